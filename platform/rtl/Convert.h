@@ -1,0 +1,26 @@
+#pragma once
+// Text <-> number conversion that never depends on the process locale: '.' is always the
+// decimal separator and no thousands separators are read or written.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rtl {
+
+// Whole text (leading and trailing blanks allowed) as a decimal number; no hex, inf or nan.
+std::optional<double> TryStrToFloat(std::string_view s);
+double StrToFloatDef(std::string_view s, double def);
+std::optional<std::int64_t> TryStrToInt(std::string_view s);
+int StrToIntDef(std::string_view s, int def);
+
+std::string IntToStr(std::int64_t v);
+// Shortest text that reads back to exactly v ("1.5", "0.1", "100").
+std::string FloatToStr(double v);
+// Like C's "%.Nf": fixed notation with `digits` decimals (0..15; clamped), rounded half away
+// from zero on the exact binary value, "-0" printed as "0".
+std::string FormatFixed(double v, int digits);
+// The subset of printf formats the module uses: %s %d %i %u %f %.Nf %g %x %%, in the C locale.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace rtl

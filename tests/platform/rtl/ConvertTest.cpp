@@ -1,0 +1,33 @@
+#include "rtl/Convert.h"
+#include "rtl/Utf8.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+
+TEST(Convert, StrToFloatAcceptsOnlyPlainDecimals) {
+    struct Case {
+        const char* text;
+        double want;
+    };
+    const Case cases[] = {{"1.5", 1.5}, {" -2 ", -2.0}, {"+3.25", 3.25}, {"1e3", 1000.0}, {".5", 0.5},
+                          {"0x10", -1}, {"inf", -1},    {"nan", -1},     {"1,5", -1},    {"", -1},
+                          {"1.2.3", -1}, {"12abc", -1}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(rtl::StrToFloatDef(c.text, -1), c.want) << c.text;
+}
+
+TEST(Convert, FormatFixedIgnoresLocaleAndDropsNegativeZero) {
+    EXPECT_EQ(rtl::FormatFixed(1234.5678, 2), "1234.57");
+    EXPECT_EQ(rtl::FormatFixed(-0.0001, 2), "0.00");
+    EXPECT_EQ(rtl::FormatFixed(2.0, 0), "2");
+    EXPECT_EQ(rtl::Format("%s=%.3f (%d)", "HJ", 1.0005, 7), "HJ=1.000 (7)");
+    EXPECT_EQ(rtl::FloatToStr(0.1), "0.1");
+}
+
+TEST(Utf8, CountsAndCopiesWholeCharacters) {
+    const std::string s = "清单A1";
+    EXPECT_EQ(rtl::Utf8Length(s), 4u);
+    EXPECT_EQ(rtl::Utf8Copy(s, 1, 2), "单A");
+    EXPECT_EQ(rtl::AsciiUpper("zj定额f"), "ZJ定额F");
+    EXPECT_FALSE(rtl::IsValidUtf8("\xC0\xAF"));
+    EXPECT_EQ(rtl::DecodeText("\xEF\xBB\xBFok"), "ok");
+}
