@@ -1,0 +1,37 @@
+#include "common/PathUtils.h"
+
+#include "rtl/FileIO.h"
+
+#include <cstdlib>
+
+namespace common {
+
+std::string AppFolder() {
+    const char* env = std::getenv("TALLYRA_APPDIR");
+    std::string dir = (env && *env) ? std::string(env) : rtl::ExecutableFolder();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::string ParsePath(const std::string& path) {
+    std::string out;
+    const std::string app = AppFolder();
+    for (std::size_t i = 0; i < path.size();) {
+        if (path.compare(i, 7, "$APPDIR") == 0 || path.compare(i, 7, "$AppDir") == 0) {
+            out += app;
+            i += 7;
+            continue;
+        }
+        out += path[i] == '\\' ? '/' : path[i];
+        ++i;
+    }
+    // "$APPDIR\Data" gives "<app>/Data"; a doubled '/' from "$APPDIR\" + "\x" is folded.
+    std::string folded;
+    for (char c : out) {
+        if (c == '/' && !folded.empty() && folded.back() == '/') continue;
+        folded += c;
+    }
+    return folded;
+}
+
+} // namespace common

@@ -1,0 +1,43 @@
+#pragma once
+// Forward declarations of the data framework's classes and records, for headers that only
+// pass them along.
+#include <vector>
+
+namespace iodata {
+
+class TIoModule;
+class TIoTable;
+class TIoFileTable;
+class TIoObject;
+class TIoUndo;
+class TBQItemTable;
+class TBQItem;
+class TCostCalcStream;
+class TCalcTree;
+class TIoMemTree;
+class TIoMemTreeEx;
+class TIoMemTreeExList;
+class TIoMemNode;
+class TResSumTable;
+class TResSum;
+class TExtraValueTable;
+class TBQItemStandTree;
+class TProjectModule;
+
+struct TBQRec;
+struct TResourceRec;
+struct TRatInfoRec;
+struct TRatResRec;
+struct TJDZZRec;
+struct TAddiFeeRec;
+struct TRatCostRec;
+struct TEMRec;
+
+using TBQRecArray = std::vector<TBQRec>;
+using TResourceRecArray = std::vector<TResourceRec>;
+using TRatInfoRecArray = std::vector<TRatInfoRec>;
+using TRatResRecArray = std::vector<TRatResRec>;
+using TAddiFeeRecArray = std::vector<TAddiFeeRec>;
+using TIntegerDynArray = std::vector<int>;
+
+} // namespace iodata
