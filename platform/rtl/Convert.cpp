@@ -34,7 +34,8 @@ bool LooksDecimal(std::string_view t) {
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
         bool expDigits = false;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, expDigits = true;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i, expDigits = true;
         if (!expDigits) return false;
     }
     return i == t.size();
@@ -53,7 +54,9 @@ std::optional<double> TryStrToFloat(std::string_view s) {
     return out;
 }
 
-double StrToFloatDef(std::string_view s, double def) { return TryStrToFloat(s).value_or(def); }
+double StrToFloatDef(std::string_view s, double def) {
+    return TryStrToFloat(s).value_or(def);
+}
 
 std::optional<std::int64_t> TryStrToInt(std::string_view s) {
     std::string t = Trim(s);
@@ -72,7 +75,9 @@ int StrToIntDef(std::string_view s, int def) {
     return static_cast<int>(*v);
 }
 
-std::string IntToStr(std::int64_t v) { return std::to_string(v); }
+std::string IntToStr(std::int64_t v) {
+    return std::to_string(v);
+}
 
 std::string FloatToStr(double v) {
     std::array<char, 64> buf{};
@@ -111,8 +116,10 @@ std::string Format(const char* fmt, ...) {
             continue;
         }
         std::string spec = "%";
-        while (*f && std::strchr("-+ #0", *f)) spec += *f++;
-        while (*f && std::isdigit(static_cast<unsigned char>(*f))) spec += *f++;
+        while (*f && std::strchr("-+ #0", *f))
+            spec += *f++;
+        while (*f && std::isdigit(static_cast<unsigned char>(*f)))
+            spec += *f++;
         int precision = -1;
         if (*f == '.') {
             spec += *f++;
@@ -123,7 +130,8 @@ std::string Format(const char* fmt, ...) {
             }
         }
         std::string lengthMod;
-        while (*f == 'l' || *f == 'h' || *f == 'z') lengthMod += *f++;
+        while (*f == 'l' || *f == 'h' || *f == 'z')
+            lengthMod += *f++;
         const char conv = *f;
         if (!conv) break;
         std::array<char, 128> buf{};

@@ -3,6 +3,7 @@
 // Events with var parameters take references; an event whose handler answers a value
 // gives the default value when unset.
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace rtl {
@@ -12,7 +13,10 @@ public:
     using Handler = std::function<void(Args...)>;
 
     TEvent() = default;
-    TEvent(Handler h) : handler_(std::move(h)) {} // NOLINT: implicit on purpose, like an assignment
+    // Implicit on purpose: `ev = [](...) {...};` reads like assigning a handler.
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TEvent> &&
+                                                      std::is_invocable_v<F&, Args...>>>
+    TEvent(F&& f) : handler_(std::forward<F>(f)) {} // NOLINT
 
     // Binds a member function of obj (code plus object).
     template <typename T, typename R, typename... P> void Bind(T* obj, R (T::*method)(P...)) {

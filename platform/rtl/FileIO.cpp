@@ -120,7 +120,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
         if (c == '\\') c = '/';
     if (f.empty()) return n;
     if (f.back() != '/') f += '/';
-    while (!n.empty() && n.front() == '/') n.erase(0, 1);
+    while (!n.empty() && n.front() == '/')
+        n.erase(0, 1);
     return f + n;
 }
 

@@ -34,7 +34,8 @@ const std::string* TMemIniFile::FindValue(std::string_view section, std::string_
     return nullptr;
 }
 
-std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
     const std::string* v = FindValue(section, key);
     return v ? *v : std::string(def);
 }
@@ -94,7 +95,9 @@ void TMemIniFile::WriteFloat(std::string_view section, std::string_view key, dou
     WriteString(section, key, FloatToStr(value));
 }
 
-bool TMemIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
+bool TMemIniFile::SectionExists(std::string_view section) const {
+    return FindSection(section) != nullptr;
+}
 
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const {
     return FindValue(section, key) != nullptr;
@@ -102,14 +105,16 @@ bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) co
 
 std::vector<std::string> TMemIniFile::ReadSections() const {
     std::vector<std::string> out;
-    for (const auto& s : sections_) out.push_back(s.name);
+    for (const auto& s : sections_)
+        out.push_back(s.name);
     return out;
 }
 
 std::vector<std::string> TMemIniFile::ReadSection(std::string_view section) const {
     std::vector<std::string> out;
     if (const Section* s = FindSection(section))
-        for (const auto& e : s->entries) out.push_back(e.key);
+        for (const auto& e : s->entries)
+            out.push_back(e.key);
     return out;
 }
 
@@ -133,7 +138,8 @@ void TMemIniFile::SetText(std::string_view text) {
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            const std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            const std::string name =
+                Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             current = &SectionFor(name);
             continue;
         }
@@ -157,7 +163,8 @@ std::string TMemIniFile::Text() const {
     std::string out;
     for (const auto& s : sections_) {
         out += "[" + s.name + "]\n";
-        for (const auto& e : s.entries) out += e.key + "=" + e.value + "\n";
+        for (const auto& e : s.entries)
+            out += e.key + "=" + e.value + "\n";
         out += "\n";
     }
     return out;

@@ -21,7 +21,8 @@ public:
     const std::string& FileName() const { return path_; }
     void SetFileName(std::string path) { path_ = std::move(path); }
 
-    virtual std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    virtual std::string ReadString(std::string_view section, std::string_view key,
+                                   std::string_view def) const;
     virtual int ReadInteger(std::string_view section, std::string_view key, int def) const;
     // "1"/"0", "True"/"False" (any case); anything else gives def.
     virtual bool ReadBool(std::string_view section, std::string_view key, bool def) const;

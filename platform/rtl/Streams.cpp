@@ -30,7 +30,8 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     std::vector<char> buf(64 * 1024);
     std::int64_t left = count;
     while (left > 0) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
         source.ReadBuffer(buf.data(), n);
         WriteBuffer(buf.data(), n);
         left -= static_cast<std::int64_t>(n);
@@ -79,7 +80,9 @@ void TMemoryStream::LoadFromFile(const std::string& path) {
     pos_ = 0;
 }
 
-void TMemoryStream::SaveToFile(const std::string& path) const { WriteFileAtomic(path, data_); }
+void TMemoryStream::SaveToFile(const std::string& path) const {
+    WriteFileAtomic(path, data_);
+}
 
 void TMemoryStream::LoadFromStream(TStream& source) {
     source.SetPosition(0);
@@ -123,7 +126,9 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET : origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                       : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                        : SEEK_END;
     const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (r < 0) Raise("cannot seek in file: " + path_);
     return r;

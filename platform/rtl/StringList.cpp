@@ -17,8 +17,9 @@ int TStringList::Add(std::string s, void* object) {
         items_.push_back({std::move(s), object});
         return Count() - 1;
     }
-    auto it = std::lower_bound(items_.begin(), items_.end(), s,
-                               [this](const Item& a, const std::string& b) { return Compare(a.text, b) < 0; });
+    auto it = std::lower_bound(items_.begin(), items_.end(), s, [this](const Item& a, const std::string& b) {
+        return Compare(a.text, b) < 0;
+    });
     if (!Duplicates && it != items_.end() && Compare(it->text, s) == 0)
         return static_cast<int>(it - items_.begin());
     it = items_.insert(it, {std::move(s), object});
@@ -102,7 +103,8 @@ void TStringList::SetText(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         auto nl = text.find('\n', start);
-        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view line =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         items_.push_back({std::string(line), nullptr});
         if (nl == std::string_view::npos) break;
@@ -149,9 +151,11 @@ void TStringList::SetDelimitedText(std::string_view text, char delimiter) {
                 }
                 item += text[i++];
             }
-            while (i < text.size() && text[i] != delimiter) ++i;
+            while (i < text.size() && text[i] != delimiter)
+                ++i;
         } else {
-            while (i < text.size() && text[i] != delimiter) item += text[i++];
+            while (i < text.size() && text[i] != delimiter)
+                item += text[i++];
         }
         items_.push_back({std::move(item), nullptr});
         if (i >= text.size()) break;
@@ -159,11 +163,19 @@ void TStringList::SetDelimitedText(std::string_view text, char delimiter) {
     }
 }
 
-std::string TStringList::CommaText() const { return DelimitedText(','); }
-void TStringList::SetCommaText(std::string_view text) { SetDelimitedText(text, ','); }
+std::string TStringList::CommaText() const {
+    return DelimitedText(',');
+}
+void TStringList::SetCommaText(std::string_view text) {
+    SetDelimitedText(text, ',');
+}
 
-void TStringList::LoadFromFile(const std::string& path) { SetText(DecodeText(ReadFileBytes(path))); }
+void TStringList::LoadFromFile(const std::string& path) {
+    SetText(DecodeText(ReadFileBytes(path)));
+}
 
-void TStringList::SaveToFile(const std::string& path) const { WriteFileAtomic(path, Text()); }
+void TStringList::SaveToFile(const std::string& path) const {
+    WriteFileAtomic(path, Text());
+}
 
 } // namespace rtl

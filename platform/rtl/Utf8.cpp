@@ -126,7 +126,8 @@ std::u32string Utf8ToUtf32(std::string_view s) {
 std::string Utf32ToUtf8(std::u32string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (char32_t cp : s) AppendUtf8(out, cp);
+    for (char32_t cp : s)
+        AppendUtf8(out, cp);
     return out;
 }
 
@@ -142,7 +143,9 @@ std::vector<std::size_t> Utf8CharStarts(std::string_view s) {
     return starts;
 }
 
-std::size_t Utf8Length(std::string_view s) { return Utf8CharStarts(s).size() - 1; }
+std::size_t Utf8Length(std::string_view s) {
+    return Utf8CharStarts(s).size() - 1;
+}
 
 std::string Utf8Copy(std::string_view s, std::size_t start, std::size_t count) {
     const auto starts = Utf8CharStarts(s);
@@ -179,13 +182,19 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 
 std::string Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
-std::string Gb18030ToUtf8(std::string_view s) { return Convert(s, "UTF-8", "GB18030"); }
-std::string Utf8ToGb18030(std::string_view s) { return Convert(s, "GB18030", "UTF-8"); }
+std::string Gb18030ToUtf8(std::string_view s) {
+    return Convert(s, "UTF-8", "GB18030");
+}
+std::string Utf8ToGb18030(std::string_view s) {
+    return Convert(s, "GB18030", "UTF-8");
+}
 
 std::string DecodeText(std::string_view bytes) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);

@@ -9,10 +9,11 @@ TEST(Convert, StrToFloatAcceptsOnlyPlainDecimals) {
         const char* text;
         double want;
     };
-    const Case cases[] = {{"1.5", 1.5}, {" -2 ", -2.0}, {"+3.25", 3.25}, {"1e3", 1000.0}, {".5", 0.5},
-                          {"0x10", -1}, {"inf", -1},    {"nan", -1},     {"1,5", -1},    {"", -1},
-                          {"1.2.3", -1}, {"12abc", -1}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(rtl::StrToFloatDef(c.text, -1), c.want) << c.text;
+    const Case cases[] = {{"1.5", 1.5}, {" -2 ", -2.0}, {"+3.25", 3.25}, {"1e3", 1000.0},
+                          {".5", 0.5},  {"0x10", -1},   {"inf", -1},     {"nan", -1},
+                          {"1,5", -1},  {"", -1},       {"1.2.3", -1},   {"12abc", -1}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(rtl::StrToFloatDef(c.text, -1), c.want) << c.text;
 }
 
 TEST(Convert, FormatFixedIgnoresLocaleAndDropsNegativeZero) {

@@ -1,5 +1,5 @@
-#include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
+#include "rtl/FileIO.h"
 #include "rtl/Utf8.h"
 #include "support/TempDir.h"
 
@@ -20,7 +20,8 @@ TEST(IniFile, RoundTripKeepsOrderAndValues) {
         ini.UpdateFile();
     }
     TMemIniFile back(path);
-    EXPECT_EQ(back.ReadSections(), (std::vector<std::string>{"GUIStyle", "Precision", "LABOR", "Decomp", "RootCaption"}));
+    EXPECT_EQ(back.ReadSections(),
+              (std::vector<std::string>{"GUIStyle", "Precision", "LABOR", "Decomp", "RootCaption"}));
     EXPECT_EQ(back.ReadInteger("Precision", "Total", 3), 2);
     EXPECT_DOUBLE_EQ(back.ReadFloat("LABOR", "PRICE", 0), 58.5);
     EXPECT_TRUE(back.ReadBool("Decomp", "Mate", false));
@@ -44,12 +45,12 @@ TEST(IniFile, DefaultsForMissingOrUnreadableValues) {
         bool wantBool;
     };
     const Case cases[] = {
-        {"[S]\n", 7, 1.5, true},                      // missing keys
-        {"[S]\nK=abc\n", 7, 1.5, true},               // not a number
-        {"[S]\nK=12\n", 12, 12.0, true},              // plain integer
-        {"[S]\nK=0\n", 0, 0.0, false},                // zero is False
-        {"[S]\nK=2.5\n", 7, 2.5, true},               // a float is no integer
-        {"[S]\nK=1,5\n", 7, 1.5, true},               // a locale comma does not parse
+        {"[S]\n", 7, 1.5, true},         // missing keys
+        {"[S]\nK=abc\n", 7, 1.5, true},  // not a number
+        {"[S]\nK=12\n", 12, 12.0, true}, // plain integer
+        {"[S]\nK=0\n", 0, 0.0, false},   // zero is False
+        {"[S]\nK=2.5\n", 7, 2.5, true},  // a float is no integer
+        {"[S]\nK=1,5\n", 7, 1.5, true},  // a locale comma does not parse
     };
     for (const auto& c : cases) {
         TMemIniFile ini;

@@ -1,7 +1,7 @@
 #include "rtl/Error.h"
 #include "rtl/Event.h"
-#include "rtl/StringList.h"
 #include "rtl/Streams.h"
+#include "rtl/StringList.h"
 #include "rtl/Variant.h"
 
 #include <gtest/gtest.h>
