@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "suite/SiblingTypes.h"
+
 namespace quantor {
 class TIntfMod;
 }
@@ -15,9 +17,6 @@ class TIntfMod;
 namespace suite {
 
 class TProjectDocument;
-
-// Library numbers of the bill and norm libraries.
-using TLibraryIDs = std::vector<std::int16_t>;
 
 // Switches the host's interaction (menus, page changes) off around bulk changes and on again.
 class TInteraction {
@@ -58,9 +57,9 @@ public:
     void SetInteractive(bool Enabled) const;
     void Recalculate(int ModuleID) const;
 
-    std::vector<quantor::TIntfMod*> Modules;    // shared modules; not owned
-    std::vector<TProjectDocument*> Documents;   // open documents; not owned
-    std::unique_ptr<TInteraction> Interaction;  // a neutral one at creation
+    std::vector<quantor::TIntfMod*> Modules;       // shared modules; not owned
+    std::vector<TProjectDocument*> Documents;      // open documents; not owned
+    std::unique_ptr<TInteraction> Interaction;     // a neutral one at creation
     std::unique_ptr<TRecalculation> Recalculation; // a neutral one at creation
 };
 

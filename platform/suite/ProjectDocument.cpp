@@ -19,7 +19,9 @@ quantor::TIntfMod* TProjectDocument::FindModule(int ID) const {
     return Host ? Host->FindModule(ID) : nullptr;
 }
 
-bool TProjectDocument::ActivateModule(int ID) { return SetActiveModule(ID, 0); }
+bool TProjectDocument::ActivateModule(int ID) {
+    return SetActiveModule(ID, 0);
+}
 
 bool TProjectDocument::SetActiveModule(int ID, int Param) {
     if (!IsModuleEnabled(ID)) return false;

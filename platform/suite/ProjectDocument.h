@@ -55,9 +55,9 @@ public:
     bool SetActiveModule(int ID, int Param);
 
     // Outside operations; the neutral bodies answer 0 / false.
-    virtual int GetPageModuleID() { return 0; }                  // ID of the module whose page is shown
+    virtual int GetPageModuleID() { return 0; } // ID of the module whose page is shown
     virtual void BackupFile(const std::string& Suffix) { (void)Suffix; } // before a tool rewrites the bill
-    virtual bool IsModuleEnabled(int ID) {                        // the document offers that module
+    virtual bool IsModuleEnabled(int ID) {                               // the document offers that module
         (void)ID;
         return false;
     }

@@ -4,17 +4,17 @@
 namespace quantor {
 
 // Module IDs of the suite.
-inline constexpr int BQModuleID = 120;                // this module: the bill of quantities
-inline constexpr int ProjectVariablesModuleID = 110;  // project variables
-inline constexpr int LibraryModuleID = 10101;         // bill, norm and resource libraries
-inline constexpr int RationAdjustModuleID = 10102;    // norm-item adjustment
-inline constexpr int ResUsageModuleID = 10104;        // resource usage
-inline constexpr int PricingSchemeModuleID = 10105;   // pricing schemes
-inline constexpr int OnlineQuoteModuleID = 10112;     // online quotation
-inline constexpr int MeasureItemsModuleID = 122;      // measure items (a bill module of its own)
-inline constexpr int MeasureLinkedModuleID = 135;     // looked up, never called
-inline constexpr int ResSumModuleID = 140;            // resource summary
-inline constexpr int FeeCalcModuleID = 150;           // fee calculation
+inline constexpr int BQModuleID = 120;               // this module: the bill of quantities
+inline constexpr int ProjectVariablesModuleID = 110; // project variables
+inline constexpr int LibraryModuleID = 10101;        // bill, norm and resource libraries
+inline constexpr int RationAdjustModuleID = 10102;   // norm-item adjustment
+inline constexpr int ResUsageModuleID = 10104;       // resource usage
+inline constexpr int PricingSchemeModuleID = 10105;  // pricing schemes
+inline constexpr int OnlineQuoteModuleID = 10112;    // online quotation
+inline constexpr int MeasureItemsModuleID = 122;     // measure items (a bill module of its own)
+inline constexpr int MeasureLinkedModuleID = 135;    // looked up, never called
+inline constexpr int ResSumModuleID = 140;           // resource summary
+inline constexpr int FeeCalcModuleID = 150;          // fee calculation
 
 // What GetInfo reports.
 inline constexpr const char* ModuleCaption = "分部分项模块";

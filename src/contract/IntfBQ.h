@@ -58,13 +58,13 @@ public:
         (void)Name;
         return false;
     }
-    /* 43 */ virtual bool AddOrReplaceRations(const iodata::TRatInfoRecArray& Rations, const std::string& Text,
-                                              bool Replace) {
+    /* 43 */ virtual bool AddOrReplaceRations(const iodata::TRatInfoRecArray& Rations,
+                                              const std::string& Text, bool Replace) {
         (void)Rations, (void)Text, (void)Replace;
         return false;
     }
-    /* 44 */ virtual bool AddOrReplaceResources(const iodata::TResourceRecArray& Resources, const std::string& Text,
-                                                bool Replace) {
+    /* 44 */ virtual bool AddOrReplaceResources(const iodata::TResourceRecArray& Resources,
+                                                const std::string& Text, bool Replace) {
         (void)Resources, (void)Text, (void)Replace;
         return false;
     }
@@ -82,7 +82,8 @@ public:
     /* 53 */ virtual void ReapplyQuantities(const rtl::TStringList* IDs) { (void)IDs; }
     /* 54 */ virtual void DeleteRelatedRations(iodata::TBQItem* Item) { (void)Item; }
     /* 55 */ virtual void DeleteRelatedRationsByIds(const rtl::TStringList* IDs) { (void)IDs; }
-    /* 56 */ virtual bool WriteBlock(rtl::TStream* Stream, iodata::TIoMemTree* Tree, const TResSumList* ResSums) {
+    /* 56 */ virtual bool WriteBlock(rtl::TStream* Stream, iodata::TIoMemTree* Tree,
+                                     const TResSumList* ResSums) {
         (void)Stream, (void)Tree, (void)ResSums;
         return false;
     }
@@ -97,9 +98,10 @@ public:
     }
     // Scheme conditions: six texts, two integers that are not used, Level and Scope.
     /* 59 */ virtual int ApplySchemeRecord(const std::string& Code, const std::string& Name,
-                                           const std::string& Characteristics, const std::string& WorkContents,
-                                           const std::string& Unit, const std::string& Remark, int UnusedA,
-                                           int UnusedB, int Level, std::uint8_t Scope) {
+                                           const std::string& Characteristics,
+                                           const std::string& WorkContents, const std::string& Unit,
+                                           const std::string& Remark, int UnusedA, int UnusedB, int Level,
+                                           std::uint8_t Scope) {
         (void)Code, (void)Name, (void)Characteristics, (void)WorkContents, (void)Unit, (void)Remark;
         (void)UnusedA, (void)UnusedB, (void)Level, (void)Scope;
         return 0;
@@ -118,9 +120,11 @@ public:
     }
     /* 64 */ virtual void RefreshCostSysColumns() {}
     /* 65 */ virtual void ApplyAddiFees(const iodata::TAddiFeeRecArray& Fees) { (void)Fees; }
-    /* 66 */ virtual void ApplyHeightReduce(int Scope, bool UseSecondSet, bool RemoveOnly, const std::string& Code,
-                                           const iodata::TRatResRecArray& Resources, double Rate1, double Rate2) {
-        (void)Scope, (void)UseSecondSet, (void)RemoveOnly, (void)Code, (void)Resources, (void)Rate1, (void)Rate2;
+    /* 66 */ virtual void ApplyHeightReduce(int Scope, bool UseSecondSet, bool RemoveOnly,
+                                            const std::string& Code, const iodata::TRatResRecArray& Resources,
+                                            double Rate1, double Rate2) {
+        (void)Scope, (void)UseSecondSet, (void)RemoveOnly, (void)Code, (void)Resources, (void)Rate1,
+            (void)Rate2;
     }
     // The neutral body leaves Allowed as it was.
     /* 67 */ virtual void CanAddLibraryItem(bool IsRation, bool& Allowed, const std::string& Code) {

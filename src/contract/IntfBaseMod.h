@@ -26,8 +26,8 @@ public:
     }
 
     // --- fields ---
-    iodata::TIoModule* IoModule = nullptr; // not owned
-    int HostValue = 0;                     // stored, never read
+    iodata::TIoModule* IoModule = nullptr;     // not owned
+    int HostValue = 0;                         // stored, never read
     TProjectOptions* ProjectOptions = nullptr; // the host's
     TUserOptions* UserOptions = nullptr;       // the host's
 };

@@ -18,8 +18,9 @@ public:
     /* 26 */ virtual void SetUsageItem(iodata::TBQItem* Item) { (void)Item; }
     /* 27 */ virtual void RefreshUsageItem(iodata::TBQItem* Item) { (void)Item; }
     // A resource code was entered for Item; the handler may refuse through Ok.
-    /* 28 */ virtual void ResourceChanged(vcl::TComponent* Sender, iodata::TBQItem* Item, const std::string& Code,
-                                          const iodata::TResourceRec& Res, bool& Ok) {
+    /* 28 */ virtual void ResourceChanged(vcl::TComponent* Sender, iodata::TBQItem* Item,
+                                          const std::string& Code, const iodata::TResourceRec& Res,
+                                          bool& Ok) {
         (void)Sender, (void)Item, (void)Code, (void)Res, (void)Ok;
     }
 };

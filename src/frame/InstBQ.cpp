@@ -7,13 +7,17 @@ namespace quantor {
 TInstBQ::TInstBQ() = default;
 TInstBQ::~TInstBQ() = default;
 
-bool TInstBQ::Close() { return true; }
+bool TInstBQ::Close() {
+    return true;
+}
 
 bool TInstBQ::Deactivate() {
     if (Document) Document->OnModuleKeyDown.Clear();
     return true;
 }
 
-std::string TInstBQ::GetModuleIDText() const { return std::to_string(ModuleID); }
+std::string TInstBQ::GetModuleIDText() const {
+    return std::to_string(ModuleID);
+}
 
 } // namespace quantor
