@@ -1,21 +1,32 @@
-// Exports of libquantor.so.
-#include <cstdint>
+// The exports of libquantor.so.
+//
+// GetInfo fills the caller's record. GetInstMod creates a new module object of the most derived
+// class, runs its post-construction step and hands it over: the host owns it and frees it with
+// delete through the virtual destructor (host and library share one C++ runtime). GetInstMod
+// answers nullptr when construction fails.
+#include "contract/AppConsts.h"
+#include "contract/AppTypes.h"
+#include "frame/InstBqArch.h"
 
-extern "C" {
+#include <exception>
 
-struct TModuleInfo {
-    std::int32_t ID;
-    std::int32_t Reserved;
-    std::uint32_t HostField;
-    const char* Caption;
-    const char* EntryName;
-};
+#define QUANTOR_EXPORT extern "C" __attribute__((visibility("default")))
 
-__attribute__((visibility("default"))) void GetInfo(TModuleInfo* info) {
-    if (!info) return;
-    info->ID = 120;
-    info->Reserved = 0;
-    info->Caption = "分部分项模块";
-    info->EntryName = "GetInstMod";
+QUANTOR_EXPORT void GetInfo(quantor::TModuleInfo* Info);
+QUANTOR_EXPORT quantor::TIntfMod* GetInstMod();
+
+QUANTOR_EXPORT void GetInfo(quantor::TModuleInfo* Info) {
+    if (!Info) return;
+    Info->ID = quantor::BQModuleID;
+    Info->Reserved = 0;
+    Info->Caption = quantor::ModuleCaption;
+    Info->EntryName = quantor::ModuleEntryName;
 }
+
+QUANTOR_EXPORT quantor::TIntfMod* GetInstMod() {
+    try {
+        return quantor::CreateModule<quantor::TInstBqArch>().release();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
