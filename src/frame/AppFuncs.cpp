@@ -1,0 +1,188 @@
+#include "frame/AppFuncs.h"
+
+#include "rtl/Convert.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+
+namespace quantor {
+
+namespace {
+
+// Values a 64-bit integer can hold, as extended-precision bounds: [-2^63, 2^63).
+constexpr long double kInt64Low = -9223372036854775808.0L;
+constexpr long double kInt64High = 9223372036854775808.0L;
+
+bool FitsInt64(long double v) {
+    return v >= kInt64Low && v < kInt64High;
+}
+
+// Nearest integer, halves to the even neighbour (the processor's default rounding).
+long double RoundHalfEven(long double v) {
+    const int saved = std::fegetround();
+    if (saved != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+    const long double r = std::nearbyintl(v);
+    if (saved != FE_TONEAREST) std::fesetround(saved);
+    return r;
+}
+
+struct Scale {
+    long double factor;
+    long double reciprocal;
+};
+
+Scale ScaleFor(int digits) {
+    switch (digits) {
+    case 0:
+        return {1.0L, 1.0L};
+    case 1:
+        return {10.0L, 0.1L};
+    case 2:
+        return {100.0L, 0.01L};
+    case 3:
+        return {1000.0L, 0.001L};
+    case 4:
+        return {10000.0L, 1e-4L};
+    case 5:
+        return {100000.0L, 1e-5L};
+    default:
+        return {1000000.0L, 1e-6L};
+    }
+}
+
+// Zero as the data framework's zero test sees it.
+bool IsZeroValue(double x) {
+    return std::fabs(x) < 1e-12;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+double RoundTo(int Digits, double X) {
+    // Step 1: the lift, stored back as a double.
+    volatile double lifted = X + 5e-11;
+    const double x = lifted;
+
+    const Scale scale = ScaleFor(Digits);
+    const long double scaled = static_cast<long double>(x) * scale.factor;
+    if (FitsInt64(scaled)) {
+        const auto n = static_cast<std::int64_t>(RoundHalfEven(scaled));
+        if (Digits == 0) return static_cast<double>(n);
+        return static_cast<double>(static_cast<long double>(n) * scale.reciprocal);
+    }
+    // Fallbacks: X itself to an integer, else X as it stands.
+    const long double whole = static_cast<long double>(x);
+    if (FitsInt64(whole)) return static_cast<double>(static_cast<std::int64_t>(RoundHalfEven(whole)));
+    return x;
+}
+
+std::string FormatNumber(int Digits, bool ShowZero, double X) {
+    if (!ShowZero && IsZeroValue(X)) return {};
+    const int decimals = (Digits >= 0 && Digits <= 6) ? Digits : 6;
+    return rtl::FormatFixed(RoundTo(Digits, X), decimals);
+}
+
+double UnitMultiplier(std::string_view UnitText) {
+    std::size_t i = 0;
+    while (i < UnitText.size() && (UnitText[i] == ' ' || UnitText[i] == '\t'))
+        ++i;
+    const std::size_t start = i;
+    if (i < UnitText.size() && (UnitText[i] == '+' || UnitText[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < UnitText.size() && IsDigit(UnitText[i]))
+        ++i, ++digits;
+    if (i < UnitText.size() && UnitText[i] == '.') {
+        ++i;
+        while (i < UnitText.size() && IsDigit(UnitText[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0) return 1.0;
+    // An exponent counts only when digits follow it ("1e3" is 1000, "2em" is 2).
+    if (i < UnitText.size() && (UnitText[i] == 'e' || UnitText[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < UnitText.size() && (UnitText[j] == '+' || UnitText[j] == '-')) ++j;
+        if (j < UnitText.size() && IsDigit(UnitText[j])) {
+            while (j < UnitText.size() && IsDigit(UnitText[j]))
+                ++j;
+            i = j;
+        }
+    }
+    const auto value = rtl::TryStrToFloat(UnitText.substr(start, i - start));
+    if (!value || !std::isfinite(*value)) return 1.0;
+    return *value;
+}
+
+void AdjustMarkText(int Flags, std::string& Text) {
+    Text.clear();
+    if (Flags & 2)
+        Text = "扩 ";
+    else if (Flags & 4)
+        Text = "换 ";
+    else if (Flags & (1 | 8 | 16))
+        Text = "调 ";
+}
+
+std::string AdjustMarkText(int Flags) {
+    std::string text;
+    AdjustMarkText(Flags, text);
+    return text;
+}
+
+int ModuleResIndex(int ModuleID) {
+    switch (ModuleID) {
+    case 120:
+        return 0;
+    case 122:
+        return 1;
+    case 121:
+        return 2;
+    case 140:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+bool IsSpecialResCode(std::string_view Code) {
+    if (Code.empty() || Code.back() == 'Y') return false;
+    return Code >= std::string_view("70010001") && Code <= std::string_view("72450001");
+}
+
+bool IsEarthworkRation(std::string_view Code) {
+    return Code.starts_with("A1-") || Code.starts_with("D1-1");
+}
+
+bool IsZJFCode(std::string_view Code) {
+    return Code == "ZJF-0";
+}
+
+int CodeCategory(std::string_view Code) {
+    if (Code.empty()) return -1;
+    switch (Code.front()) {
+    case 'A':
+    case 'a':
+        return 1;
+    case 'B':
+    case 'b':
+        return 2;
+    case 'C':
+    case 'c':
+        return 3;
+    case 'D':
+    case 'd':
+    case 'W':
+    case 'w':
+        return 4;
+    case 'E':
+    case 'e':
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+} // namespace quantor
