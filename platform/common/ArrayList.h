@@ -36,7 +36,9 @@ public:
     // index == Count() appends.
     void Insert(int index, T* item) {
         if (index != Count()) Checked(index);
-        items_.insert(items_.begin() + index, item);
+        // push_back and rotate rather than insert: g++ 12 gives a false stringop-overflow warning there.
+        items_.push_back(item);
+        std::rotate(items_.begin() + index, items_.end() - 1, items_.end());
     }
     void Delete(int index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(Checked(index))); }
     // Removes the first entry of `item`; answers its former index or -1.
