@@ -131,6 +131,7 @@ bool DeleteFile(const std::string& path) {
 bool DeleteFolder(const std::string& path) {
     if (path.empty()) return false;
     const std::string p = StripTrailingSlashes(path);
+    if (p == "/") return false;
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return ::unlink(p.c_str()) == 0 || errno == ENOENT;

@@ -31,7 +31,8 @@ bool DeleteFile(const std::string& path);
 // Removes `path` with everything in it. A symbolic link met anywhere, also `path` itself, is
 // removed as a link: what it points to is never entered nor changed. A plain file at `path` is
 // removed too. Answers true when nothing is left at `path` afterwards (also when nothing was there),
-// false when something could not be removed (what could be removed is gone).
+// false when something could not be removed (what could be removed is gone). The root folder "/"
+// and an empty path are refused (false, nothing touched).
 bool DeleteFolder(const std::string& path);
 
 // Creates `path` and any missing parent folders; answers true when the folder exists afterwards.

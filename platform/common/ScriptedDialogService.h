@@ -8,6 +8,7 @@
 #include "common/Dialogs.h"
 
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>

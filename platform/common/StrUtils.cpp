@@ -3,6 +3,7 @@
 #include "rtl/Error.h"
 #include "rtl/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
