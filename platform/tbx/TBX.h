@@ -234,6 +234,9 @@ public:
 protected:
     void BoundsChanged(int oldWidth, int oldHeight) override;
     void ChildBoundsChanged(vcl::TControl*) override { ArrangeItems(); }
+    void VisibleChanged() override {
+        if (auto* dock = CurrentDock()) dock->ArrangeToolbars();
+    }
 
 private:
     TTBRootItem root_;
