@@ -88,6 +88,16 @@ TEST_F(TreeListTest, ClearEmptiesEveryHandleAndTheSelection) {
     EXPECT_EQ(Outline(), "R .A ..a1 ..a2 .B ..b1");
 }
 
+TEST(TreeListHandles, HandlesOutliveTheirGrid) {
+    TNodeRef ref;
+    {
+        TdxTreeList grid(nullptr);
+        ref = grid.Add()->AddChild();
+        EXPECT_TRUE(ref);
+    }
+    EXPECT_TRUE(ref.Empty());
+}
+
 TEST_F(TreeListTest, AHandleToAMovedRowStillReadsTheRow) {
     BuildSample();
     TNodeRef ref(a1);
