@@ -49,6 +49,8 @@ struct Probe : TIoUndo {
     }
 };
 
+} // namespace
+
 class IoModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,16 +109,17 @@ TEST_F(IoModuleTest, SaveSwitchesLimitWhatIsWritten) {
     } cases[] = {{"calc only", &TBQItemTable::SetOnlyCalcSave, false, true, false},
                  {"branch quantity", &TBQItemTable::SetOnlySaveBranchQty, false, true, false},
                  {"code serial", &TBQItemTable::SetOnlySaveCodeSeq, false, false, true}};
+    TBQItemTable& tbl = *table;
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto stored = table->LoadItem(it->ID);
+        auto stored = tbl.LoadItem(it->ID);
         it->Name = stored->Name + "x";
         it->Quantity = stored->Quantity + 1;
         it->CodeSeq = stored->CodeSeq + 1;
-        (table->*c.set)(true);
+        (tbl.*c.set)(true);
         EXPECT_TRUE(it->Save(2));
-        (table->*c.set)(false);
-        auto now = table->LoadItem(it->ID);
+        (tbl.*c.set)(false);
+        auto now = tbl.LoadItem(it->ID);
         EXPECT_EQ(now->Name == it->Name, c.nameWritten);
         EXPECT_EQ(now->Quantity == it->Quantity, c.qtyWritten);
         EXPECT_EQ(now->CodeSeq == it->CodeSeq, c.codeSeqWritten);
@@ -292,8 +295,6 @@ TEST_F(IoModuleTest, ExtraValuesAreStoredAndUndoable) {
     ASSERT_TRUE(m.Undo());
     EXPECT_EQ(ev->Locate("BQLASTID"), nullptr);
 }
-
-} // namespace
 
 // ---- opening files ----------------------------------------------------------------------
 
