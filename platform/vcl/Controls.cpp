@@ -209,7 +209,7 @@ void TControl::SetVisible(bool v) {
     if (v == visible_) return;
     visible_ = v;
     if (!v) {
-        if (auto* w = dynamic_cast<TWinControl*>(this)) Screen->ForgetFocusWithin(w);
+        if (auto* w = dynamic_cast<TWinControl*>(this); w && Screen) Screen->ForgetFocusWithin(w);
     }
     Changed("Visible");
     VisibleChanged();
@@ -220,7 +220,7 @@ void TControl::SetEnabled(bool v) {
     if (v == enabled_) return;
     enabled_ = v;
     if (!v) {
-        if (auto* w = dynamic_cast<TWinControl*>(this)) Screen->ForgetFocusWithin(w);
+        if (auto* w = dynamic_cast<TWinControl*>(this); w && Screen) Screen->ForgetFocusWithin(w);
     }
     Changed("Enabled");
     EnabledChanged();
