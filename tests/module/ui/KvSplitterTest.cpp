@@ -230,6 +230,37 @@ TEST(KvSplitter, LoadedFindsTheNeighbours) {
     }
 }
 
+TEST(KvSplitter, LoadedFindsACollapsedPane) {
+    for (TAlign a : {alTop, alBottom, alLeft, alRight}) {
+        SCOPED_TRACE(AlignName(a));
+        TSplitLayout l(a);
+        if (l.Vertical())
+            l.pane->SetWidth(0);
+        else
+            l.pane->SetHeight(0);
+        l.ExpectStacked();
+        l.spt->Loaded();
+        const bool paneFirst = a == alTop || a == alLeft;
+        EXPECT_EQ(paneFirst ? l.spt->NeighbourBefore() : l.spt->NeighbourAfter(), l.pane);
+        // Dragging opens it again.
+        l.Drag(paneFirst ? 80 : -80);
+        EXPECT_EQ(l.PaneSize(), 80);
+        l.ExpectStacked();
+    }
+}
+
+TEST(KvSplitter, HiddenOrDisabledControlsAreNoNeighbours) {
+    TSplitLayout l(alBottom);
+    l.pane->SetEnabled(false);
+    l.spt->Loaded();
+    EXPECT_EQ(l.spt->NeighbourAfter(), nullptr);
+    l.pane->SetEnabled(true);
+    l.client->SetVisible(false);
+    l.spt->Loaded();
+    EXPECT_EQ(l.spt->NeighbourBefore(), nullptr);
+    EXPECT_EQ(l.spt->NeighbourAfter(), l.pane);
+}
+
 TEST(KvSplitter, DragResizesThePane) {
     struct {
         TAlign Align;
