@@ -45,6 +45,13 @@ std::unique_ptr<TExtraValue> TExtraValueTable::Locate(std::string_view id) {
     }
 }
 
+std::unique_ptr<TExtraValue> TExtraValueTable::Append(std::string_view id, std::string_view name) {
+    auto v = std::make_unique<TExtraValue>(this);
+    v->ID = std::string(id);
+    v->Name = std::string(name);
+    return v;
+}
+
 std::unique_ptr<TExtraValue> TExtraValueTable::LocateOrNew(std::string_view id) {
     auto v = Locate(id);
     if (!v) {
