@@ -29,9 +29,9 @@ void EncodeNodes(TByteWriter& w, const std::vector<std::unique_ptr<TNode>>& node
 constexpr std::size_t kMinNodeSize = 8;
 
 void DecodeNodes(TByteReader& r, std::vector<std::unique_ptr<TNode>>& nodes, int depth) {
-    if (depth > TBQItemStandTree::kMaxDepth)
-        r.Fail("nests deeper than " + std::to_string(TBQItemStandTree::kMaxDepth) + " levels");
     auto n = r.Count(kMinNodeSize);
+    if (n > 0 && depth > TBQItemStandTree::kMaxDepth)
+        r.Fail("nests deeper than " + std::to_string(TBQItemStandTree::kMaxDepth) + " levels");
     nodes.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         auto node = std::make_unique<TNode>();
