@@ -40,6 +40,7 @@ std::unique_ptr<TExtraValue> TExtraValueTable::Locate(std::string_view id) {
         select_->Reset();
         return v;
     } catch (const rtl::EPlatformError& e) {
+        select_->Reset();
         Module().Fail(e.what());
         return nullptr;
     }
