@@ -78,6 +78,13 @@ TBQMainForm::TBQMainForm() {
 
 TBQMainForm::~TBQMainForm() {
     BeforeDestruction();
+    // The components go with the base class, after this part of the window: none of their
+    // events may reach it any more.
+    OnResize.Clear();
+    OnShow.Clear();
+    pnlRation->OnResize.Clear();
+    sptBottom->OnMoved.Clear();
+    sptBottom->OnCanResize.Clear();
 }
 
 std::string TBQMainForm::DebugMarkerPath() {
