@@ -347,6 +347,7 @@ void TBQMainForm::DockFeeForm(suite::TFeeView* Form) {
     if (!Form) return;
     DockInto(Form, tsBQCost);
     Form->Tag = tsBQCost->PageIndex();
+    Form->OnRecalcRequest.Bind(this, &TBQMainForm::FeeRecalcRequested);
 }
 
 void TBQMainForm::SetOnlineQuoteModule(suite::TOnlineQuoteModule* Module) {
@@ -604,6 +605,8 @@ void TBQMainForm::sptBottomCanResize(vcl::TComponent*, int&, bool& Accept) {
 void TBQMainForm::DoDetailUndo(vcl::TComponent*, int, bool, const std::string&) {}
 
 void TBQMainForm::AttrChanged(iodata::TBQItem*) {}
+
+void TBQMainForm::FeeRecalcRequested(bool&) {}
 
 void TBQMainForm::QuantitySheetChanged(vcl::TComponent*) {}
 

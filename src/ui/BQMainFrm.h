@@ -116,6 +116,8 @@ public:
     // ---- events of the sub-forms and the quotation control
     void DoDetailUndo(vcl::TComponent* Sender, int PageIndex, bool Begin, const std::string& Caption);
     void AttrChanged(iodata::TBQItem* Item);
+    // The fee page asks for the focused item to be recalculated.
+    void FeeRecalcRequested(bool& Result);
     void QuantitySheetChanged(vcl::TComponent* Sender);
     void AddiFeesChanged(iodata::TBQRatAddiFeeItem* Fee);
     void ApplyOnlineQuote(vcl::TComponent* Sender, rtl::TStream* Quote);

@@ -408,6 +408,7 @@ TEST_F(MainFormTest, SiblingViewsAreDockedWithTheirPageIndex) {
         EXPECT_TRUE(row.view->Visible());
         EXPECT_EQ(row.view->Tag, row.index);
     }
+    EXPECT_TRUE(fees.OnRecalcRequest.Assigned());
     // The views are the module object's: the window lets them go before it is destroyed.
     form->DockResUsageForm(nullptr);
     EXPECT_EQ(form->GetResUsageForm(), nullptr);
@@ -536,6 +537,11 @@ TEST_F(MainFormTest, ResizeKeepsTheCountLabelsAtTheRightEnd) {
     EXPECT_EQ(form->bvlTop->Width(), 120);
     form->SetBounds(0, 0, 700, 600);
     EXPECT_EQ(form->bvlTop->Width(), 0);
+
+    form->SetBounds(0, 0, 1189, 659);
+    form->SetStyle(true);
+    ASSERT_GT(form->pnlRation->Width(), 280);
+    EXPECT_EQ(form->bvlRation->Width(), form->pnlRation->Width() - 280);
 }
 
 TEST_F(MainFormTest, VisibilitySetters) {
