@@ -412,7 +412,7 @@ void BuildDetailPane(TBuilder& b, TBQMainFormComponents& c) {
     c.pnlRatDetail = b.Control<vcl::TPanel>("pnlRatDetail", c.pnlDetail, vcl::alRight, 608, 0, 353, 280);
     c.pnlRatDetail->SetBevelOuter(vcl::bvNone);
     c.dckRatDetail = b.Dock("dckRatDetail", c.pnlRatDetail, vcl::alTop, 0, 353, 26);
-    c.tbxRatDetail = b.Toolbar("tbxRatDetail", c.dckRatDetail, "子目明细");
+    c.tbxRatDetail = b.Toolbar("tbxRatDetail", c.dckRatDetail, "");
     TTBCustomItem& items = c.tbxRatDetail->Items();
     c.btnResUseage = b.Item(items, "btnResUseage", "子目工料机", "", 0);
     c.btnResUseageMain = b.Item(items, "btnResUseageMain", "子目主材设备", "", 1);
@@ -519,7 +519,7 @@ void BuildBQMainFormLayout(vcl::TForm& form, TBQMainFormComponents& c) {
         BuildPopupMenu(b, c);
 
         c.dckTop = b.Dock("dckTop", &form, vcl::alTop, 0, BQMainFormDesignWidth, 26);
-        c.tbxTop = b.Toolbar("tbxTop", c.dckTop, "工具栏");
+        c.tbxTop = b.Toolbar("tbxTop", c.dckTop, "");
         c.tbxTop->SetImages(c.TBImageList1);
         BuildTopToolbar(b, c);
 
