@@ -326,6 +326,7 @@ void TBQMainForm::DockResUsageForm(suite::TResUsageView* Form) {
     if (!Form) return;
     DockInto(Form, tsResUseage);
     Form->Tag = tsResUseage->PageIndex();
+    Form->OnDetailUndo.Bind(this, &TBQMainForm::DoDetailUndo);
 }
 
 void TBQMainForm::DockMainResUsageForm(suite::TResUsageView* Form) {
@@ -333,6 +334,7 @@ void TBQMainForm::DockMainResUsageForm(suite::TResUsageView* Form) {
     if (!Form) return;
     DockInto(Form, tsResUseageMain);
     Form->Tag = tsResUseageMain->PageIndex();
+    Form->OnDetailUndo.Bind(this, &TBQMainForm::DoDetailUndo);
 }
 
 void TBQMainForm::DockRationAdjustForm(suite::TRationAdjustView* Form) {
@@ -340,6 +342,7 @@ void TBQMainForm::DockRationAdjustForm(suite::TRationAdjustView* Form) {
     if (!Form) return;
     DockInto(Form, tsBQConv);
     Form->Tag = tsBQConv->PageIndex();
+    Form->OnDetailUndo.Bind(this, &TBQMainForm::DoDetailUndo);
 }
 
 void TBQMainForm::DockFeeForm(suite::TFeeView* Form) {

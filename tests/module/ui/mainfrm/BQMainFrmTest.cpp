@@ -409,6 +409,10 @@ TEST_F(MainFormTest, SiblingViewsAreDockedWithTheirPageIndex) {
         EXPECT_EQ(row.view->Tag, row.index);
     }
     EXPECT_TRUE(fees.OnRecalcRequest.Assigned());
+    // Each detail view opens and closes its undo steps through the window.
+    EXPECT_EQ(usage.OnDetailUndo.Object(), form);
+    EXPECT_EQ(mainUsage.OnDetailUndo.Object(), form);
+    EXPECT_EQ(adjust.OnDetailUndo.Object(), form);
     // The views are the module object's: the window lets them go before it is destroyed.
     form->DockResUsageForm(nullptr);
     EXPECT_EQ(form->GetResUsageForm(), nullptr);
