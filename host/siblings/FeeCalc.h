@@ -21,8 +21,9 @@
 //
 // ResolveFeeSystem: a norm item or resource row (kind 5 and above) keeps a known ID, and an
 // unknown or 0 ID is replaced by DefaultProgramID; true when the record then names a
-// program. Rows of kinds 0 to 4 are set up for summing: their cost amounts are zeroed (ID and
-// fee tree stay) and a known ID is kept, any other becomes 0.
+// program. Rows of kinds 0 to 4 are set up for summing, and direct-entry rows of any kind
+// for their entered total: their cost amounts are zeroed (ID and fee tree stay) and a known
+// ID is kept, any other becomes 0.
 #include "siblings/FeeProgram.h"
 #include "siblings/SiblingPrecision.h"
 #include "suite/FeeCalcModule.h"

@@ -100,6 +100,7 @@ struct ResolveCase {
     int kind, id;
     bool result;
     int resolved;
+    bool direct = false;
 };
 
 const ResolveCase kResolveCases[] = {
@@ -110,6 +111,7 @@ const ResolveCase kResolveCases[] = {
     {"bill item keeps a known program", 3, 2, true, 2},
     {"bill item drops an unknown program", 3, 99, false, 0},
     {"division without program", 1, 0, false, 0},
+    {"direct-entry norm item is summed by its total", 5, 0, false, 0, true},
 };
 
 TEST(FeeCalc, ResolveFeeSystem) {
@@ -118,12 +120,13 @@ TEST(FeeCalc, ResolveFeeSystem) {
         TFeeCalcMod fee;
         iodata::TBQItem item;
         item.Kind = c.kind;
+        item.DirectFlag = c.direct;
         item.CostCalc().Labour = 12;
         item.CostCalc().CalcTree.AddTop("RGF")->Value = 12;
         EXPECT_EQ(fee.ResolveFeeSystem(&item, c.id, 120), c.result);
         EXPECT_EQ(item.CostCalc().GetCostSysID(), c.resolved);
         // Rows that are summed start from zero amounts; norm items keep their figures.
-        EXPECT_DOUBLE_EQ(item.CostCalc().Labour, c.kind < 5 ? 0 : 12);
+        EXPECT_DOUBLE_EQ(item.CostCalc().Labour, c.kind < 5 || c.direct ? 0 : 12);
         EXPECT_EQ(item.CostCalc().CalcTree.TopCount(), 1u);
     }
 }

@@ -233,4 +233,19 @@ TEST(Library, StaleDatabaseIsRebuiltFromANewerScript) {
     EXPECT_EQ(rec.Name, "冻土开挖");
 }
 
+TEST(Library, UnwritableDatabaseFallsBackToAPrivateCopy) {
+    testsupport::TempDir dir;
+    const std::string script = siblingtest::CopySampleLibrary(dir);
+    // Where the database should go there is a folder that cannot be replaced.
+    std::filesystem::create_directories(dir.File("sample-library.db") + "/keep");
+    std::filesystem::last_write_time(dir.File("sample-library.db"),
+                                     std::filesystem::last_write_time(script) - std::chrono::seconds(5));
+    TLibraryMod lib;
+    ASSERT_TRUE(lib.OpenLibrary(script)) << lib.LastError();
+    iodata::TResourceRec rec;
+    lib.GetResourceRec("00010101", 0, rec);
+    EXPECT_EQ(rec.Name, "综合工日");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("sample-library.db")));
+}
+
 } // namespace
