@@ -1,6 +1,7 @@
 #include "siblings/FeeCalc.h"
 
 #include "iodata/BQItemTable.h"
+#include "rtl/Convert.h"
 #include "rtl/StringList.h"
 
 #include <cstdint>
@@ -21,6 +22,32 @@ double CostFigure(const iodata::TCostCalcStream& cost, std::string_view code) {
 }
 
 } // namespace
+
+void TFeeListView::SetFeeItem(iodata::TBQItem* Item) {
+    item_ = Item;
+    Refresh();
+}
+
+void TFeeListView::Refresh() {
+    lines_.clear();
+    if (!item_) return;
+    const int digits = precision_.FloatMode ? 6 : precision_.Total;
+    auto add = [&](auto& self, const iodata::TCalcNode* node) -> void {
+        lines_.push_back(node->Code + "\t" + node->Name + "\t" + rtl::FloatToStr(node->Rate) + "\t" +
+                         rtl::FormatFixed(node->Value, digits));
+        for (std::size_t i = 0; i < node->Count(); ++i)
+            self(self, node->Child(i));
+    };
+    const auto& tree = item_->CostCalc().CalcTree;
+    for (std::size_t i = 0; i < tree.TopCount(); ++i)
+        add(add, tree.Top(i));
+}
+
+std::unique_ptr<suite::TFeeView> TFeeCalcMod::CreateFeeForm() {
+    auto view = std::make_unique<TFeeListView>(Precision());
+    view->ModuleID = ModuleID;
+    return view;
+}
 
 TFeeCalcMod::TFeeCalcMod() : programs_(DefaultFeePrograms()), summary_(DefaultSummaryProgram()) {}
 

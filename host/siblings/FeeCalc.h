@@ -28,10 +28,28 @@
 #include "siblings/SiblingPrecision.h"
 #include "suite/FeeCalcModule.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace siblings {
+
+// The item fee view: the fee lines of the item shown, one per line as
+// "code<TAB>name<TAB>rate<TAB>value", top nodes first then their children, depth first.
+// Values are printed with the project's total decimals by Refresh (and SetFeeItem).
+class TFeeListView : public suite::TFeeView {
+public:
+    explicit TFeeListView(const TPrecision& Precision) : precision_(Precision) {}
+    void SetFeeItem(iodata::TBQItem* Item) override;
+    void Refresh() override;
+    iodata::TBQItem* FeeItem() const { return item_; }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    TPrecision precision_;
+    iodata::TBQItem* item_ = nullptr; // not owned
+    std::vector<std::string> lines_;
+};
 
 class TFeeCalcMod : public suite::TFeeCalcModule {
 public:
@@ -40,6 +58,7 @@ public:
     bool Open() override { return true; }
     bool Close() override { return true; }
 
+    std::unique_ptr<suite::TFeeView> CreateFeeForm() override;
     // Names with their IDs (the list's objects hold the ID as an integer).
     void GetCostSysList(rtl::TStringList& List, int ModuleID) override;
     bool ResolveFeeSystem(iodata::TBQItem* Item, int FeeSystemID, int ModuleID) override;

@@ -203,4 +203,25 @@ TEST(FeeCalc, FeeDivisionGetsItsTotal) {
     EXPECT_EQ(division.CalcTree.TopCount(), 1u);
 }
 
+TEST(FeeCalc, FeeViewListsTheItemsFeeLines) {
+    siblingtest::TPrecisionStore prec(3, 2, 2);
+    TFeeCalcMod fee;
+    fee.ProjectOptions = &prec.options;
+    auto view = fee.CreateFeeForm();
+    ASSERT_NE(view, nullptr);
+    auto* list = dynamic_cast<siblings::TFeeListView*>(view.get());
+    ASSERT_NE(list, nullptr);
+    iodata::TBQItem item;
+    item.Kind = 5;
+    item.Quantity = 2;
+    item.CostCalc().Labour = 100;
+    ASSERT_TRUE(fee.CalcRationFees(&item));
+    view->SetFeeItem(&item);
+    ASSERT_EQ(list->Lines().size(), 7u);
+    EXPECT_EQ(list->Lines()[4], "GLF\t管理费\t10\t10.00");
+    EXPECT_EQ(list->Lines()[6], "HJ\t合计\t0\t230.00");
+    view->SetFeeItem(nullptr);
+    EXPECT_TRUE(list->Lines().empty());
+}
+
 } // namespace
