@@ -48,6 +48,7 @@ struct TBQRec;
 struct TResourceRec;
 struct TRatInfoRec;
 struct TRatResRec;
+struct TRationRec;
 struct TJDZZRec;
 struct TAddiFeeRec;
 struct TRatCostRec;
