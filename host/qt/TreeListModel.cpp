@@ -193,8 +193,8 @@ QVariant TTreeListModel::headerData(int section, Qt::Orientation orientation, in
 
 // ---------------------------------------------------------------- notifications
 
-void TTreeListModel::Settled() {
-    if (OnSettled && !Busy()) OnSettled();
+void TTreeListModel::Settled(bool reset) {
+    if (OnSettled && !Busy()) OnSettled(reset);
 }
 
 void TTreeListModel::StartReset() {
@@ -212,6 +212,7 @@ void TTreeListModel::UpdateBegun(TdxTreeList&) {
 
 void TTreeListModel::UpdateEnded(TdxTreeList&) {
     updating_ = false;
+    const bool reset = resetting_;
     if (resetting_) {
         resetting_ = false;
         endResetModel();
@@ -223,7 +224,7 @@ void TTreeListModel::UpdateEnded(TdxTreeList&) {
             RowChanged(node);
     }
     changed_.clear();
-    Settled();
+    Settled(reset);
 }
 
 void TTreeListModel::NodeInserted(TdxTreeList&, TdxTreeListNode& node) {
@@ -243,7 +244,7 @@ void TTreeListModel::NodeInserted(TdxTreeList&, TdxTreeListNode& node) {
         hidden_ = nullptr;
         endInsertRows();
     }
-    Settled();
+    Settled(false);
 }
 
 void TTreeListModel::NodeAboutToBeRemoved(TdxTreeList&, TdxTreeListNode& node) {
@@ -259,7 +260,7 @@ void TTreeListModel::NodeRemoved(TdxTreeList&, TdxTreeListNode*, int) {
     if (updating_) return;
     endRemoveRows();
     --busy_;
-    Settled();
+    Settled(false);
 }
 
 void TTreeListModel::NodeAboutToBeMoved(TdxTreeList&, TdxTreeListNode&) {
@@ -282,7 +283,7 @@ void TTreeListModel::NodeMoved(TdxTreeList&, TdxTreeListNode&) {
     moving_.clear();
     emit layoutChanged();
     --busy_;
-    Settled();
+    Settled(false);
 }
 
 void TTreeListModel::AboutToClear(TdxTreeList&) {
@@ -298,7 +299,7 @@ void TTreeListModel::Cleared(TdxTreeList&) {
     if (updating_) return;
     endResetModel();
     --busy_;
-    Settled();
+    Settled(true);
 }
 
 void TTreeListModel::RowChanged(TdxTreeListNode* node) {

@@ -33,8 +33,9 @@ public:
     bool Busy() const { return busy_ > 0 || updating_; }
 
     // Called once the model matches the grid again after a structural change or an update;
-    // the view restores focus, selection and expansion from the grid then.
-    std::function<void()> OnSettled;
+    // `reset` says the view lost its row state (expansion, selection) and must take it from
+    // the grid again.
+    std::function<void(bool reset)> OnSettled;
     // Called for row state (expanded, selected) and focus changes reported outside an update.
     std::function<void(treelist::TdxTreeListNode*)> OnNodeState;
     std::function<void()> OnFocus;
@@ -77,7 +78,7 @@ private:
     int RowOf(const treelist::TdxTreeListNode* node) const;
     void StartReset();
     void RowChanged(treelist::TdxTreeListNode* node);
-    void Settled();
+    void Settled(bool reset);
 
     treelist::TdxTreeList* grid_;
     int columns_ = 0;                                   // columns announced to Qt
