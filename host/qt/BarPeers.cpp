@@ -75,6 +75,7 @@ private:
         for (QPointer<QWidget>& b : buttons_)
             if (b) {
                 b->hide();
+                b->setObjectName(QString());
                 b->deleteLater(); // may be the sender of the click being handled
             }
         buttons_.clear();
@@ -207,9 +208,11 @@ private:
 } // namespace
 
 std::unique_ptr<TControlPeer> MakeBarPeer(TPeerTree& tree, vcl::TControl& m, QWidget* parent) {
-    if (auto* c = dynamic_cast<tbx::TTBXToolbar*>(&m)) return std::make_unique<TToolbarPeer>(tree, *c, parent);
+    if (auto* c = dynamic_cast<tbx::TTBXToolbar*>(&m))
+        return std::make_unique<TToolbarPeer>(tree, *c, parent);
     if (auto* c = dynamic_cast<tbx::TTBXDock*>(&m)) return std::make_unique<TDockPeer>(tree, *c, parent);
-    if (auto* c = dynamic_cast<tbx::TTBXStatusBar*>(&m)) return std::make_unique<TStatusBarPeer>(tree, *c, parent);
+    if (auto* c = dynamic_cast<tbx::TTBXStatusBar*>(&m))
+        return std::make_unique<TStatusBarPeer>(tree, *c, parent);
     return nullptr;
 }
 

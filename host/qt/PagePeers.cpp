@@ -83,7 +83,8 @@ public:
     }
     void Changed(std::string_view what) override {
         if (Model() && what == "Caption") {
-            if (auto* pc = dynamic_cast<TPageControlPeer*>(Tree().PeerOf(sheet_->PageControl()))) pc->SyncTabs();
+            if (auto* pc = dynamic_cast<TPageControlPeer*>(Tree().PeerOf(sheet_->PageControl())))
+                pc->SyncTabs();
         }
         TControlPeer::Changed(what);
     }
@@ -95,8 +96,10 @@ private:
 } // namespace
 
 std::unique_ptr<TControlPeer> MakePagePeer(TPeerTree& tree, vcl::TControl& m, QWidget* parent) {
-    if (auto* pc = dynamic_cast<pages::TNxPageControl*>(&m)) return std::make_unique<TPageControlPeer>(tree, *pc, parent);
-    if (auto* sheet = dynamic_cast<pages::TNxTabSheet*>(&m)) return std::make_unique<TTabSheetPeer>(tree, *sheet, parent);
+    if (auto* pc = dynamic_cast<pages::TNxPageControl*>(&m))
+        return std::make_unique<TPageControlPeer>(tree, *pc, parent);
+    if (auto* sheet = dynamic_cast<pages::TNxTabSheet*>(&m))
+        return std::make_unique<TTabSheetPeer>(tree, *sheet, parent);
     return nullptr;
 }
 

@@ -47,7 +47,8 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: return Mouse(*peer, *model, static_cast<QMouseEvent&>(*event));
+        case QEvent::MouseMove:
+            return Mouse(*peer, *model, static_cast<QMouseEvent&>(*event));
         case QEvent::ContextMenu: {
             vcl::TPopupMenuBase* menu = model->PopupMenu();
             if (!menu) return false;
@@ -58,12 +59,14 @@ public:
             return true;
         }
         case QEvent::FocusIn:
-            if (auto* win = dynamic_cast<vcl::TWinControl*>(model); win && !win->Focused() && win->CanFocus()) {
+            if (auto* win = dynamic_cast<vcl::TWinControl*>(model);
+                win && !win->Focused() && win->CanFocus()) {
                 win->SetFocus();
                 tree_.InputDone();
             }
             return false;
-        default: break;
+        default:
+            break;
         }
         return false;
     }
@@ -85,14 +88,16 @@ private:
         const QPoint p = e.position().toPoint();
         QPointer<QWidget> widget = peer.Widget();
         switch (e.type()) {
-        case QEvent::MouseButtonPress: model.MouseDown(Button(e.button()), Shift(e), p.x(), p.y()); break;
+        case QEvent::MouseButtonPress:
+            model.MouseDown(Button(e.button()), Shift(e), p.x(), p.y());
+            break;
         case QEvent::MouseButtonDblClick:
             model.MouseDown(Button(e.button()), Shift(e) | vcl::ssDouble, p.x(), p.y());
             if (widget && peer.Model() && e.button() == Qt::LeftButton) model.DblClick();
             break;
         case QEvent::MouseButtonRelease: {
-            const bool click = peer.ClickOnRelease() && e.button() == Qt::LeftButton && widget &&
-                               widget->rect().contains(p);
+            const bool click =
+                peer.ClickOnRelease() && e.button() == Qt::LeftButton && widget && widget->rect().contains(p);
             model.MouseUp(Button(e.button()), Shift(e), p.x(), p.y());
             if (click && widget && peer.Model()) model.Click();
             break;
@@ -185,8 +190,8 @@ void TControlPeer::Changed(std::string_view what) {
         widget_->update();
     else if (what == "PopupMenu") {
         if (model_->PopupMenu()) tree_.WatchPopup(model_->PopupMenu());
-    } else if (what == "Visible" || what == "Enabled" || what == "Font" || what == "Color" || what == "Hint" ||
-               what == "Cursor")
+    } else if (what == "Visible" || what == "Enabled" || what == "Font" || what == "Color" ||
+               what == "Hint" || what == "Cursor")
         SyncLook();
     syncing_ = false;
 }

@@ -20,23 +20,27 @@ QString ToQtFilter(const std::string& filter) {
         QStringList masks;
         for (const std::string& m : f.Masks)
             masks << ToQString(m);
-        parts << ToQString(f.Description) + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+        parts << ToQString(f.Description) + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) +
+                     QLatin1Char(')');
     }
     return parts.join(QStringLiteral(";;"));
 }
 
-void TQtDialogService::ShowMessage(common::TMsgKind kind, const std::string& caption, const std::string& text) {
+void TQtDialogService::ShowMessage(common::TMsgKind kind, const std::string& caption,
+                                   const std::string& text) {
     if (kind == common::TMsgKind::Error)
         QMessageBox::critical(parent_, ToQString(caption), ToQString(text));
     else
         QMessageBox::information(parent_, ToQString(caption), ToQString(text));
 }
 
-int TQtDialogService::Query(common::TQueryButtons buttons, const std::string& caption, const std::string& text) {
+int TQtDialogService::Query(common::TQueryButtons buttons, const std::string& caption,
+                            const std::string& text) {
     const bool withCancel = buttons == common::TQueryButtons::YesNoCancel;
     QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
     if (withCancel) shown |= QMessageBox::Cancel;
-    const auto answer = QMessageBox::question(parent_, ToQString(caption), ToQString(text), shown, QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(parent_, ToQString(caption), ToQString(text), shown, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) return common::mrYes;
     if (answer == QMessageBox::No) return common::mrNo;
     return withCancel ? common::mrCancel : common::mrNo;
@@ -44,8 +48,9 @@ int TQtDialogService::Query(common::TQueryButtons buttons, const std::string& ca
 
 bool TQtDialogService::FileDialog(const common::TFileDialogRequest& request, std::string& fileName) {
     QString start = ToQString(request.InitialDir);
-    if (!request.FileName.empty()) start = start.isEmpty() ? ToQString(request.FileName)
-                                                           : start + QLatin1Char('/') + ToQString(request.FileName);
+    if (!request.FileName.empty())
+        start = start.isEmpty() ? ToQString(request.FileName)
+                                : start + QLatin1Char('/') + ToQString(request.FileName);
     const QString filter = ToQtFilter(request.Filter);
     const QString title = ToQString(request.Title);
     const QString chosen = request.Save ? QFileDialog::getSaveFileName(parent_, title, start, filter)
@@ -147,25 +152,48 @@ int MessageBoxRunner(const std::string& text, const std::string& caption, int fl
     box.setWindowTitle(ToQString(caption));
     box.setText(ToQString(text));
     switch (flags & 0xF0) {
-    case vcl::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case vcl::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case vcl::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case vcl::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case vcl::MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case vcl::MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case vcl::MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case vcl::MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     switch (flags & 0xF) {
-    case vcl::MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case vcl::MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    case vcl::MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
+    case vcl::MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case vcl::MB_YESNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case vcl::MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     switch (box.exec()) {
-    case QMessageBox::Yes: return vcl::IDYES;
-    case QMessageBox::No: return vcl::IDNO;
-    case QMessageBox::Cancel: return vcl::IDCANCEL;
-    default: break;
+    case QMessageBox::Yes:
+        return vcl::IDYES;
+    case QMessageBox::No:
+        return vcl::IDNO;
+    case QMessageBox::Cancel:
+        return vcl::IDCANCEL;
+    default:
+        break;
     }
-    return (flags & 0xF) == vcl::MB_YESNO ? vcl::IDNO : (flags & 0xF) == vcl::MB_OK ? vcl::IDOK : vcl::IDCANCEL;
+    return (flags & 0xF) == vcl::MB_YESNO ? vcl::IDNO
+           : (flags & 0xF) == vcl::MB_OK  ? vcl::IDOK
+                                          : vcl::IDCANCEL;
 }
 
 } // namespace

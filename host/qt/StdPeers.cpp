@@ -76,7 +76,8 @@ public:
 
 class TBevelPeer : public TControlPeer {
 public:
-    TBevelPeer(TPeerTree& tree, vcl::TBevel& model, QWidget* parent) : TControlPeer(tree, model), bevel_(&model) {
+    TBevelPeer(TPeerTree& tree, vcl::TBevel& model, QWidget* parent)
+        : TControlPeer(tree, model), bevel_(&model) {
         auto* w = new TPaintedWidget(parent);
         w->OnPaint = [this](QPainter& p) { Paint(p); };
         Attach(w);
@@ -114,19 +115,32 @@ private:
             p.setPen(second);
             p.drawRect(1, 1, w - 2, h - 2);
             break;
-        case vcl::TBevelShape::bsTopLine: hline(0, first, second); break;
-        case vcl::TBevelShape::bsBottomLine: hline(h - 2, first, second); break;
-        case vcl::TBevelShape::bsLeftLine: vline(0, first, second); break;
-        case vcl::TBevelShape::bsRightLine: vline(w - 2, first, second); break;
-        case vcl::TBevelShape::bsSpacer: break;
+        case vcl::TBevelShape::bsTopLine:
+            hline(0, first, second);
+            break;
+        case vcl::TBevelShape::bsBottomLine:
+            hline(h - 2, first, second);
+            break;
+        case vcl::TBevelShape::bsLeftLine:
+            vline(0, first, second);
+            break;
+        case vcl::TBevelShape::bsRightLine:
+            vline(w - 2, first, second);
+            break;
+        case vcl::TBevelShape::bsSpacer:
+            break;
         }
     }
     vcl::TBevel* bevel_;
 };
 
 Qt::Alignment LabelAlignment(vcl::TAlignment a, vcl::TTextLayout l) {
-    Qt::Alignment h = a == vcl::taRightJustify ? Qt::AlignRight : a == vcl::taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
-    Qt::Alignment v = l == vcl::tlCenter ? Qt::AlignVCenter : l == vcl::tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    Qt::Alignment h = a == vcl::taRightJustify ? Qt::AlignRight
+                      : a == vcl::taCenter     ? Qt::AlignHCenter
+                                               : Qt::AlignLeft;
+    Qt::Alignment v = l == vcl::tlCenter   ? Qt::AlignVCenter
+                      : l == vcl::tlBottom ? Qt::AlignBottom
+                                           : Qt::AlignTop;
     return h | v;
 }
 
@@ -165,7 +179,8 @@ private:
 
 class TEditPeer : public TControlPeer {
 public:
-    TEditPeer(TPeerTree& tree, vcl::TEdit& model, QWidget* parent) : TControlPeer(tree, model), edit_(&model) {
+    TEditPeer(TPeerTree& tree, vcl::TEdit& model, QWidget* parent)
+        : TControlPeer(tree, model), edit_(&model) {
         line_ = new QLineEdit(parent);
         QObject::connect(line_, &QLineEdit::textEdited, line_, [this](const QString& text) {
             if (syncing_ || !Model()) return;
@@ -200,7 +215,8 @@ private:
 
 class TMemoPeer : public TControlPeer {
 public:
-    TMemoPeer(TPeerTree& tree, vcl::TMemo& model, QWidget* parent) : TControlPeer(tree, model), memo_(&model) {
+    TMemoPeer(TPeerTree& tree, vcl::TMemo& model, QWidget* parent)
+        : TControlPeer(tree, model), memo_(&model) {
         text_ = new QPlainTextEdit(parent);
         QObject::connect(text_, &QPlainTextEdit::textChanged, text_, [this] {
             if (syncing_ || !Model()) return;
@@ -235,7 +251,8 @@ private:
 
 class TButtonPeer : public TControlPeer {
 public:
-    TButtonPeer(TPeerTree& tree, vcl::TButton& model, QWidget* parent) : TControlPeer(tree, model), button_(&model) {
+    TButtonPeer(TPeerTree& tree, vcl::TButton& model, QWidget* parent)
+        : TControlPeer(tree, model), button_(&model) {
         push_ = new QPushButton(parent);
         push_->setAutoDefault(false);
         QObject::connect(push_, &QPushButton::clicked, push_, [this] {
@@ -259,7 +276,8 @@ private:
 
 class TCheckBoxPeer : public TControlPeer {
 public:
-    TCheckBoxPeer(TPeerTree& tree, vcl::TCheckBox& model, QWidget* parent) : TControlPeer(tree, model), box_(&model) {
+    TCheckBoxPeer(TPeerTree& tree, vcl::TCheckBox& model, QWidget* parent)
+        : TControlPeer(tree, model), box_(&model) {
         check_ = new QCheckBox(parent);
         QObject::connect(check_, &QCheckBox::clicked, check_, [this] {
             if (syncing_ || !Model()) return;
@@ -285,7 +303,7 @@ private:
         const bool was = syncing_;
         syncing_ = true;
         check_->setTristate(box_->AllowGrayed() || box_->State() == vcl::cbGrayed);
-        check_->setCheckState(box_->State() == vcl::cbChecked   ? Qt::Checked
+        check_->setCheckState(box_->State() == vcl::cbChecked  ? Qt::Checked
                               : box_->State() == vcl::cbGrayed ? Qt::PartiallyChecked
                                                                : Qt::Unchecked);
         syncing_ = was;
@@ -296,7 +314,8 @@ private:
 
 class TRadioPeer : public TControlPeer {
 public:
-    TRadioPeer(TPeerTree& tree, vcl::TRadioButton& model, QWidget* parent) : TControlPeer(tree, model), radio_(&model) {
+    TRadioPeer(TPeerTree& tree, vcl::TRadioButton& model, QWidget* parent)
+        : TControlPeer(tree, model), radio_(&model) {
         button_ = new QRadioButton(parent);
         button_->setAutoExclusive(false); // the model keeps the group
         QObject::connect(button_, &QRadioButton::clicked, button_, [this] {
@@ -437,8 +456,10 @@ std::unique_ptr<TControlPeer> MakeStdPeer(TPeerTree& tree, vcl::TControl& m, QWi
     if (auto* c = dynamic_cast<vcl::TButton*>(&m)) return std::make_unique<TButtonPeer>(tree, *c, parent);
     if (auto* c = dynamic_cast<vcl::TCheckBox*>(&m)) return std::make_unique<TCheckBoxPeer>(tree, *c, parent);
     if (auto* c = dynamic_cast<vcl::TRadioButton*>(&m)) return std::make_unique<TRadioPeer>(tree, *c, parent);
-    if (auto* c = dynamic_cast<vcl::TCheckListBox*>(&m)) return std::make_unique<TCheckListPeer>(tree, *c, parent);
-    if (auto* c = dynamic_cast<vcl::TSpeedButton*>(&m)) return std::make_unique<TSpeedButtonPeer>(tree, *c, parent);
+    if (auto* c = dynamic_cast<vcl::TCheckListBox*>(&m))
+        return std::make_unique<TCheckListPeer>(tree, *c, parent);
+    if (auto* c = dynamic_cast<vcl::TSpeedButton*>(&m))
+        return std::make_unique<TSpeedButtonPeer>(tree, *c, parent);
     if (auto* c = dynamic_cast<vcl::TBevel*>(&m)) return std::make_unique<TBevelPeer>(tree, *c, parent);
     if (dynamic_cast<vcl::TGroupBox*>(&m)) return std::make_unique<TGroupBoxPeer>(tree, m, parent);
     if (dynamic_cast<vcl::TLabel*>(&m) || dynamic_cast<vcl::TStaticText*>(&m))

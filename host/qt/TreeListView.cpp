@@ -146,7 +146,8 @@ void TTreeListView::SyncColumns() {
     if (!g) return;
     TSyncScope scope(syncing_);
     header()->setVisible(g->ShowHeader);
-    setSelectionMode(g->MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    setSelectionMode(g->MultiSelect ? QAbstractItemView::ExtendedSelection
+                                    : QAbstractItemView::SingleSelection);
     for (int i = 0; i < model_->columnCount(); ++i) {
         TdxTreeListColumn* column = g->Columns(i);
         setItemDelegateForColumn(i, DelegateFor(column->Kind()));
@@ -222,9 +223,11 @@ void TTreeListView::selectionChanged(const QItemSelection& selected, const QItem
     if (!Grid() || Quiet()) return;
     TSyncScope scope(syncing_);
     for (const QModelIndex& index : deselected.indexes())
-        if (TdxTreeListNode* node = model_->NodeOf(index); node && index.column() == 0) node->SetSelected(false);
+        if (TdxTreeListNode* node = model_->NodeOf(index); node && index.column() == 0)
+            node->SetSelected(false);
     for (const QModelIndex& index : selected.indexes())
-        if (TdxTreeListNode* node = model_->NodeOf(index); node && index.column() == 0) node->SetSelected(true);
+        if (TdxTreeListNode* node = model_->NodeOf(index); node && index.column() == 0)
+            node->SetSelected(true);
 }
 
 void TTreeListView::keyPressEvent(QKeyEvent* event) {
@@ -291,7 +294,8 @@ void TTreeListView::contextMenuEvent(QContextMenuEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Delegates
 
-void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     TTreeListModel* model = view_.ListModel();
     TdxTreeListNode* node = model->NodeOf(index);
     TdxTreeListColumn* column = model->ColumnOf(index);
@@ -314,13 +318,15 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     painter->setFont(ToQFont(cell.Font));
     painter->setPen(ToQColor(cell.Font.Color));
-    painter->drawText(r.adjusted(3, 0, -3, 0), static_cast<int>(ToQtAlignment(cell.Alignment)) | Qt::TextSingleLine,
+    painter->drawText(r.adjusted(3, 0, -3, 0),
+                      static_cast<int>(ToQtAlignment(cell.Alignment)) | Qt::TextSingleLine,
                       FromCrLf(cell.Text).section(QLatin1Char('\n'), 0, 0));
     PaintExtra(*painter, option, cell);
     painter->restore();
 }
 
-QWidget* TCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* TCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const {
     TTreeListModel* model = view_.ListModel();
     TdxTreeListNode* node = model->NodeOf(index);
     TdxTreeListColumn* column = model->ColumnOf(index);
@@ -389,7 +395,8 @@ bool TCheckDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
     const bool click = event->type() == QEvent::MouseButtonRelease &&
                        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
                        option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
-    const bool space = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+    const bool space =
+        event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
     if (!click && !space) return QStyledItemDelegate::editorEvent(event, model, option, index);
     const bool checked = model->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
     model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
@@ -538,14 +545,16 @@ QWidget* TImageDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn& column) 
     auto* combo = new QComboBox(parent);
     if (image) {
         for (int i = 0; i < image->Values.Count(); ++i) {
-            const std::string description = i < image->Descriptions.Count() ? image->Descriptions[i] : std::string();
+            const std::string description =
+                i < image->Descriptions.Count() ? image->Descriptions[i] : std::string();
             const QString value = ToQString(image->Values[i]);
             combo->addItem(description.empty() ? value : ToQString(description), value);
         }
     }
     TTreeListModel* model = view_.ListModel();
     QObject::connect(combo, &QComboBox::activated, combo, [model, combo](int i) {
-        if (TdxTreeList* g = model->Grid(); g && g->Editing()) g->SetEditingText(ToStdString(combo->itemData(i).toString()));
+        if (TdxTreeList* g = model->Grid(); g && g->Editing())
+            g->SetEditingText(ToStdString(combo->itemData(i).toString()));
     });
     return combo;
 }
@@ -559,9 +568,9 @@ TCellDelegate* TWrapperDelegate::For(const QModelIndex& index) const {
     TTreeListModel* model = view_.ListModel();
     TdxTreeList* grid = model->Grid();
     TdxTreeListColumn* column = model->ColumnOf(index);
-    TdxTreeListColumn* target = grid && column ? grid->EditorColumnFor(model->NodeOf(index), column) : nullptr;
-    if (!target || target->Kind() == TColumnKind::Wrapper)
-        return view_.DelegateFor(TColumnKind::Plain);
+    TdxTreeListColumn* target =
+        grid && column ? grid->EditorColumnFor(model->NodeOf(index), column) : nullptr;
+    if (!target || target->Kind() == TColumnKind::Wrapper) return view_.DelegateFor(TColumnKind::Plain);
     return view_.DelegateFor(target->Kind());
 }
 

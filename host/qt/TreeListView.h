@@ -56,7 +56,8 @@ private:
 class TCellDelegate : public QStyledItemDelegate {
 public:
     explicit TCellDelegate(TTreeListView& view) : QStyledItemDelegate(nullptr), view_(view) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -67,7 +68,8 @@ protected:
     // The editor widget for an open grid editor (never read-only here).
     virtual QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const;
     // Extra painting over the cell's text (check boxes, buttons).
-    virtual void PaintExtra(QPainter&, const QStyleOptionViewItem&, const treelist::TCustomDrawCellArgs&) const {}
+    virtual void PaintExtra(QPainter&, const QStyleOptionViewItem&,
+                            const treelist::TCustomDrawCellArgs&) const {}
     TTreeListView& view_;
 };
 
