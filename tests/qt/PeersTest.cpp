@@ -2,6 +2,7 @@
 #include "QtTestApp.h"
 #include "pages/NxPageControl.h"
 #include "qt/FormView.h"
+#include "qt/QtDialogs.h"
 #include "qt/TreeListView.h"
 #include "support/TempDir.h"
 #include "tbx/TBX.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #ifdef TALLYRA_HAVE_QTTEST
 #include <QTest>
@@ -320,6 +322,26 @@ TEST_F(PeersTest, RendersAFormWithToolbarPagesAndGridToPng) {
     EXPECT_EQ(image.size(), QSize(640, 400));
     if (const char* keep = std::getenv("TALLYRA_KEEP_PNG"))
         std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtModalRunnerTest, AButtonWithAModalResultEndsTheDialog) {
+    auto dialog = vcl::MakeForm<vcl::TForm>();
+    dialog->SetBounds(0, 0, 200, 100);
+    auto* ok = vcl::Make<vcl::TButton>(dialog.get());
+    ok->SetParent(dialog.get());
+    ok->SetModalResult(vcl::mrOk);
+    qtui::TQtRunnersScope runners;
+    // The user clicks OK once the dialog is up.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = w->findChild<QPushButton*>(); b && w->isVisible()) b->click();
+    });
+    EXPECT_EQ(dialog->ShowModal(), vcl::mrOk);
+    EXPECT_FALSE(dialog->Visible());
 }
 
 } // namespace
