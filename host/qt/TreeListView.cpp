@@ -1,0 +1,607 @@
+#include "qt/TreeListView.h"
+
+#include "qt/PeerKinds.h"
+#include "qt/PeerTree.h"
+#include "qt/QtConvert.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace qtui {
+
+using treelist::TColumnKind;
+using treelist::TdxTreeList;
+using treelist::TdxTreeListColumn;
+using treelist::TdxTreeListNode;
+
+namespace {
+
+class TSyncScope {
+public:
+    explicit TSyncScope(int& depth) : depth_(depth) { ++depth_; }
+    ~TSyncScope() { --depth_; }
+    TSyncScope(const TSyncScope&) = delete;
+    TSyncScope& operator=(const TSyncScope&) = delete;
+
+private:
+    int& depth_;
+};
+
+// The line edit inside a composite editor (buttons, popups).
+QLineEdit* LineOf(QWidget* editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) return line;
+    return editor ? editor->findChild<QLineEdit*>(QStringLiteral("text")) : nullptr;
+}
+
+QString EditorText(QWidget* editor) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) return memo->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const QVariant value = combo->currentData();
+        return value.isValid() ? value.toString() : combo->currentText();
+    }
+    if (QLineEdit* line = LineOf(editor)) return line->text();
+    return {};
+}
+
+void SetEditorText(QWidget* editor, const QString& text) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        memo->setPlainText(text);
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        int i = combo->findData(text);
+        if (i < 0) i = combo->findText(text);
+        if (i >= 0)
+            combo->setCurrentIndex(i);
+        else if (combo->isEditable())
+            combo->setEditText(text);
+        return;
+    }
+    if (QLineEdit* line = LineOf(editor)) line->setText(text);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TTreeListView
+
+TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent)
+    : QTreeView(parent), model_(new TTreeListModel(grid, this)), tree_(tree) {
+    delegates_.push_back(std::make_unique<TPlainDelegate>(*this));   // Plain
+    delegates_.push_back(std::make_unique<TMemoDelegate>(*this));    // Memo
+    delegates_.push_back(std::make_unique<TCheckDelegate>(*this));   // Check
+    delegates_.push_back(std::make_unique<TButtonDelegate>(*this));  // Button
+    delegates_.push_back(std::make_unique<TWrapperDelegate>(*this)); // Wrapper
+    delegates_.push_back(std::make_unique<TImageDelegate>(*this));   // Image
+    delegates_.push_back(std::make_unique<TPickDelegate>(*this));    // Pick
+    delegates_.push_back(std::make_unique<TPopupDelegate>(*this));   // Popup
+    setModel(model_);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::SelectedClicked);
+    setAllColumnsShowFocus(false);
+    model_->OnSettled = [this](bool reset) {
+        if (reset)
+            SyncFromGrid();
+        else
+            SyncFocus();
+    };
+    model_->OnNodeState = [this](TdxTreeListNode* node) { SyncNode(node); };
+    model_->OnFocus = [this] { SyncFocus(); };
+    model_->OnColumns = [this] { SyncColumns(); };
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        TdxTreeListNode* node = model_->NodeOf(index);
+        if (Quiet() || !node || node->Expanded()) return;
+        treelist::TNodeRef ref(node);
+        node->Expand(false);
+        if (ref) SyncNode(node); // refused by the expanding event
+        InputDone();
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        TdxTreeListNode* node = model_->NodeOf(index);
+        if (Quiet() || !node || !node->Expanded()) return;
+        treelist::TNodeRef ref(node);
+        node->Collapse(false);
+        if (ref) SyncNode(node);
+        InputDone();
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        if (TdxTreeList* g = Grid()) g->Click();
+        InputDone();
+    });
+    SyncColumns();
+    SyncFromGrid();
+}
+
+TTreeListView::~TTreeListView() {
+    model_->OnSettled = nullptr;
+    model_->OnNodeState = nullptr;
+    model_->OnFocus = nullptr;
+    model_->OnColumns = nullptr;
+    setModel(nullptr);
+}
+
+TCellDelegate* TTreeListView::DelegateFor(TColumnKind kind) const {
+    const auto i = static_cast<std::size_t>(kind);
+    return i < delegates_.size() ? delegates_[i].get() : delegates_.front().get();
+}
+
+void TTreeListView::InputDone() {
+    if (tree_) tree_->InputDone();
+}
+
+void TTreeListView::SyncColumns() {
+    TdxTreeList* g = Grid();
+    if (!g) return;
+    TSyncScope scope(syncing_);
+    header()->setVisible(g->ShowHeader);
+    setSelectionMode(g->MultiSelect ? QAbstractItemView::ExtendedSelection
+                                    : QAbstractItemView::SingleSelection);
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        TdxTreeListColumn* column = g->Columns(i);
+        setItemDelegateForColumn(i, DelegateFor(column->Kind()));
+        setColumnHidden(i, !column->Visible());
+        header()->resizeSection(i, column->Width());
+    }
+}
+
+void TTreeListView::SyncNode(TdxTreeListNode* node) {
+    const QModelIndex index = model_->IndexOf(node);
+    if (!index.isValid() || Quiet()) return;
+    TSyncScope scope(syncing_);
+    if (isExpanded(index) != node->Expanded()) setExpanded(index, node->Expanded());
+    QItemSelectionModel* sel = selectionModel();
+    if (sel->isSelected(index) != node->Selected())
+        sel->select(index, (node->Selected() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                               QItemSelectionModel::Rows);
+}
+
+void TTreeListView::SyncExpansion(const QModelIndex& parent) {
+    const int rows = model_->rowCount(parent);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = model_->index(r, 0, parent);
+        TdxTreeListNode* node = model_->NodeOf(index);
+        if (!node || !node->HasChildren()) continue;
+        setExpanded(index, node->Expanded());
+        if (node->Expanded()) SyncExpansion(index);
+    }
+}
+
+void TTreeListView::SyncFocus() {
+    TdxTreeList* g = Grid();
+    if (!g || Quiet()) return;
+    TSyncScope scope(syncing_);
+    const int column = std::max(0, g->FocusedColumnIndex());
+    const QModelIndex current = model_->IndexOf(g->FocusedNode(), column);
+    if (current != currentIndex()) selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+}
+
+void TTreeListView::SyncFromGrid() {
+    TdxTreeList* g = Grid();
+    if (!g || Quiet()) return;
+    {
+        TSyncScope scope(syncing_);
+        SyncExpansion({});
+        QItemSelection selection;
+        for (TdxTreeListNode* node : g->SelectedNodes()) {
+            const QModelIndex index = model_->IndexOf(node);
+            if (index.isValid()) selection.select(index, index);
+        }
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    SyncFocus();
+}
+
+void TTreeListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    TdxTreeList* g = Grid();
+    if (!g || Quiet()) return;
+    TdxTreeListNode* node = model_->NodeOf(current);
+    if (!node) return;
+    bool refused = false;
+    if (g->FocusedNode() != node) refused = !g->SetFocusedNode(node);
+    if (!refused && Grid() && g->FocusedNode() == node && g->FocusedColumnIndex() != current.column())
+        g->SetFocusedColumnIndex(current.column());
+    // A refusal (or a handler moving the focus elsewhere) shows the grid's focus again.
+    if (Grid()) SyncFocus();
+    InputDone();
+}
+
+void TTreeListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
+    if (!Grid() || Quiet()) return;
+    TSyncScope scope(syncing_);
+    for (const QModelIndex& index : deselected.indexes())
+        if (TdxTreeListNode* node = model_->NodeOf(index); node && index.column() == 0)
+            node->SetSelected(false);
+    for (const QModelIndex& index : selected.indexes())
+        if (TdxTreeListNode* node = model_->NodeOf(index); node && index.column() == 0)
+            node->SetSelected(true);
+}
+
+void TTreeListView::keyPressEvent(QKeyEvent* event) {
+    TdxTreeList* g = Grid();
+    if (g && state() != QAbstractItemView::EditingState) {
+        const vcl::TKey vk = ToVirtualKey(event->key());
+        if (vk != 0 && g->KeyDown(vk, ToShiftState(event->modifiers())) == 0) {
+            event->accept();
+            InputDone();
+            return;
+        }
+        if (!event->text().isEmpty() && Grid()) {
+            const QString text = event->text();
+            char32_t ch = text.toUcs4().value(0);
+            if (g->KeyPress(ch) == 0) {
+                event->accept();
+                InputDone();
+                return;
+            }
+        }
+    }
+    if (Grid()) QTreeView::keyPressEvent(event);
+}
+
+void TTreeListView::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    if (TdxTreeList* g = Grid(); g && !g->GridHasFocus()) {
+        g->EnterGrid();
+        viewport()->update();
+    }
+}
+
+void TTreeListView::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    QWidget* now = QApplication::focusWidget();
+    if (now && isAncestorOf(now)) return; // into the cell editor
+    if (TdxTreeList* g = Grid(); g && g->GridHasFocus()) {
+        g->ExitGrid();
+        viewport()->update();
+    }
+}
+
+void TTreeListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (TdxTreeList* g = Grid()) g->DblClick();
+    InputDone();
+}
+
+void TTreeListView::contextMenuEvent(QContextMenuEvent* event) {
+    TdxTreeList* g = Grid();
+    auto* menu = g ? dynamic_cast<vcl::TPopupMenuBase*>(g->PopupMenu) : nullptr;
+    if (!menu && g) menu = g->vcl::TControl::PopupMenu();
+    if (!menu) {
+        QTreeView::contextMenuEvent(event);
+        return;
+    }
+    if (tree_) tree_->WatchPopup(menu);
+    menu->SetPopupComponent(g);
+    menu->Popup(event->globalPos().x(), event->globalPos().y());
+    event->accept();
+    InputDone();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delegates
+
+void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    TTreeListModel* model = view_.ListModel();
+    TdxTreeListNode* node = model->NodeOf(index);
+    TdxTreeListColumn* column = model->ColumnOf(index);
+    TdxTreeList* grid = model->Grid();
+    if (!grid || !node || !column) return;
+    const treelist::TCustomDrawCellArgs cell = grid->DrawCell(node, column);
+    if (cell.Done) return;
+    painter->save();
+    const QRect r = option.rect;
+    const QColor back = ToQColor(cell.Color);
+    if (back.isValid()) painter->fillRect(r, back);
+    if (grid->ShowGrid) {
+        painter->setPen(QColor(0xC0, 0xC0, 0xC0));
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->drawLine(r.topRight(), r.bottomRight());
+    }
+    if (cell.Focused && !grid->HideFocusRect) {
+        painter->setPen(QPen(ToQColor(treelist::clBlack), 1, Qt::DotLine));
+        painter->drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    painter->setFont(ToQFont(cell.Font));
+    painter->setPen(ToQColor(cell.Font.Color));
+    painter->drawText(r.adjusted(3, 0, -3, 0),
+                      static_cast<int>(ToQtAlignment(cell.Alignment)) | Qt::TextSingleLine,
+                      FromCrLf(cell.Text).section(QLatin1Char('\n'), 0, 0));
+    PaintExtra(*painter, option, cell);
+    painter->restore();
+}
+
+QWidget* TCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const {
+    TTreeListModel* model = view_.ListModel();
+    TdxTreeListNode* node = model->NodeOf(index);
+    TdxTreeListColumn* column = model->ColumnOf(index);
+    if (!model->OpenEditor(node, column)) return nullptr;
+    TdxTreeList& grid = *model->Grid();
+    TdxTreeListColumn* editorColumn = grid.EditorColumnFor(node, column);
+    QWidget* editor = nullptr;
+    if (grid.EditorReadOnly() || !editorColumn) {
+        auto* line = new QLineEdit(parent);
+        line->setReadOnly(true);
+        editor = line;
+    } else {
+        editor = MakeEditor(parent, *editorColumn);
+    }
+    editor->setFont(ToQFont(column->Font));
+    if (QLineEdit* line = LineOf(editor)) {
+        QObject::connect(line, &QLineEdit::textEdited, line, [model](const QString& text) {
+            if (TdxTreeList* g = model->Grid()) g->SetEditingText(ToStdString(text));
+        });
+    }
+    return editor;
+}
+
+QWidget* TCellDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn&) const {
+    auto* line = new QLineEdit(parent);
+    line->setFrame(false);
+    return line;
+}
+
+void TCellDelegate::setEditorData(QWidget* editor, const QModelIndex&) const {
+    TdxTreeList* grid = view_.ListModel()->Grid();
+    if (!grid || !grid->Editing()) return;
+    const QString text = FromCrLf(grid->EditingText());
+    if (EditorText(editor) != text) SetEditorText(editor, text);
+}
+
+void TCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    TdxTreeList* grid = view_.ListModel()->Grid();
+    if (!grid || !grid->Editing()) return;
+    if (grid->EditorReadOnly()) {
+        grid->CancelEditor();
+        return;
+    }
+    model->setData(index, QString::fromStdString(ToCrLf(EditorText(editor))), Qt::EditRole);
+    view_.InputDone();
+}
+
+void TCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    // Closed without a commit (Esc, focus lost to nothing): the grid's editor is dropped.
+    if (TdxTreeList* grid = view_.ListModel()->Grid(); grid && grid->Editing()) grid->CancelEditor();
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+QWidget* TMemoDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn&) const {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setFrameShape(QFrame::NoFrame);
+    TTreeListModel* model = view_.ListModel();
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, model] {
+        if (TdxTreeList* g = model->Grid(); g && g->Editing()) g->SetEditingText(ToCrLf(memo->toPlainText()));
+    });
+    return memo;
+}
+
+bool TCheckDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) {
+    const bool click = event->type() == QEvent::MouseButtonRelease &&
+                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                       option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+    const bool space =
+        event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+    if (!click && !space) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const bool checked = model->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
+    model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    view_.InputDone();
+    return true;
+}
+
+void TCheckDelegate::PaintExtra(QPainter& p, const QStyleOptionViewItem& option,
+                                const treelist::TCustomDrawCellArgs& cell) const {
+    auto* check = dynamic_cast<treelist::TdxTreeListCheckColumn*>(cell.Column);
+    if (!check || !cell.Node) return;
+    const int side = std::min(13, option.rect.height() - 4);
+    const QRect box(option.rect.left() + (option.rect.width() - side) / 2,
+                    option.rect.top() + (option.rect.height() - side) / 2, side, side);
+    p.fillRect(box, Qt::white);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    if (check->Checked(*cell.Node)) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(box.left() + 3, box.center().y(), box.center().x() - 1, box.bottom() - 3);
+        p.drawLine(box.center().x() - 1, box.bottom() - 3, box.right() - 2, box.top() + 3);
+    }
+}
+
+namespace {
+
+// A text with buttons to its right; the text is the child named "text".
+QWidget* TextWithButtons(QWidget* parent, int buttons, const QString& glyph,
+                         const std::function<void(int)>& onClick) {
+    auto* box = new QWidget(parent);
+    box->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* line = new QLineEdit(box);
+    line->setObjectName(QStringLiteral("text"));
+    line->setFrame(false);
+    layout->addWidget(line);
+    for (int i = 0; i < buttons; ++i) {
+        auto* b = new QToolButton(box);
+        b->setText(glyph);
+        b->setObjectName(QStringLiteral("button%1").arg(i));
+        QObject::connect(b, &QToolButton::clicked, b, [onClick, i] { onClick(i); });
+        layout->addWidget(b);
+    }
+    box->setFocusProxy(line);
+    return box;
+}
+
+} // namespace
+
+QWidget* TButtonDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn& column) const {
+    auto* buttons = dynamic_cast<treelist::TdxTreeListButtonColumn*>(&column);
+    const int count = buttons ? static_cast<int>(buttons->Buttons.size()) : 0;
+    TTreeListModel* model = view_.ListModel();
+    TTreeListView* view = &view_;
+    QWidget* editor = TextWithButtons(parent, count, QStringLiteral("…"), [model, view](int i) {
+        TdxTreeList* g = model->Grid();
+        if (!g || !g->Editing()) return;
+        g->ClickEditorButton(i);
+        view->InputDone();
+    });
+    // The handler of a button may change the editor's text: show it.
+    QLineEdit* line = LineOf(editor);
+    for (QToolButton* b : editor->findChildren<QToolButton*>())
+        QObject::connect(b, &QToolButton::clicked, line, [model, line] {
+            if (TdxTreeList* g = model->Grid(); g && g->Editing()) line->setText(FromCrLf(g->EditingText()));
+        });
+    return editor;
+}
+
+QWidget* TPopupDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn& column) const {
+    auto* popupColumn = dynamic_cast<treelist::TdxTreeListPopupColumn*>(&column);
+    TTreeListModel* model = view_.ListModel();
+    TTreeListView* view = &view_;
+    QWidget* editor = TextWithButtons(parent, 1, QStringLiteral("▼"), [](int) {});
+    QLineEdit* line = LineOf(editor);
+    QToolButton* drop = editor->findChild<QToolButton*>();
+    QObject::connect(drop, &QToolButton::clicked, editor, [model, view, line, popupColumn, editor] {
+        TdxTreeList* g = model->Grid();
+        if (!g || !g->Editing() || !g->DropDownEditor()) return;
+        vcl::TWinControl* control = popupColumn ? popupColumn->PopupControl : nullptr;
+        if (!control) {
+            g->CloseUpEditor(g->EditingText(), true);
+            line->setText(FromCrLf(g->EditingText()));
+            return;
+        }
+        // The popup control is shown by a peer tree of its own inside a popup frame; closing
+        // the frame closes the drop-down with the editor's text, which OnCloseUp may change.
+        auto* frame = new QFrame(editor, Qt::Popup);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->setFrameShape(QFrame::Box);
+        auto tree = std::make_shared<TPeerTree>(*control, frame);
+        const int w = popupColumn->PopupWidth > 0 ? popupColumn->PopupWidth : editor->width();
+        frame->resize(std::max(w, popupColumn->PopupMinWidth),
+                      std::max(popupColumn->PopupHeight, popupColumn->PopupMinHeight));
+        control->SetBounds(0, 0, frame->width(), frame->height());
+        QObject::connect(frame, &QObject::destroyed, line, [tree, model, line]() mutable {
+            tree.reset();
+            TdxTreeList* grid = model->Grid();
+            if (!grid || !grid->Editing()) return;
+            grid->CloseUpEditor(grid->EditingText(), true);
+            line->setText(FromCrLf(grid->EditingText()));
+        });
+        frame->move(editor->mapToGlobal(QPoint(0, editor->height())));
+        frame->show();
+        view->InputDone();
+    });
+    return editor;
+}
+
+QWidget* TPickDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn& column) const {
+    auto* pick = dynamic_cast<treelist::TdxTreeListPickColumn*>(&column);
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(!pick || !pick->DropDownListStyle);
+    if (pick) {
+        for (int i = 0; i < pick->Items.Count(); ++i)
+            combo->addItem(ToQString(pick->Items[i]));
+        combo->setMaxVisibleItems(std::max(1, pick->DropDownRows));
+    }
+    TTreeListModel* model = view_.ListModel();
+    QObject::connect(combo, &QComboBox::activated, combo, [model, combo](int i) {
+        TdxTreeList* g = model->Grid();
+        if (!g || !g->Editing()) return;
+        g->DropDownEditor();
+        g->CloseUpEditor(ToStdString(combo->itemText(i)), true);
+        const QString now = FromCrLf(g->EditingText());
+        if (combo->currentText() != now) {
+            const int found = combo->findText(now);
+            if (found >= 0)
+                combo->setCurrentIndex(found);
+            else if (combo->isEditable())
+                combo->setEditText(now);
+        }
+    });
+    if (combo->isEditable()) {
+        QObject::connect(combo, &QComboBox::editTextChanged, combo, [model](const QString& text) {
+            if (TdxTreeList* g = model->Grid(); g && g->Editing()) g->SetEditingText(ToStdString(text));
+        });
+    }
+    return combo;
+}
+
+QWidget* TImageDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn& column) const {
+    auto* image = dynamic_cast<treelist::TdxTreeListImageColumn*>(&column);
+    auto* combo = new QComboBox(parent);
+    if (image) {
+        for (int i = 0; i < image->Values.Count(); ++i) {
+            const std::string description =
+                i < image->Descriptions.Count() ? image->Descriptions[i] : std::string();
+            const QString value = ToQString(image->Values[i]);
+            combo->addItem(description.empty() ? value : ToQString(description), value);
+        }
+    }
+    TTreeListModel* model = view_.ListModel();
+    QObject::connect(combo, &QComboBox::activated, combo, [model, combo](int i) {
+        if (TdxTreeList* g = model->Grid(); g && g->Editing())
+            g->SetEditingText(ToStdString(combo->itemData(i).toString()));
+    });
+    return combo;
+}
+
+QWidget* TWrapperDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    return For(index)->createEditor(parent, option, index);
+}
+
+TCellDelegate* TWrapperDelegate::For(const QModelIndex& index) const {
+    TTreeListModel* model = view_.ListModel();
+    TdxTreeList* grid = model->Grid();
+    TdxTreeListColumn* column = model->ColumnOf(index);
+    TdxTreeListColumn* target =
+        grid && column ? grid->EditorColumnFor(model->NodeOf(index), column) : nullptr;
+    if (!target || target->Kind() == TColumnKind::Wrapper) return view_.DelegateFor(TColumnKind::Plain);
+    return view_.DelegateFor(target->Kind());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid's peer
+
+namespace {
+
+class TGridPeer : public TControlPeer {
+public:
+    TGridPeer(TPeerTree& tree, TdxTreeList& model, QWidget* parent) : TControlPeer(tree, model) {
+        view_ = new TTreeListView(model, &tree, parent);
+        view_->setObjectName(ToQString(model.Name));
+        Attach(view_);
+    }
+
+protected:
+    void SyncLook() override {
+        TControlPeer::SyncLook();
+        if (TdxTreeList* g = view_->Grid()) view_->setFont(ToQFont(g->Font));
+    }
+
+private:
+    TTreeListView* view_;
+};
+
+} // namespace
+
+std::unique_ptr<TControlPeer> MakeGridPeer(TPeerTree& tree, vcl::TControl& m, QWidget* parent) {
+    if (auto* grid = dynamic_cast<TdxTreeList*>(&m)) return std::make_unique<TGridPeer>(tree, *grid, parent);
+    return nullptr;
+}
+
+} // namespace qtui

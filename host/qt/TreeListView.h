@@ -1,0 +1,151 @@
+#pragma once
+// The Qt view of a tree-list grid: a QTreeView over TTreeListModel with one delegate per column
+// kind. Focus, selection and expansion follow the grid both ways; keys and clicks reach the
+// grid's own entries first; cells are painted as the grid's DrawCell says.
+#include "qt/TreeListModel.h"
+
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include <memory>
+#include <vector>
+
+namespace qtui {
+
+class TPeerTree;
+class TCellDelegate;
+
+class TTreeListView : public QTreeView {
+public:
+    // `tree` (may be null) shows popup controls of popup columns and receives InputDone.
+    TTreeListView(treelist::TdxTreeList& grid, TPeerTree* tree, QWidget* parent = nullptr);
+    ~TTreeListView() override;
+
+    treelist::TdxTreeList* Grid() const { return model_->Grid(); }
+    TTreeListModel* ListModel() const { return model_; }
+    TPeerTree* Tree() const { return tree_; }
+    // Takes focus, selection and expansion from the grid; columns from its columns.
+    void SyncFromGrid();
+    void SyncColumns();
+    void SyncFocus();
+    void InputDone();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    void SyncNode(treelist::TdxTreeListNode* node);
+    friend class TWrapperDelegate;
+    TCellDelegate* DelegateFor(treelist::TColumnKind kind) const;
+    void SyncExpansion(const QModelIndex& parent);
+    bool Quiet() const { return syncing_ > 0 || model_->Busy(); }
+
+    TTreeListModel* model_;
+    TPeerTree* tree_;
+    int syncing_ = 0;
+    std::vector<std::unique_ptr<TCellDelegate>> delegates_; // by column kind
+};
+
+// The delegates: painting from DrawCell, editing through the grid's editor.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TCellDelegate(TTreeListView& view) : QStyledItemDelegate(nullptr), view_(view) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+protected:
+    // The editor widget for an open grid editor (never read-only here).
+    virtual QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const;
+    // Extra painting over the cell's text (check boxes, buttons).
+    virtual void PaintExtra(QPainter&, const QStyleOptionViewItem&,
+                            const treelist::TCustomDrawCellArgs&) const {}
+    TTreeListView& view_;
+};
+
+class TPlainDelegate : public TCellDelegate {
+public:
+    using TCellDelegate::TCellDelegate;
+};
+
+class TMemoDelegate : public TCellDelegate {
+public:
+    using TCellDelegate::TCellDelegate;
+
+protected:
+    QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const override;
+};
+
+// Check cells toggle on a click or the space key, without an editor widget.
+class TCheckDelegate : public TCellDelegate {
+public:
+    using TCellDelegate::TCellDelegate;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return nullptr;
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+protected:
+    void PaintExtra(QPainter& p, const QStyleOptionViewItem& option,
+                    const treelist::TCustomDrawCellArgs& cell) const override;
+};
+
+// A text with the column's buttons; a button click is the grid's ClickEditorButton.
+class TButtonDelegate : public TCellDelegate {
+public:
+    using TCellDelegate::TCellDelegate;
+
+protected:
+    QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const override;
+};
+
+// A combo box of the column's items; the choice goes through the grid's drop-down protocol.
+class TPickDelegate : public TCellDelegate {
+public:
+    using TCellDelegate::TCellDelegate;
+
+protected:
+    QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const override;
+};
+
+// A text with a drop-down button that shows the column's popup control.
+class TPopupDelegate : public TButtonDelegate {
+public:
+    using TButtonDelegate::TButtonDelegate;
+
+protected:
+    QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const override;
+};
+
+// Values chosen from the column's list by their descriptions.
+class TImageDelegate : public TCellDelegate {
+public:
+    using TCellDelegate::TCellDelegate;
+
+protected:
+    QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const override;
+};
+
+// Edits each row with the delegate of the column the grid names for it.
+class TWrapperDelegate : public TCellDelegate {
+public:
+    using TCellDelegate::TCellDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
+private:
+    TCellDelegate* For(const QModelIndex& index) const;
+};
+
+} // namespace qtui
