@@ -1,0 +1,524 @@
+#include "iodata/BQItemTable.h"
+
+#include "iodata/IoCodec.h"
+#include "iodata/IoModule.h"
+#include "iodata/IoStatement.h"
+#include "rtl/Error.h"
+#include "rtl/Streams.h"
+
+#include <variant>
+
+namespace iodata {
+
+namespace {
+
+using Member = std::variant<std::string TBQItem::*, int TBQItem::*, double TBQItem::*, bool TBQItem::*>;
+struct TColumn {
+    const char* Name;
+    Member Field;
+};
+
+// Scalar columns after ID, in stored order.
+const TColumn kScalars[] = {
+    {"ParentID", &TBQItem::ParentID},
+    {"Seq", &TBQItem::Seq},
+    {"Kind", &TBQItem::Kind},
+    {"SubType", &TBQItem::SubType},
+    {"Code", &TBQItem::Code},
+    {"LibCode", &TBQItem::LibCode},
+    {"CodeSeq", &TBQItem::CodeSeq},
+    {"DefSeq", &TBQItem::DefSeq},
+    {"Name", &TBQItem::Name},
+    {"Unit", &TBQItem::Unit},
+    {"Quantity", &TBQItem::Quantity},
+    {"Price", &TBQItem::Price},
+    {"Total", &TBQItem::Total},
+    {"Rate", &TBQItem::Rate},
+    {"CalcBase", &TBQItem::CalcBase},
+    {"CostSysID", &TBQItem::CostSysID},
+    {"DefCostSysID", &TBQItem::DefCostSysID},
+    {"RefCode", &TBQItem::RefCode},
+    {"Remark", &TBQItem::Remark},
+    {"AttrText", &TBQItem::AttrText},
+    {"ContentText", &TBQItem::ContentText},
+    {"HighestPrice", &TBQItem::HighestPrice},
+    {"OutputType", &TBQItem::OutputType},
+    {"SpecialProvisional", &TBQItem::SpecialProvisional},
+    {"PosKind", &TBQItem::PosKind},
+    {"SumType", &TBQItem::SumType},
+    {"ConvFlags", &TBQItem::ConvFlags},
+    {"LibOrder", &TBQItem::LibOrder},
+    {"ResType", &TBQItem::ResType},
+    {"Flags", &TBQItem::Flags},
+    {"PrimaryBQ", &TBQItem::PrimaryBQ},
+    {"DirectFlag", &TBQItem::DirectFlag},
+    {"ReadOnlyFlag", &TBQItem::ReadOnlyFlag},
+    {"NotCollect", &TBQItem::NotCollect},
+    {"IncFeeFlag", &TBQItem::IncFeeFlag},
+    {"SourceLib", &TBQItem::SourceLib},
+    {"ExtraText", &TBQItem::ExtraText},
+    {"ComponentKey", &TBQItem::ComponentKey},
+    {"Volume", &TBQItem::Volume},
+    {"Description", &TBQItem::Description},
+};
+constexpr int kScalarCount = static_cast<int>(std::size(kScalars));
+
+struct TStreamColumn {
+    const char* Name;
+    std::string (*Bytes)(const TBQItem&);
+    void (*SetRaw)(TBQItem&, std::string_view);
+    bool (*Same)(const TBQItem&, const TBQItem&);
+    void (*Validate)(const TBQItem&); // decodes; throws on bad bytes
+};
+
+#define IODATA_STREAM_COLUMN(name, type)                                                                     \
+    {#name, [](const TBQItem& i) { return i.name##Lazy().Bytes(); },                                         \
+     [](TBQItem& i, std::string_view b) { i.name##Lazy().SetRaw(b); },                                       \
+     [](const TBQItem& a, const TBQItem& b) { return a.name() == b.name(); },                                \
+     [](const TBQItem& i) { (void)i.name(); }},
+const TStreamColumn kStreams[] = {IODATA_BQ_STREAMS(IODATA_STREAM_COLUMN)};
+#undef IODATA_STREAM_COLUMN
+constexpr int kStreamCount = static_cast<int>(std::size(kStreams));
+
+constexpr int kFirstStream = 1 + kScalarCount; // column index of the first stream
+
+std::string ColumnList() {
+    std::string s = "ID";
+    for (auto& c : kScalars)
+        s += std::string(",") + c.Name;
+    for (auto& c : kStreams)
+        s += std::string(",") + c.Name;
+    return s;
+}
+
+std::string Placeholders(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i)
+        s += (i > 1 ? ",?" : "?") + std::to_string(i);
+    return s;
+}
+
+int ColumnIndexOf(std::string_view name) {
+    for (int i = 0; i < kScalarCount; ++i)
+        if (name == kScalars[i].Name) return 1 + i;
+    for (int i = 0; i < kStreamCount; ++i)
+        if (name == kStreams[i].Name) return kFirstStream + i;
+    return -1;
+}
+
+// "UPDATE BQItem SET a=?2, b=?3 WHERE ID=?1" for a fixed list of column names.
+std::string UpdateSQL(std::initializer_list<const char*> cols) {
+    std::string s = "UPDATE BQItem SET ";
+    int i = 2;
+    for (const char* c : cols) {
+        if (i > 2) s += ",";
+        s += std::string(c) + "=?" + std::to_string(i++);
+    }
+    return s + " WHERE ID=?1";
+}
+
+const std::initializer_list<const char*> kCalcColumns = {"Quantity",  "Price",    "Total",      "Rate",
+                                                         "CostSysID", "CostCalc", "RatAddiFee", "Express"};
+const std::initializer_list<const char*> kQtyColumns = {"Quantity", "Express"};
+const std::initializer_list<const char*> kCodeSeqColumns = {"CodeSeq"};
+
+constexpr char kRecordTag[4] = {'B', 'Q', 'I', 'T'};
+constexpr std::int32_t kRecordVersion = 1;
+const char* const kCounterKey = "NextID.BQItem";
+
+} // namespace
+
+// ---- schema -----------------------------------------------------------------------------
+
+// Column types follow the members: text, integer, real; streams are BLOBs.
+std::string BQItemSchemaSQL() {
+    std::string s = "CREATE TABLE IF NOT EXISTS BQItem(ID TEXT PRIMARY KEY NOT NULL";
+    for (auto& c : kScalars) {
+        s += std::string(",") + c.Name;
+        std::visit(
+            [&](auto m) {
+                using M = decltype(m);
+                if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                    s += " TEXT NOT NULL DEFAULT ''";
+                else if constexpr (std::is_same_v<M, double TBQItem::*>)
+                    s += " REAL NOT NULL DEFAULT 0";
+                else
+                    s += " INTEGER NOT NULL DEFAULT 0";
+            },
+            c.Field);
+    }
+    for (auto& c : kStreams)
+        s += std::string(",") + c.Name + " BLOB";
+    s += ");CREATE INDEX IF NOT EXISTS BQItemByParent ON BQItem(ParentID, Seq, ID);";
+    return s;
+}
+
+// ---- TBQItem ----------------------------------------------------------------------------
+
+TBQItem::TBQItem(TBQItemTable* table) : TIoObject(table) {}
+
+TBQItemTable* TBQItem::ItemTable() const {
+    return dynamic_cast<TBQItemTable*>(Table());
+}
+
+bool TBQItem::Save(int) {
+    TBQItemTable* t = ItemTable();
+    return t && t->SaveItem(*this);
+}
+
+std::string TBQItem::ToBytes() const {
+    TByteWriter w;
+    w.Raw(std::string_view(kRecordTag, 4));
+    w.Int32(kRecordVersion);
+    w.Str(ID);
+    w.Int32(kScalarCount);
+    for (auto& c : kScalars) {
+        std::visit(
+            [&](auto m) {
+                using M = decltype(m);
+                if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                    w.Str(this->*m);
+                else if constexpr (std::is_same_v<M, double TBQItem::*>)
+                    w.Double(this->*m);
+                else if constexpr (std::is_same_v<M, int TBQItem::*>)
+                    w.Int32(this->*m);
+                else
+                    w.Bool(this->*m);
+            },
+            c.Field);
+    }
+    w.Int32(kStreamCount);
+    for (auto& c : kStreams)
+        w.Str(c.Bytes(*this));
+    return w.Take();
+}
+
+namespace {
+// Decodes a record into `item`; returns the number of bytes used.
+std::size_t DecodeRecord(std::string_view bytes, TBQItem& item) {
+    TByteReader r(bytes, "bill item record");
+    if (r.Raw(4) != std::string_view(kRecordTag, 4)) r.Fail("wrong tag");
+    r.ExpectVersion(kRecordVersion);
+    item.ID = r.Str();
+    if (r.Int32() != kScalarCount) r.Fail("unexpected number of fields");
+    for (auto& c : kScalars) {
+        std::visit(
+            [&](auto m) {
+                using M = decltype(m);
+                if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                    item.*m = r.Str();
+                else if constexpr (std::is_same_v<M, double TBQItem::*>)
+                    item.*m = r.Double();
+                else if constexpr (std::is_same_v<M, int TBQItem::*>)
+                    item.*m = r.Int32();
+                else
+                    item.*m = r.Bool();
+            },
+            c.Field);
+    }
+    if (r.Int32() != kStreamCount) r.Fail("unexpected number of streams");
+    for (auto& c : kStreams) {
+        c.SetRaw(item, r.Str());
+        c.Validate(item);
+    }
+    return r.Position();
+}
+} // namespace
+
+void TBQItem::FromBytes(std::string_view bytes) {
+    TBQItem fresh(ItemTable());
+    std::size_t used = DecodeRecord(bytes, fresh);
+    if (used != bytes.size()) rtl::Raise("corrupt bill item record: trailing bytes");
+    *this = std::move(fresh);
+}
+
+void TBQItem::SaveToStream(rtl::TStream& target) const {
+    target.WriteBytes(ToBytes());
+}
+
+void TBQItem::LoadFromStream(rtl::TStream& source) {
+    auto start = source.Position();
+    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(source.Remaining(), 0)), '\0');
+    if (!bytes.empty()) source.ReadBuffer(bytes.data(), bytes.size());
+    TBQItem fresh(ItemTable());
+    std::size_t used;
+    try {
+        used = DecodeRecord(bytes, fresh);
+    } catch (...) {
+        source.SetPosition(start);
+        throw;
+    }
+    source.SetPosition(start + static_cast<std::int64_t>(used));
+    *this = std::move(fresh);
+}
+
+bool TBQItem::SameData(const TBQItem& o) const {
+    if (ID != o.ID) return false;
+    for (auto& c : kScalars) {
+        bool same = std::visit([&](auto m) { return this->*m == o.*m; }, c.Field);
+        if (!same) return false;
+    }
+    for (auto& c : kStreams)
+        if (!c.Same(*this, o)) return false;
+    return true;
+}
+
+// ---- TBQItemTable -----------------------------------------------------------------------
+
+TBQItemTable::TBQItemTable(TIoModule& module) : TIoTable(module, "BQItem", kTableClass) {
+    sqlite3* db = module.Db();
+    std::string cols = ColumnList();
+    int n = 1 + kScalarCount + kStreamCount;
+    insert_ = std::make_unique<TStatement>(db, "INSERT OR REPLACE INTO BQItem(" + cols + ") VALUES(" +
+                                                   Placeholders(n) + ")");
+    selectOne_ = std::make_unique<TStatement>(db, "SELECT " + cols + " FROM BQItem WHERE ID=?1");
+    selectAll_ =
+        std::make_unique<TStatement>(db, "SELECT " + cols + " FROM BQItem ORDER BY ParentID, Seq, ID");
+    delete_ = std::make_unique<TStatement>(db, "DELETE FROM BQItem WHERE ID=?1");
+    count_ = std::make_unique<TStatement>(db, "SELECT COUNT(*) FROM BQItem");
+    updateSeq_ = std::make_unique<TStatement>(db, UpdateSQL({"Seq"}));
+    updateRelation_ = std::make_unique<TStatement>(db, UpdateSQL({"Relations"}));
+    updateCalc_ = std::make_unique<TStatement>(db, UpdateSQL(kCalcColumns));
+    updateQty_ = std::make_unique<TStatement>(db, UpdateSQL(kQtyColumns));
+    updateCodeSeq_ = std::make_unique<TStatement>(db, UpdateSQL(kCodeSeqColumns));
+    subtree_ = std::make_unique<TStatement>(
+        db,
+        "WITH RECURSIVE Sub(ID) AS (SELECT ID FROM BQItem WHERE ParentID=?1 AND ID<>?1 "
+        "UNION SELECT b.ID FROM BQItem b JOIN Sub ON b.ParentID=Sub.ID WHERE b.ID<>?1) SELECT ID FROM Sub");
+    PrepareImageStatements();
+
+    TStatement maxID(db, "SELECT MAX(CAST(ID AS INTEGER)) FROM BQItem WHERE ID GLOB '[0-9]*' AND "
+                         "ID NOT GLOB '*[^0-9]*'");
+    std::int64_t highest = maxID.Step() ? maxID.Int(0) : 0;
+    nextID_ = std::max<std::int64_t>({1, highest + 1, module.ReadCounter(kCounterKey)});
+}
+
+TBQItemTable::~TBQItemTable() = default;
+
+std::string TBQItemTable::AllocateID() {
+    std::int64_t id = nextID_++;
+    Module().WriteCounter(kCounterKey, nextID_);
+    return std::to_string(id);
+}
+
+std::unique_ptr<TBQItem> TBQItemTable::NewItem() {
+    auto item = std::make_unique<TBQItem>(this);
+    try {
+        item->ID = AllocateID();
+    } catch (const rtl::EPlatformError& e) {
+        // The ID stays unique for this session even when the counter could not be stored.
+        Module().Fail(std::string("cannot store the ID counter: ") + e.what());
+        item->ID = std::to_string(nextID_ - 1);
+    }
+    return item;
+}
+
+void TBQItemTable::BindRow(TStatement& st, const TBQItem& item) {
+    st.Bind(1, std::string_view(item.ID));
+    int i = 2;
+    for (auto& c : kScalars) {
+        std::visit(
+            [&](auto m) {
+                using M = decltype(m);
+                if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                    st.Bind(i, std::string_view(item.*m));
+                else if constexpr (std::is_same_v<M, double TBQItem::*>)
+                    st.Bind(i, item.*m);
+                else if constexpr (std::is_same_v<M, int TBQItem::*>)
+                    st.Bind(i, item.*m);
+                else
+                    st.Bind(i, item.*m ? 1 : 0);
+            },
+            c.Field);
+        ++i;
+    }
+    for (auto& c : kStreams)
+        st.BindBlob(i++, c.Bytes(item));
+}
+
+void TBQItemTable::ReadRow(TStatement& st, TBQItem& item) {
+    item.ID = std::string(st.Text(0));
+    int i = 1;
+    for (auto& c : kScalars) {
+        std::visit(
+            [&](auto m) {
+                using M = decltype(m);
+                if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                    item.*m = std::string(st.Text(i));
+                else if constexpr (std::is_same_v<M, double TBQItem::*>)
+                    item.*m = st.Float(i);
+                else if constexpr (std::is_same_v<M, int TBQItem::*>)
+                    item.*m = static_cast<int>(st.Int(i));
+                else
+                    item.*m = st.Int(i) != 0;
+            },
+            c.Field);
+        ++i;
+    }
+    for (auto& c : kStreams)
+        c.SetRaw(item, st.Blob(i++));
+}
+
+bool TBQItemTable::SaveItem(TBQItem& item) {
+    if (item.Table() != this) {
+        Module().Fail("cannot save bill item " + item.ID + ": it belongs to no table or to another one");
+        return false;
+    }
+    if (item.ID.empty()) {
+        Module().Fail("cannot save a bill item without ID");
+        return false;
+    }
+    try {
+        Module().RecordBefore(*this, item.ID);
+        auto partial = [&](TStatement& st, std::initializer_list<const char*> cols) {
+            st.Bind(1, std::string_view(item.ID));
+            int p = 2;
+            for (const char* name : cols) {
+                int col = ColumnIndexOf(name);
+                if (col >= kFirstStream) {
+                    st.BindBlob(p, kStreams[col - kFirstStream].Bytes(item));
+                } else {
+                    std::visit(
+                        [&](auto m) {
+                            using M = decltype(m);
+                            if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                                st.Bind(p, std::string_view(item.*m));
+                            else if constexpr (std::is_same_v<M, bool TBQItem::*>)
+                                st.Bind(p, item.*m ? 1 : 0);
+                            else
+                                st.Bind(p, item.*m);
+                        },
+                        kScalars[col - 1].Field);
+                }
+                ++p;
+            }
+            return st.Exec() > 0;
+        };
+        bool done = false;
+        if (onlyCodeSeq_)
+            done = partial(*updateCodeSeq_, kCodeSeqColumns);
+        else if (onlyBranchQty_)
+            done = partial(*updateQty_, kQtyColumns);
+        else if (onlyCalc_)
+            done = partial(*updateCalc_, kCalcColumns);
+        if (!done) {
+            BindRow(*insert_, item);
+            insert_->Exec();
+        }
+        return true;
+    } catch (const rtl::EPlatformError& e) {
+        Module().Fail("cannot save bill item " + item.ID + ": " + e.what());
+        return false;
+    }
+}
+
+bool TBQItemTable::Delete(TBQItem& item, int) {
+    if (item.Table() != this) {
+        Module().Fail("cannot delete bill item " + item.ID + ": it belongs to another table");
+        return false;
+    }
+    return DeleteByID(item.ID);
+}
+
+bool TBQItemTable::DeleteByID(std::string_view id) {
+    try {
+        Module().RecordBefore(*this, id);
+        delete_->Bind(1, id).Exec();
+        return true;
+    } catch (const rtl::EPlatformError& e) {
+        Module().Fail("cannot delete bill item " + std::string(id) + ": " + e.what());
+        return false;
+    }
+}
+
+bool TBQItemTable::DeleteChildren(std::string_view parentID) {
+    try {
+        std::vector<std::string> ids;
+        subtree_->Bind(1, parentID);
+        while (subtree_->Step())
+            ids.emplace_back(subtree_->Text(0));
+        subtree_->Reset();
+        TIoModule::TWriteScope scope(Module());
+        for (auto& id : ids) {
+            Module().RecordBefore(*this, id);
+            delete_->Bind(1, std::string_view(id)).Exec();
+        }
+        return true;
+    } catch (const rtl::EPlatformError& e) {
+        Module().Fail("cannot delete the records below " + std::string(parentID) + ": " + e.what());
+        return false;
+    }
+}
+
+int TBQItemTable::RecordCount() {
+    try {
+        int n = count_->Step() ? static_cast<int>(count_->Int(0)) : 0;
+        count_->Reset();
+        return n;
+    } catch (const rtl::EPlatformError& e) {
+        Module().Fail(e.what());
+        return 0;
+    }
+}
+
+bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
+    try {
+        TIoModule::TWriteScope scope(Module());
+        for (TBQItem* it : items) {
+            if (!it) continue;
+            Module().RecordBefore(*this, it->ID);
+            updateSeq_->Bind(1, std::string_view(it->ID)).Bind(2, it->Seq).Exec();
+        }
+        return true;
+    } catch (const rtl::EPlatformError& e) {
+        Module().Fail(std::string("cannot save sequence numbers: ") + e.what());
+        return false;
+    }
+}
+
+bool TBQItemTable::SaveRelation(TBQItem& item) {
+    try {
+        Module().RecordBefore(*this, item.ID);
+        updateRelation_->Bind(1, std::string_view(item.ID)).BindBlob(2, item.RelationsLazy().Bytes()).Exec();
+        return true;
+    } catch (const rtl::EPlatformError& e) {
+        Module().Fail("cannot save the relations of " + item.ID + ": " + e.what());
+        return false;
+    }
+}
+
+std::unique_ptr<TBQItem> TBQItemTable::LoadItem(std::string_view id) {
+    try {
+        selectOne_->Bind(1, id);
+        if (!selectOne_->Step()) {
+            selectOne_->Reset();
+            return nullptr;
+        }
+        auto item = std::make_unique<TBQItem>(this);
+        ReadRow(*selectOne_, *item);
+        selectOne_->Reset();
+        return item;
+    } catch (const rtl::EPlatformError& e) {
+        selectOne_->Reset();
+        Module().Fail(e.what());
+        return nullptr;
+    }
+}
+
+void TBQItemTable::LoadAll(const std::function<void(std::unique_ptr<TBQItem>)>& sink) {
+    struct Reset {
+        TStatement& s;
+        ~Reset() { s.Reset(); }
+    } reset{*selectAll_};
+    while (selectAll_->Step()) {
+        auto item = std::make_unique<TBQItem>(this);
+        ReadRow(*selectAll_, *item);
+        sink(std::move(item));
+    }
+}
+
+void TBQItemTable::DataRestored(const std::vector<std::string>& ids) {
+    TIoTable::DataRestored(ids);
+}
+
+} // namespace iodata

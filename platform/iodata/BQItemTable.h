@@ -1,0 +1,238 @@
+#pragma once
+// The bill table and its rows.
+//
+// A row keeps its scalar fields in columns and each item stream in a BLOB. Streams are
+// decoded when first used, so loading a bill reads each BLOB once and decodes only the
+// streams a caller touches; a BLOB that does not decode makes its accessor throw
+// rtl::EPlatformError and stays stored as it was.
+#include "iodata/BQStreams.h"
+#include "iodata/IoTable.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtl {
+class TStream;
+}
+
+namespace iodata {
+
+class TBQItemTable;
+
+// CREATE statements of the bill table (constant text built from the column list).
+std::string BQItemSchemaSQL();
+
+// Sub-types of an item.
+enum TBQItemSubType : int {
+    stNormal = 0,
+    stPriceLocked = 1,
+    stJDZZ = 9,
+    stJDZZAlt = 10,
+    stJDZZRelated = 11,
+    stAddiFee = 20,
+    stHeightReduce = 30,
+    stHeightReduceEx = 31,
+};
+
+// A stream decoded on first use. Copies are deep.
+template <typename T> class TLazyStream {
+public:
+    TLazyStream() = default;
+    TLazyStream(const TLazyStream& o) : raw_(o.raw_), obj_(o.obj_ ? std::make_unique<T>(*o.obj_) : nullptr) {}
+    TLazyStream& operator=(const TLazyStream& o) {
+        if (this != &o) {
+            raw_ = o.raw_;
+            obj_ = o.obj_ ? std::make_unique<T>(*o.obj_) : nullptr;
+        }
+        return *this;
+    }
+    T& Get() const {
+        if (!obj_) {
+            auto o = std::make_unique<T>();
+            if (!raw_.empty()) o->FromBytes(raw_);
+            obj_ = std::move(o);
+            std::string().swap(raw_);
+        }
+        return *obj_;
+    }
+    // Stored bytes: the raw BLOB while undecoded, else the encoding of the object.
+    std::string Bytes() const { return obj_ ? obj_->ToBytes() : raw_; }
+    void SetRaw(std::string_view bytes) {
+        raw_.assign(bytes);
+        obj_.reset();
+    }
+    void Set(T value) { obj_ = std::make_unique<T>(std::move(value)); }
+    bool Decoded() const { return obj_ != nullptr; }
+    std::size_t RawSize() const { return raw_.size(); }
+
+private:
+    mutable std::string raw_;
+    mutable std::unique_ptr<T> obj_;
+};
+
+#define IODATA_BQ_TEXT_FIELDS(X)                                                                             \
+    X(ParentID)                                                                                              \
+    X(Code) X(LibCode) X(DefSeq) X(Name) X(Unit) X(CalcBase) X(RefCode) X(Remark) X(AttrText) X(ContentText) \
+        X(SourceLib) X(ExtraText) X(ComponentKey) X(Volume) X(Description)
+#define IODATA_BQ_INT_FIELDS(X)                                                                              \
+    X(Seq)                                                                                                   \
+    X(Kind) X(SubType) X(CodeSeq) X(CostSysID) X(DefCostSysID) X(OutputType) X(SpecialProvisional)           \
+        X(PosKind) X(SumType) X(ConvFlags) X(LibOrder) X(ResType) X(Flags)
+#define IODATA_BQ_BOOL_FIELDS(X) X(PrimaryBQ) X(DirectFlag) X(ReadOnlyFlag) X(NotCollect) X(IncFeeFlag)
+#define IODATA_BQ_REAL_FIELDS(X) X(Quantity) X(Price) X(Total) X(Rate) X(HighestPrice)
+#define IODATA_BQ_STREAMS(X)                                                                                 \
+    X(CostCalc, TCostCalcStream)                                                                             \
+    X(ResUsage, TBQResUsageStream) X(OrgResUsage, TBQOrgResUsageStream) X(LinkUsage, TBQResUsageStream)      \
+        X(RatAddiFee, TBQRatAddiFeeStream) X(Express, TBQExpressStream) X(Attrs, TBqAttrStream)              \
+            X(Contents, TBqContentStream) X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream)     \
+                X(BasePrice, TBQRatBasePriceStream)
+
+// One bill row.
+class TBQItem : public TIoObject {
+public:
+    std::string ID;
+    std::string ParentID;
+    int Seq = 0;         // sequence number among its siblings
+    int Kind = 0;        // 0 root, 1 division, 2 sub-division, 3 bill item, 4 work content,
+                         // 5 norm item, 6 resource row, 7, 8 main material / equipment
+    int SubType = 0;     // TBQItemSubType
+    std::string Code;    // shown code
+    std::string LibCode; // library code
+    int CodeSeq = 0;     // code serial (流水号)
+    std::string DefSeq;  // custom sequence text
+    std::string Name;
+    std::string Unit;
+    double Quantity = 0;
+    double Price = 0; // unit price
+    double Total = 0;
+    double Rate = 0; // percent
+    std::string CalcBase;
+    int CostSysID = 0;    // fee-system (fee-method) ID
+    int DefCostSysID = 0; // default fee-system ID
+    std::string RefCode;  // reference code
+    std::string Remark;
+    std::string AttrText;    // characteristics text
+    std::string ContentText; // work-content text
+    double HighestPrice = 0; // price ceiling
+    int OutputType = 0;      // report type
+    int SpecialProvisional = 0;
+    int PosKind = 0;   // chapter kind (-2..3)
+    int SumType = 0;   // quantity type (1..8)
+    int ConvFlags = 0; // conversion flags
+    int LibOrder = 0;  // library order number
+    int ResType = 0;   // resource type of a resource row
+    int Flags = 0;     // further flag bits
+    bool PrimaryBQ = false;
+    bool DirectFlag = false;
+    bool ReadOnlyFlag = false;
+    bool NotCollect = false;
+    bool IncFeeFlag = false; // efficiency reduction
+    std::string SourceLib;   // source library
+    std::string ExtraText;
+    std::string ComponentKey;
+    std::string Volume; // "volume;chapter"
+    std::string Description;
+
+    explicit TBQItem(TBQItemTable* table = nullptr);
+    TBQItem(const TBQItem&) = default;
+    TBQItem& operator=(const TBQItem&) = default;
+
+    int GetKind() const { return Kind; }
+    bool GetIncFeeFlag() const { return IncFeeFlag; }
+    void SetPrice(double v) { Price = v; }
+    void SetQuantity(double v) { Quantity = v; }
+    TBQItemTable* ItemTable() const;
+
+#define IODATA_DECLARE_STREAM(name, type)                                                                    \
+    type& name() {                                                                                           \
+        return name##_.Get();                                                                                \
+    }                                                                                                        \
+    const type& name() const {                                                                               \
+        return name##_.Get();                                                                                \
+    }                                                                                                        \
+    TLazyStream<type>& name##Lazy() {                                                                        \
+        return name##_;                                                                                      \
+    }                                                                                                        \
+    const TLazyStream<type>& name##Lazy() const {                                                            \
+        return name##_;                                                                                      \
+    }
+    IODATA_BQ_STREAMS(IODATA_DECLARE_STREAM)
+#undef IODATA_DECLARE_STREAM
+
+    // Writes the row through its table; false when detached or on a database error.
+    bool Save(int action = saWriteItem) override;
+    // A copy of the whole record (same ID, same table).
+    std::unique_ptr<TBQItem> Clone() const {
+        return std::make_unique<TBQItem>(*this);
+    }
+    // Whole record: tag, version, ID, every field and every stream.
+    void SaveToStream(rtl::TStream& target) const;
+    std::string ToBytes() const;
+    // Restores exactly what SaveToStream wrote and consumes exactly those bytes. Throws
+    // rtl::EPlatformError on a wrong tag or version or on truncated or oversized input; the
+    // item and the stream position are then unchanged.
+    void LoadFromStream(rtl::TStream& source);
+    void FromBytes(std::string_view bytes);
+    // Same fields and streams (the table is not compared).
+    bool SameData(const TBQItem& o) const;
+
+private:
+#define IODATA_STREAM_MEMBER(name, type) TLazyStream<type> name##_;
+    IODATA_BQ_STREAMS(IODATA_STREAM_MEMBER)
+#undef IODATA_STREAM_MEMBER
+    friend class TBQItemTable;
+};
+
+class TBQItemTable : public TIoTable {
+public:
+    static constexpr TIoTableClass kTableClass = TIoTableClass::BQItem;
+    explicit TBQItemTable(TIoModule& module);
+    ~TBQItemTable() override;
+
+    // A new record with a fresh ID (decimal, never reused); not saved.
+    std::unique_ptr<TBQItem> NewItem();
+    // Writes the whole record (or only what a save switch allows); false on failure.
+    bool SaveItem(TBQItem& item);
+    // Deletes the record; action 2. False when the item is not of this table or on failure.
+    bool Delete(TBQItem& item, int action = saWriteItem);
+    bool DeleteByID(std::string_view id);
+    // Deletes every record below the parent ID (the whole subtree, not the parent).
+    bool DeleteChildren(std::string_view parentID);
+    int RecordCount();
+    // Writes the sequence numbers of the items in one transaction.
+    bool SaveSeq(const std::vector<TBQItem*>& items);
+    // Writes the item's relation list only.
+    bool SaveRelation(TBQItem& item);
+
+    // Save switches: while set, SaveItem writes only the calculated values; only quantity
+    // and quantity expression; only the code serial. A record not yet stored is always
+    // written whole. Precedence: code serial, then quantity, then calculated values.
+    void SetOnlyCalcSave(bool on) { onlyCalc_ = on; }
+    void SetOnlySaveBranchQty(bool on) { onlyBranchQty_ = on; }
+    void SetOnlySaveCodeSeq(bool on) { onlyCodeSeq_ = on; }
+    bool OnlyCalcSave() const { return onlyCalc_; }
+    bool OnlySaveBranchQty() const { return onlyBranchQty_; }
+    bool OnlySaveCodeSeq() const { return onlyCodeSeq_; }
+
+    // The stored record of the ID; nullptr when there is none.
+    std::unique_ptr<TBQItem> LoadItem(std::string_view id);
+    // Every record, ordered by parent ID, then sequence, then ID (one query).
+    void LoadAll(const std::function<void(std::unique_ptr<TBQItem>)>& sink);
+
+    void DataRestored(const std::vector<std::string>& ids) override;
+
+private:
+    void ReadRow(TStatement& st, TBQItem& item);
+    void BindRow(TStatement& st, const TBQItem& item);
+    std::string AllocateID();
+
+    bool onlyCalc_ = false, onlyBranchQty_ = false, onlyCodeSeq_ = false;
+    std::int64_t nextID_ = 1;
+    std::unique_ptr<TStatement> insert_, selectOne_, selectAll_, delete_, count_, updateSeq_, updateRelation_,
+        updateCalc_, updateQty_, updateCodeSeq_, subtree_;
+};
+
+} // namespace iodata

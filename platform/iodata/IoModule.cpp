@@ -1,0 +1,387 @@
+#include "iodata/IoModule.h"
+
+#include "iodata/BQItemTable.h"
+#include "iodata/ExtraValueTable.h"
+#include "iodata/IoStatement.h"
+#include "rtl/Error.h"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <sqlite3.h>
+
+namespace iodata {
+
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS IoMeta(Key TEXT PRIMARY KEY, Value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS ExtraValue(
+  ID TEXT PRIMARY KEY NOT NULL, Name TEXT NOT NULL DEFAULT '', TextValue TEXT, BlobValue BLOB);
+)sql";
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+std::int64_t PragmaInt(sqlite3* db, const char* sql) {
+    TStatement st(db, sql);
+    if (!st.Step()) return 0;
+    return st.Int(0);
+}
+
+} // namespace
+
+TIoModule::TIoModule() = default;
+TIoModule::~TIoModule() {
+    Close();
+}
+
+void TIoModule::Fail(const std::string& message) {
+    lastError_ = message;
+    if (OnLog)
+        OnLog(message);
+    else
+        std::cerr << "iodata: " << message << '\n';
+}
+
+bool TIoModule::CreateProject(const std::string& path) {
+    return Open(path, true);
+}
+bool TIoModule::OpenProject(const std::string& path) {
+    return Open(path, false);
+}
+
+bool TIoModule::Open(const std::string& path, bool create) {
+    Close();
+    std::error_code ec;
+    bool exists = std::filesystem::exists(path, ec);
+    if (create && exists) {
+        Fail("cannot create project " + Quoted(path) + ": the file already exists");
+        return false;
+    }
+    if (!create && !exists) {
+        Fail("cannot open project " + Quoted(path) + ": no such file");
+        return false;
+    }
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        Fail("cannot open project " + Quoted(path) + ": " + msg);
+        return false;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    try {
+        if (!create) {
+            // Identify the file before anything writes to it.
+            std::int64_t appID, version;
+            try {
+                appID = PragmaInt(db, "PRAGMA application_id");
+                version = PragmaInt(db, "PRAGMA user_version");
+            } catch (const rtl::EPlatformError&) {
+                rtl::Raise(Quoted(path) + " is not a project file");
+            }
+            if (appID != kApplicationID) rtl::Raise(Quoted(path) + " is not a project file");
+            if (version > kSchemaVersion)
+                rtl::Raise(Quoted(path) + " was written by a newer version of the program (format " +
+                           std::to_string(version) + ", this program reads up to " +
+                           std::to_string(kSchemaVersion) + ")");
+            if (version < 1) rtl::Raise(Quoted(path) + " is not a project file");
+        }
+        TStatement mode(db, "PRAGMA journal_mode=WAL");
+        if (!mode.Step() || mode.Text(0) != "wal")
+            rtl::Raise("cannot switch " + Quoted(path) + " to WAL journal");
+        mode.Reset();
+        ExecSQL(db, "PRAGMA synchronous=NORMAL");
+        db_ = db;
+        fileName_ = path;
+        if (create) CreateSchema();
+        CreateTables();
+    } catch (const rtl::EPlatformError& e) {
+        tables_.clear();
+        readCounter_.reset();
+        writeCounter_.reset();
+        db_ = nullptr;
+        fileName_.clear();
+        sqlite3_close_v2(db);
+        if (create) std::filesystem::remove(path, ec);
+        Fail(std::string("cannot open project: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+void TIoModule::CreateSchema() {
+    ExecSQL(db_, "BEGIN IMMEDIATE");
+    try {
+        ExecSQL(db_, kSchema);
+        ExecSQL(db_, BQItemSchemaSQL().c_str());
+        ExecSQL(db_, ("PRAGMA application_id=" + std::to_string(kApplicationID)).c_str());
+        ExecSQL(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+        ExecSQL(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TIoModule::CreateTables() {
+    readCounter_ = std::make_unique<TStatement>(db_, "SELECT Value FROM IoMeta WHERE Key=?1");
+    writeCounter_ = std::make_unique<TStatement>(
+        db_,
+        "INSERT INTO IoMeta(Key, Value) VALUES(?1, ?2) ON CONFLICT(Key) DO UPDATE SET Value=excluded.Value");
+    tables_[TIoTableClass::BQItem] = std::make_unique<TBQItemTable>(*this);
+    tables_[TIoTableClass::ExtraValue] = std::make_unique<TExtraValueTable>(*this);
+}
+
+void TIoModule::Close() {
+    if (!db_) return;
+    if (depth_ > 0) {
+        Fail("project closed with an open undo group; its changes are discarded");
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        depth_ = 0;
+        group_.reset();
+        recorded_.clear();
+    }
+    undo_.clear();
+    redo_.clear();
+    tables_.clear();
+    readCounter_.reset();
+    writeCounter_.reset();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    fileName_.clear();
+}
+
+bool TIoModule::Checkpoint() {
+    if (!db_) {
+        Fail("Checkpoint: not connected");
+        return false;
+    }
+    if (depth_ > 0) {
+        Fail("Checkpoint refused: an undo group is open");
+        return false;
+    }
+    try {
+        ExecSQL(db_, "PRAGMA synchronous=FULL");
+        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        ExecSQL(db_, "PRAGMA synchronous=NORMAL");
+        if (rc != SQLITE_OK) rtl::Raise(std::string("checkpoint failed: ") + sqlite3_errmsg(db_));
+    } catch (const rtl::EPlatformError& e) {
+        Fail(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool TIoModule::BackupTo(const std::string& path) {
+    if (!db_ || depth_ > 0) {
+        Fail("BackupTo refused: not connected or an undo group is open");
+        return false;
+    }
+    sqlite3* dst = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        Fail("cannot create " + Quoted(path) + ": " + (dst ? sqlite3_errmsg(dst) : "out of memory"));
+        sqlite3_close(dst);
+        return false;
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", db_, "main");
+    int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+    if (b) sqlite3_backup_finish(b);
+    bool ok = rc == SQLITE_DONE;
+    if (!ok) Fail("backup to " + Quoted(path) + " failed: " + sqlite3_errmsg(dst));
+    sqlite3_close(dst);
+    return ok;
+}
+
+TIoTable* TIoModule::GetIoTable(TIoTableClass cls) const {
+    auto it = tables_.find(cls);
+    return it == tables_.end() ? nullptr : it->second.get();
+}
+
+std::int64_t TIoModule::ReadCounter(std::string_view key) {
+    readCounter_->Bind(1, key);
+    std::int64_t v = readCounter_->Step() ? readCounter_->Int(0) : 0;
+    readCounter_->Reset();
+    return v;
+}
+
+void TIoModule::WriteCounter(std::string_view key, std::int64_t value) {
+    writeCounter_->Bind(1, key).Bind(2, value).Exec();
+}
+
+// ---- undo groups ----------------------------------------------------------------------
+
+bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std::string& caption) {
+    if (!db_) {
+        Fail("BeginUndo refused: not connected");
+        return false;
+    }
+    if (performing_) {
+        Fail("BeginUndo refused: an undo or redo is running");
+        return false;
+    }
+    if (depth_ > 0) {
+        ++depth_;
+        return true;
+    }
+    std::unique_ptr<TIoUndo> step = undoClass ? undoClass() : std::make_unique<TIoUndo>();
+    if (!step) step = std::make_unique<TIoUndo>();
+    step->module_ = this;
+    step->caption_ = caption;
+    step->moduleID_ = moduleID;
+    try {
+        ExecSQL(db_, "BEGIN IMMEDIATE");
+    } catch (const rtl::EPlatformError& e) {
+        Fail(std::string("BeginUndo: ") + e.what());
+        return false;
+    }
+    group_ = std::move(step);
+    recorded_.clear();
+    depth_ = 1;
+    group_->Create();
+    return true;
+}
+
+void TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
+    if (depth_ == 0 || !group_) return;
+    std::string key = table.SqlName();
+    key.push_back('\0');
+    key.append(id);
+    if (recorded_.count(key)) return;
+    TIoUndoChange c;
+    c.Table = &table;
+    c.ID = std::string(id);
+    c.HadBefore = table.ReadImage(id, c.Before);
+    recorded_.emplace(std::move(key), group_->changes_.size());
+    group_->changes_.push_back(std::move(c));
+}
+
+bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
+    if (depth_ == 0) {
+        Fail("EndUndo refused: no undo group is open");
+        return false;
+    }
+    if (--depth_ > 0) return true; // joined group: the outermost data object wins
+    std::unique_ptr<TIoUndo> step = std::move(group_);
+    recorded_.clear();
+    step->data_ = std::move(data);
+    try {
+        std::vector<TIoUndoChange> kept;
+        kept.reserve(step->changes_.size());
+        for (auto& c : step->changes_) {
+            c.HasAfter = c.Table->ReadImage(c.ID, c.After);
+            if (!c.HadBefore && !c.HasAfter) continue;
+            if (c.HadBefore && c.HasAfter && c.Before == c.After) continue;
+            c.Kind = !c.HadBefore ? ckAdd : (!c.HasAfter ? ckDelete : ckModify);
+            if (c.Kind == ckAdd)
+                step->BeforeAddData(c);
+            else if (c.Kind == ckDelete)
+                step->BeforeDeleteData(c);
+            else
+                step->BeforeModifyData(c);
+            kept.push_back(std::move(c));
+        }
+        step->changes_ = std::move(kept);
+        ExecSQL(db_, "COMMIT");
+    } catch (const rtl::EPlatformError& e) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        Fail(std::string("EndUndo: the command could not be committed: ") + e.what());
+        return false;
+    }
+    if (!step->changes_.empty()) PushUndo(std::move(step));
+    return true;
+}
+
+void TIoModule::PushUndo(std::unique_ptr<TIoUndo> step) {
+    redo_.clear();
+    undo_.push_back(std::move(step));
+    if (undo_.size() > kMaxUndoSteps) undo_.erase(undo_.begin());
+}
+
+void TIoModule::ClearUndo() {
+    undo_.clear();
+    redo_.clear();
+}
+
+bool TIoModule::Undo() {
+    return Perform(pkUndo);
+}
+bool TIoModule::Redo() {
+    return Perform(pkRedo);
+}
+
+bool TIoModule::Perform(int kind) {
+    const char* what = kind == pkUndo ? "Undo" : "Redo";
+    if (!db_) {
+        Fail(std::string(what) + " refused: not connected");
+        return false;
+    }
+    if (depth_ > 0 || performing_) {
+        Fail(std::string(what) + " refused: an undo group is open");
+        return false;
+    }
+    auto& from = kind == pkUndo ? undo_ : redo_;
+    auto& to = kind == pkUndo ? redo_ : undo_;
+    if (from.empty()) {
+        Fail(std::string(what) + " refused: nothing to " + (kind == pkUndo ? "undo" : "redo"));
+        return false;
+    }
+    TIoUndo& step = *from.back();
+    performing_ = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{performing_};
+    step.BeforePerform(kind);
+    try {
+        ExecSQL(db_, "BEGIN IMMEDIATE");
+        try {
+            if (kind == pkUndo)
+                step.PerformUndo();
+            else
+                step.PerformRedo();
+            ExecSQL(db_, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const rtl::EPlatformError& e) {
+        Fail(std::string(what) + " failed, nothing was changed: " + e.what());
+        return false;
+    }
+    std::unique_ptr<TIoUndo> moved = std::move(from.back());
+    from.pop_back();
+    to.push_back(std::move(moved));
+    TIoUndo& done = *to.back();
+    // Tell each table which of its rows were rewritten.
+    std::map<TIoTable*, std::vector<std::string>> touched;
+    for (auto& c : done.Changes())
+        touched[c.Table].push_back(c.ID);
+    for (auto& [table, ids] : touched)
+        table->DataRestored(ids);
+    done.AfterPerform(kind);
+    return true;
+}
+
+// ---- write scope ----------------------------------------------------------------------
+
+TIoModule::TWriteScope::TWriteScope(TIoModule& m) : m_(m), uncaught_(std::uncaught_exceptions()) {
+    ExecSQL(m_.db_, "SAVEPOINT iodata_write");
+}
+
+TIoModule::TWriteScope::~TWriteScope() {
+    if (ok_ && std::uncaught_exceptions() == uncaught_) {
+        if (sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    }
+    sqlite3_exec(m_.db_, "ROLLBACK TO iodata_write", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr);
+}
+
+} // namespace iodata

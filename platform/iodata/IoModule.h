@@ -1,0 +1,153 @@
+#pragma once
+// The project data module: one SQLite database per project file.
+//
+// Journal: WAL with synchronous=NORMAL while editing, so every committed command survives a
+// crash of the program; Checkpoint (the host's Save) copies the journal into the database
+// with a full sync, so a saved project survives a power cut too.
+//
+// Undo groups: BeginUndo..EndUndo is one SQLite transaction and one undo step. A group
+// opened inside another joins it (depth count; the outermost caption and data object win).
+// Every row a table writes or deletes inside the group has its before image recorded the
+// first time; EndUndo of the outermost group reads the after images, drops rows that ended
+// as they began, and commits. A group that recorded nothing leaves no step. Undo and Redo
+// write the before or after images in one transaction, tell the tables (and the in-memory
+// trees over them) which IDs were restored, then run the step's AfterPerform. Writes made
+// outside a group are committed at once and are not undoable.
+//
+// Errors: operations answer false and keep the message in LastError (also sent to OnLog,
+// or to standard error when OnLog is unset). Misuse -- EndUndo without BeginUndo, Undo or
+// Redo while a group is open, BeginUndo inside an undo or redo -- is refused that way and
+// changes nothing.
+#include "iodata/IoTable.h"
+#include "iodata/IoUndo.h"
+#include "rtl/Event.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace iodata {
+
+class TStatement;
+
+class TIoModule {
+public:
+    // The schema this program writes; a file with a newer one is refused.
+    static constexpr int kSchemaVersion = 1;
+    // SQLite application_id of a project file ("TLYR").
+    static constexpr std::int32_t kApplicationID = 0x544C5952;
+    // Undo steps kept; the oldest is dropped beyond this.
+    static constexpr std::size_t kMaxUndoSteps = 500;
+
+    TIoModule();
+    ~TIoModule();
+    TIoModule(const TIoModule&) = delete;
+    TIoModule& operator=(const TIoModule&) = delete;
+
+    // Creates a new project file; refused when the file already exists.
+    bool CreateProject(const std::string& path);
+    // Opens an existing project file. A file that is not a project database, or that has a
+    // newer schema, is refused with a message and left untouched.
+    bool OpenProject(const std::string& path);
+    void Close();
+    bool Connected() const { return db_ != nullptr; }
+    const std::string& FileName() const { return fileName_; }
+    // Full sync checkpoint (the host's Save); refused while an undo group is open.
+    bool Checkpoint();
+    // Copies the project into a new file with SQLite's backup API.
+    bool BackupTo(const std::string& path);
+
+    // The project's table of that class; nullptr when not connected.
+    TIoTable* GetIoTable(TIoTableClass cls) const;
+    // Typed form: T names its class as T::kTableClass.
+    template <typename T> T* GetIoTable() const { return dynamic_cast<T*>(GetIoTable(T::kTableClass)); }
+
+    bool BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std::string& caption);
+    bool EndUndo(std::unique_ptr<TIoUndoData> data = nullptr);
+    int UndoDepth() const { return depth_; }
+    bool InUndoGroup() const { return depth_ > 0; }
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const { return depth_ == 0 && !undo_.empty(); }
+    bool CanRedo() const { return depth_ == 0 && !redo_.empty(); }
+    // Caption of the step Undo/Redo would perform; empty when none.
+    std::string UndoCaption() const { return undo_.empty() ? std::string() : undo_.back()->Caption(); }
+    std::string RedoCaption() const { return redo_.empty() ? std::string() : redo_.back()->Caption(); }
+    void ClearUndo();
+
+    const std::string& LastError() const { return lastError_; }
+    rtl::TEvent<const std::string&> OnLog;
+
+    // ---- for the tables ----
+    sqlite3* Db() const { return db_; }
+    // Records the stored row of the ID before its first change in the open group.
+    void RecordBefore(TIoTable& table, std::string_view id);
+    // Logs the message, keeps it as LastError.
+    void Fail(const std::string& message);
+    // A persistent counter of the project (fresh IDs); never decreases, not undone.
+    std::int64_t ReadCounter(std::string_view key);
+    void WriteCounter(std::string_view key, std::int64_t value);
+
+    // Runs a group of statements atomically: a savepoint inside an open transaction, else
+    // its own transaction. Commit in the destructor unless Fail was called or an exception
+    // is unwinding.
+    class TWriteScope {
+    public:
+        explicit TWriteScope(TIoModule& m);
+        ~TWriteScope();
+        void Cancel() { ok_ = false; }
+        TWriteScope(const TWriteScope&) = delete;
+        TWriteScope& operator=(const TWriteScope&) = delete;
+
+    private:
+        TIoModule& m_;
+        bool ok_ = true;
+        int uncaught_;
+    };
+
+private:
+    bool Open(const std::string& path, bool create);
+    void CreateSchema();
+    void CreateTables();
+    bool Perform(int kind);
+    void PushUndo(std::unique_ptr<TIoUndo> step);
+
+    sqlite3* db_ = nullptr;
+    std::string fileName_;
+    std::string lastError_;
+    std::map<TIoTableClass, std::unique_ptr<TIoTable>> tables_;
+    std::unique_ptr<TStatement> readCounter_, writeCounter_;
+
+    int depth_ = 0;
+    bool performing_ = false;
+    std::unique_ptr<TIoUndo> group_;
+    std::unordered_map<std::string, std::size_t> recorded_;
+    std::vector<std::unique_ptr<TIoUndo>> undo_, redo_;
+};
+
+// Scope guard of an undo group: EndUndo on leaving the scope (also by an exception).
+class TIoUndoGroup {
+public:
+    TIoUndoGroup(TIoModule& m, const TIoUndoClass& cls, int moduleID, const std::string& caption)
+        : m_(m), open_(m.BeginUndo(cls, moduleID, caption)) {}
+    ~TIoUndoGroup() {
+        if (open_) m_.EndUndo(std::move(data_));
+    }
+    bool Opened() const { return open_; }
+    void SetData(std::unique_ptr<TIoUndoData> data) { data_ = std::move(data); }
+    TIoUndoGroup(const TIoUndoGroup&) = delete;
+    TIoUndoGroup& operator=(const TIoUndoGroup&) = delete;
+
+private:
+    TIoModule& m_;
+    bool open_;
+    std::unique_ptr<TIoUndoData> data_;
+};
+
+} // namespace iodata

@@ -1,0 +1,81 @@
+#pragma once
+// One undo step: the changes recorded by an undo group, its caption and module, and the
+// data object handed to EndUndo (owned here).
+#include "iodata/IoTable.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace iodata {
+
+class TIoModule;
+
+// Change kinds of a recorded change.
+constexpr int ckAdd = 1;
+constexpr int ckDelete = 2;
+constexpr int ckModify = 4;
+
+// Perform kinds passed to BeforePerform/AfterPerform.
+constexpr int pkUndo = 0;
+constexpr int pkRedo = 1;
+
+struct TIoUndoChange {
+    int Kind = ckModify;
+    TIoTable* Table = nullptr;
+    std::string ID;
+    bool HadBefore = false; // a row existed before the group
+    bool HasAfter = false;  // a row exists after the group
+    TRowImage Before, After;
+};
+
+// Base of the data objects a caller hands to EndUndo.
+class TIoUndoData {
+public:
+    virtual ~TIoUndoData() = default;
+};
+
+class TIoUndo {
+public:
+    TIoUndo() = default;
+    virtual ~TIoUndo() = default;
+    TIoUndo(const TIoUndo&) = delete;
+    TIoUndo& operator=(const TIoUndo&) = delete;
+
+    // Hooks, in the order of the step's life. Kind: pkUndo or pkRedo.
+    virtual void BeforePerform(int kind) { (void)kind; }
+    virtual void AfterPerform(int kind) { (void)kind; }
+    virtual void BeforeAddData(const TIoUndoChange& change) { (void)change; }
+    virtual void BeforeDeleteData(const TIoUndoChange& change) { (void)change; }
+    virtual void BeforeModifyData(const TIoUndoChange& change) { (void)change; }
+    // Runs once the module has set caption and module ID, when the group opens.
+    virtual void Create() {}
+    // Writes the before images (undo) or after images (redo) of every change; the module
+    // runs them inside one transaction. Throws rtl::EPlatformError on a database error.
+    virtual void PerformUndo();
+    virtual void PerformRedo();
+
+    const std::string& Caption() const { return caption_; }
+    int ModuleID() const { return moduleID_; }
+    TIoUndoData* Data() const { return data_.get(); }
+    const std::vector<TIoUndoChange>& Changes() const { return changes_; }
+    TIoModule* Module() const { return module_; }
+
+private:
+    friend class TIoModule;
+    TIoModule* module_ = nullptr;
+    std::string caption_;
+    int moduleID_ = 0;
+    std::unique_ptr<TIoUndoData> data_;
+    std::vector<TIoUndoChange> changes_;
+};
+
+// The class passed to BeginUndo: makes the group's undo object.
+using TIoUndoClass = std::function<std::unique_ptr<TIoUndo>()>;
+
+template <typename T> TIoUndoClass UndoClassOf() {
+    return [] { return std::unique_ptr<TIoUndo>(std::make_unique<T>()); };
+}
+
+} // namespace iodata
