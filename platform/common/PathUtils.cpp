@@ -9,7 +9,8 @@ namespace common {
 std::string AppFolder() {
     const char* env = std::getenv("TALLYRA_APPDIR");
     std::string dir = (env && *env) ? std::string(env) : rtl::ExecutableFolder();
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     return dir;
 }
 

@@ -271,6 +271,15 @@ TBQItemTable::TBQItemTable(TIoModule& module) : TIoTable(module, "BQItem", kTabl
     int n = 1 + kScalarCount + kStreamCount;
     insert_ = std::make_unique<TStatement>(db, "INSERT OR REPLACE INTO BQItem(" + cols + ") VALUES(" +
                                                    Placeholders(n) + ")");
+    {
+        std::string set;
+        int p = 2;
+        for (auto& c : kScalars)
+            set += (set.empty() ? "" : ",") + std::string(c.Name) + "=?" + std::to_string(p++);
+        for (auto& c : kStreams)
+            set += "," + std::string(c.Name) + "=?" + std::to_string(p++);
+        updateAll_ = std::make_unique<TStatement>(db, "UPDATE BQItem SET " + set + " WHERE ID=?1");
+    }
     selectOne_ = std::make_unique<TStatement>(db, "SELECT " + cols + " FROM BQItem WHERE ID=?1");
     selectAll_ =
         std::make_unique<TStatement>(db, "SELECT " + cols + " FROM BQItem ORDER BY ParentID, Seq, ID");
@@ -402,8 +411,12 @@ bool TBQItemTable::SaveItem(TBQItem& item) {
         else if (onlyCalc_)
             done = partial(*updateCalc_, kCalcColumns);
         if (!done) {
-            BindRow(*insert_, item);
-            insert_->Exec();
+            // An update keeps the row in place; a new row is inserted.
+            BindRow(*updateAll_, item);
+            if (updateAll_->Exec() == 0) {
+                BindRow(*insert_, item);
+                insert_->Exec();
+            }
         }
         return true;
     } catch (const rtl::EPlatformError& e) {

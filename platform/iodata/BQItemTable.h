@@ -75,20 +75,28 @@ private:
 
 #define IODATA_BQ_TEXT_FIELDS(X)                                                                             \
     X(ParentID)                                                                                              \
-    X(Code) X(LibCode) X(DefSeq) X(Name) X(Unit) X(CalcBase) X(RefCode) X(Remark) X(AttrText) X(ContentText) \
-        X(SourceLib) X(ExtraText) X(ComponentKey) X(Volume) X(Description)
+    X(Code)                                                                                                  \
+    X(LibCode)                                                                                               \
+    X(DefSeq)                                                                                                \
+    X(Name) X(Unit) X(CalcBase) X(RefCode) X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText)    \
+        X(ComponentKey) X(Volume) X(Description)
 #define IODATA_BQ_INT_FIELDS(X)                                                                              \
     X(Seq)                                                                                                   \
-    X(Kind) X(SubType) X(CodeSeq) X(CostSysID) X(DefCostSysID) X(OutputType) X(SpecialProvisional)           \
-        X(PosKind) X(SumType) X(ConvFlags) X(LibOrder) X(ResType) X(Flags)
+    X(Kind)                                                                                                  \
+    X(SubType)                                                                                               \
+    X(CodeSeq)                                                                                               \
+    X(CostSysID) X(DefCostSysID) X(OutputType) X(SpecialProvisional) X(PosKind) X(SumType) X(ConvFlags)      \
+        X(LibOrder) X(ResType) X(Flags)
 #define IODATA_BQ_BOOL_FIELDS(X) X(PrimaryBQ) X(DirectFlag) X(ReadOnlyFlag) X(NotCollect) X(IncFeeFlag)
 #define IODATA_BQ_REAL_FIELDS(X) X(Quantity) X(Price) X(Total) X(Rate) X(HighestPrice)
 #define IODATA_BQ_STREAMS(X)                                                                                 \
     X(CostCalc, TCostCalcStream)                                                                             \
-    X(ResUsage, TBQResUsageStream) X(OrgResUsage, TBQOrgResUsageStream) X(LinkUsage, TBQResUsageStream)      \
-        X(RatAddiFee, TBQRatAddiFeeStream) X(Express, TBQExpressStream) X(Attrs, TBqAttrStream)              \
-            X(Contents, TBqContentStream) X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream)     \
-                X(BasePrice, TBQRatBasePriceStream)
+    X(ResUsage, TBQResUsageStream)                                                                           \
+    X(OrgResUsage, TBQOrgResUsageStream)                                                                     \
+    X(LinkUsage, TBQResUsageStream)                                                                          \
+    X(RatAddiFee, TBQRatAddiFeeStream) X(Express, TBQExpressStream) X(Attrs, TBqAttrStream)                  \
+        X(Contents, TBqContentStream) X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream)         \
+            X(BasePrice, TBQRatBasePriceStream)
 
 // One bill row.
 class TBQItem : public TIoObject {
@@ -231,8 +239,8 @@ private:
 
     bool onlyCalc_ = false, onlyBranchQty_ = false, onlyCodeSeq_ = false;
     std::int64_t nextID_ = 1;
-    std::unique_ptr<TStatement> insert_, selectOne_, selectAll_, delete_, count_, updateSeq_, updateRelation_,
-        updateCalc_, updateQty_, updateCodeSeq_, subtree_;
+    std::unique_ptr<TStatement> insert_, updateAll_, selectOne_, selectAll_, delete_, count_, updateSeq_,
+        updateRelation_, updateCalc_, updateQty_, updateCodeSeq_, subtree_;
 };
 
 } // namespace iodata

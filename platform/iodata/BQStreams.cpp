@@ -596,7 +596,6 @@ bool TBQExpressStream::Calc() {
     bool ok = true;
     for (auto& it : Items)
         ok = it.Calc() && ok;
-    Total = GetCalcValue();
     return ok;
 }
 double TBQExpressStream::GetCalcValue() const {
@@ -611,7 +610,6 @@ void TBQExpressStream::OnlyOneItem(double value, std::string_view text) {
     it.No.assign(1, '1');
     it.Express = text.empty() ? rtl::FloatToStr(value) : std::string(text);
     it.Value = value;
-    Total = value;
 }
 void TBQExpressStream::Encode(TByteWriter& w) const {
     w.Int32(0);
@@ -626,7 +624,6 @@ void TBQExpressStream::Decode(TByteReader& r) {
     f.Items.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         f.Items.emplace_back().Decode(r);
-    f.Total = f.GetCalcValue();
     *this = std::move(f);
 }
 

@@ -229,7 +229,6 @@ class TBQExpressStream : public TIoStreamBase<TBQExpressStream> {
 public:
     static constexpr const char* kWhat = "quantity expressions";
     std::vector<TBQExpressItem> Items;
-    double Total = 0;
 
     std::size_t GetCount() const { return Items.size(); }
     TBQExpressItem* GetItem(std::size_t i) { return i < Items.size() ? &Items[i] : nullptr; }
@@ -240,6 +239,7 @@ public:
     bool Calc();
     // The total as the items stand (sum of their values).
     double GetCalcValue() const;
+    double Total() const { return GetCalcValue(); }
     // Replaces the list by one entry with the value (and its text, else the value as text).
     void OnlyOneItem(double value, std::string_view text = {});
     bool operator==(const TBQExpressStream&) const = default;

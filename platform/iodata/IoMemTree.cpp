@@ -310,21 +310,24 @@ void TIoMemTree::LoadFromItems(std::vector<std::unique_ptr<TBQItem>> items) {
     std::vector<std::size_t> order(nodes.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    bool sorted = std::is_sorted(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return nodes[a]->Item()->Seq < nodes[b]->Item()->Seq &&
-               nodes[a]->Item()->ParentID == nodes[b]->Item()->ParentID;
-    });
-    (void)sorted;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    // The table gives rows ordered by parent, sequence and ID: then each parent's children
+    // already arrive in order and no sort is needed.
+    auto bySiblingOrder = [&](std::size_t a, std::size_t b) {
         const TBQItem& x = *nodes[a]->Item();
         const TBQItem& y = *nodes[b]->Item();
+        if (x.ParentID != y.ParentID) return x.ParentID < y.ParentID;
         if (x.Seq != y.Seq) return x.Seq < y.Seq;
         return x.ID < y.ID;
-    });
+    };
+    if (!std::is_sorted(order.begin(), order.end(), bySiblingOrder))
+        std::sort(order.begin(), order.end(), bySiblingOrder);
+    std::vector<TIoMemNode*> raw(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        raw[i] = nodes[i].get();
     for (std::size_t k : order) {
         auto& n = nodes[k];
         if (parent[k] >= 0) {
-            TIoMemNode* p = nodes[static_cast<std::size_t>(parent[k])].get();
+            TIoMemNode* p = raw[static_cast<std::size_t>(parent[k])];
             n->parent_ = p;
             p->children_.push_back(std::move(n));
         }

@@ -66,7 +66,8 @@ bool TIoModule::Open(const std::string& path, bool create) {
         return false;
     }
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // One connection per module, used from one thread.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
@@ -98,6 +99,10 @@ bool TIoModule::Open(const std::string& path, bool create) {
             rtl::Raise("cannot switch " + Quoted(path) + " to WAL journal");
         mode.Reset();
         ExecSQL(db, "PRAGMA synchronous=NORMAL");
+        // A bill of 100,000 rows is some 150 MB: keep the hot pages in memory.
+        ExecSQL(db, "PRAGMA cache_size=-131072");
+        ExecSQL(db, "PRAGMA mmap_size=1073741824");
+        ExecSQL(db, "PRAGMA temp_store=MEMORY");
         db_ = db;
         fileName_ = path;
         if (create) CreateSchema();

@@ -5,6 +5,11 @@
 // Events fire synchronously, for changes made by code exactly as for the user's. Handlers
 // may change the grid, also delete the rows they were passed: the grid touches no row after
 // an event without checking that it still lives.
+//
+// Errors: an index outside its range (rows, columns, selection, cells) and an insert or
+// delete given a row of another grid raise rtl::EPlatformError. Other operations given a
+// row or column of another grid refuse quietly (false, or nothing changes). Unbalanced
+// EndUpdate is refused.
 #include "rtl/Event.h"
 #include "treelist/DxTreeListColumn.h"
 #include "treelist/DxTreeListNode.h"
@@ -271,7 +276,8 @@ private:
     static void DestroySubtree(std::shared_ptr<TdxTreeListNode> node);
 
     template <typename F> void Notify(F&& call) {
-        auto observers = observers_;
+        if (observers_.empty()) return;
+        auto observers = observers_; // an observer may detach itself
         for (ITreeListObserver* o : observers)
             call(*o);
     }

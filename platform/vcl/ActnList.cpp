@@ -4,7 +4,9 @@
 
 namespace vcl {
 
-TAction::~TAction() { SetActionList(nullptr); }
+TAction::~TAction() {
+    SetActionList(nullptr);
+}
 
 bool TAction::Execute() {
     if (!Enabled) return false;
@@ -20,7 +22,8 @@ void TAction::SetActionList(TActionList* list) {
 }
 
 TActionList::~TActionList() {
-    for (TAction* a : actions_) a->list_ = nullptr;
+    for (TAction* a : actions_)
+        a->list_ = nullptr;
     actions_.clear();
 }
 

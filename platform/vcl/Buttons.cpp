@@ -2,7 +2,9 @@
 
 namespace vcl {
 
-TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 23, 22); }
+TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner) {
+    SetBounds(0, 0, 23, 22);
+}
 
 void TSpeedButton::SetDown(bool v) {
     if (groupIndex_ == 0) v = false;
@@ -41,8 +43,10 @@ void TSpeedButton::SetImageIndex(int v) {
 
 void TSpeedButton::Click() {
     if (groupIndex_ != 0) {
-        if (down_ && allowAllUp_) SetDown(false);
-        else SetDown(true);
+        if (down_ && allowAllUp_)
+            SetDown(false);
+        else
+            SetDown(true);
     }
     TGraphicControl::Click();
 }

@@ -29,8 +29,10 @@ void TCheckListBox::Insert(int index, std::string text, std::intptr_t data) {
 void TCheckListBox::Delete(int index) {
     if (!Valid(index)) return;
     items_.erase(items_.begin() + index);
-    if (itemIndex_ == index) itemIndex_ = -1;
-    else if (itemIndex_ > index) --itemIndex_;
+    if (itemIndex_ == index)
+        itemIndex_ = -1;
+    else if (itemIndex_ > index)
+        --itemIndex_;
     Changed("Items");
 }
 
@@ -56,7 +58,9 @@ int TCheckListBox::IndexOf(std::string_view text) const {
         if (items_[static_cast<std::size_t>(i)].Text == text) return i;
     return -1;
 }
-bool TCheckListBox::Checked(int index) const { return Valid(index) && items_[static_cast<std::size_t>(index)].Checked; }
+bool TCheckListBox::Checked(int index) const {
+    return Valid(index) && items_[static_cast<std::size_t>(index)].Checked;
+}
 
 void TCheckListBox::SetChecked(int index, bool v) {
     if (!Valid(index) || items_[static_cast<std::size_t>(index)].Checked == v) return;

@@ -13,7 +13,9 @@ template <typename T> void EraseOne(std::vector<T*>& v, const T* p) {
     auto it = std::find(v.begin(), v.end(), p);
     if (it != v.end()) v.erase(it);
 }
-template <typename T> void EraseAll(std::vector<T*>& v, const T* p) { std::erase(v, p); }
+template <typename T> void EraseAll(std::vector<T*>& v, const T* p) {
+    std::erase(v, p);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -33,7 +35,8 @@ TComponent::~TComponent() {
         w->Notification(this, TOperation::opRemove);
     }
     watchers_.clear();
-    for (TComponent* w : watched_) EraseAll(w->watchers_, this);
+    for (TComponent* w : watched_)
+        EraseAll(w->watchers_, this);
     watched_.clear();
     DestroyComponents();
     if (owner_) owner_->RemoveComponent(this);
@@ -45,7 +48,8 @@ void TComponent::DestroyComponents() {
         owned_.pop_back();
         last.reset();
     }
-    for (TComponent* c : components_) c->owner_ = nullptr;
+    for (TComponent* c : components_)
+        c->owner_ = nullptr;
     components_.clear();
 }
 
@@ -95,8 +99,12 @@ void TComponent::RemoveFreeNotification(TComponent* watcher) {
 
 void TComponent::Notification(TComponent*, TOperation) {}
 
-void TComponent::InsertComponent(TComponent* c) { components_.push_back(c); }
-void TComponent::RemoveComponent(TComponent* c) { EraseOne(components_, c); }
+void TComponent::InsertComponent(TComponent* c) {
+    components_.push_back(c);
+}
+void TComponent::RemoveComponent(TComponent* c) {
+    EraseOne(components_, c);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TControl
@@ -147,8 +155,12 @@ void TControl::SetParent(TWinControl* parent) {
     Changed("Parent");
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) { ApplyBounds(left, top, width, height, false); }
-void TControl::PlaceBy(int left, int top, int width, int height) { ApplyBounds(left, top, width, height, true); }
+void TControl::SetBounds(int left, int top, int width, int height) {
+    ApplyBounds(left, top, width, height, false);
+}
+void TControl::PlaceBy(int left, int top, int width, int height) {
+    ApplyBounds(left, top, width, height, true);
+}
 
 void TControl::ApplyBounds(int left, int top, int width, int height, bool fromLayout) {
     width = std::max(width, 0);
@@ -165,6 +177,7 @@ void TControl::ApplyBounds(int left, int top, int width, int height, bool fromLa
         Resize();
     }
     if (!fromLayout && parent_ && align_ != alNone && !parent_->aligning_) parent_->Realign();
+    if (!fromLayout && parent_) parent_->ChildBoundsChanged(this);
 }
 
 void TControl::BoundsChanged(int, int) {}
@@ -196,7 +209,7 @@ void TControl::SetVisible(bool v) {
     if (v == visible_) return;
     visible_ = v;
     if (!v) {
-        if (auto* w = dynamic_cast<TWinControl*>(this)) Screen->ForgetFocusWithin(w);
+        if (auto* w = dynamic_cast<TWinControl*>(this); w && Screen) Screen->ForgetFocusWithin(w);
     }
     Changed("Visible");
     VisibleChanged();
@@ -207,7 +220,7 @@ void TControl::SetEnabled(bool v) {
     if (v == enabled_) return;
     enabled_ = v;
     if (!v) {
-        if (auto* w = dynamic_cast<TWinControl*>(this)) Screen->ForgetFocusWithin(w);
+        if (auto* w = dynamic_cast<TWinControl*>(this); w && Screen) Screen->ForgetFocusWithin(w);
     }
     Changed("Enabled");
     EnabledChanged();
@@ -343,7 +356,9 @@ void TControl::PaintTo(TCanvas& canvas) {
         void SetPixel(int x, int y, TColor c) override { to_.SetPixel(x, y, c); }
         TColor GetPixel(int x, int y) const override { return to_.GetPixel(x, y); }
         void TextOut(int x, int y, std::string_view t) override { Sync(), to_.TextOut(x, y, t); }
-        void TextRect(const TRect& r, int x, int y, std::string_view t) override { Sync(), to_.TextRect(r, x, y, t); }
+        void TextRect(const TRect& r, int x, int y, std::string_view t) override {
+            Sync(), to_.TextRect(r, x, y, t);
+        }
         void InvertRect(const TRect& r) override { to_.InvertRect(r); }
         TPoint TextExtent(std::string_view t) const override {
             to_.Font = Font;
@@ -364,13 +379,21 @@ void TControl::PaintTo(TCanvas& canvas) {
     canvas_ = std::move(own);
 }
 
-void TControl::Click() { OnClick(this); }
-void TControl::DblClick() { OnDblClick(this); }
+void TControl::Click() {
+    OnClick(this);
+}
+void TControl::DblClick() {
+    OnDblClick(this);
+}
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     OnMouseDown(this, button, shift, x, y);
 }
-void TControl::MouseMove(TShiftState shift, int x, int y) { OnMouseMove(this, shift, x, y); }
-void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) { OnMouseUp(this, button, shift, x, y); }
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+    OnMouseMove(this, shift, x, y);
+}
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    OnMouseUp(this, button, shift, x, y);
+}
 
 void TControl::ContextPopup(int x, int y) {
     if (!popupMenu_) return;
@@ -467,11 +490,16 @@ void TWinControl::AlignControls(TRect& r) {
     // the later child first for bottom and right).
     auto before = [](TAlign a, const TControl* c1, const TControl* c2) {
         switch (a) {
-        case alTop: return c1->Top() < c2->Top();
-        case alBottom: return c1->Top() + c1->Height() >= c2->Top() + c2->Height();
-        case alLeft: return c1->Left() < c2->Left();
-        case alRight: return c1->Left() + c1->Width() >= c2->Left() + c2->Width();
-        default: return false;
+        case alTop:
+            return c1->Top() < c2->Top();
+        case alBottom:
+            return c1->Top() + c1->Height() >= c2->Top() + c2->Height();
+        case alLeft:
+            return c1->Left() < c2->Left();
+        case alRight:
+            return c1->Left() + c1->Width() >= c2->Left() + c2->Width();
+        default:
+            return false;
         }
     };
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
@@ -479,7 +507,8 @@ void TWinControl::AlignControls(TRect& r) {
         for (TControl* c : controls_) {
             if (c->Align() != a || !c->Visible()) continue;
             auto pos = list.begin();
-            while (pos != list.end() && !before(a, c, *pos)) ++pos;
+            while (pos != list.end() && !before(a, c, *pos))
+                ++pos;
             list.insert(pos, c);
         }
         for (TControl* c : list) {
@@ -501,8 +530,11 @@ void TWinControl::AlignControls(TRect& r) {
                 c->PlaceBy(r.Right - c->Width(), r.Top, c->Width(), h);
                 r.Right -= c->Width();
                 break;
-            case alClient: c->PlaceBy(r.Left, r.Top, w, h); break;
-            default: break;
+            case alClient:
+                c->PlaceBy(r.Left, r.Top, w, h);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -515,12 +547,16 @@ void TWinControl::ApplyAnchors(int dw, int dh) {
         const TAnchors a = c->Anchors();
         int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
         if (a & akRight) {
-            if (a & akLeft) w += dw;
-            else l += dw;
+            if (a & akLeft)
+                w += dw;
+            else
+                l += dw;
         }
         if (a & akBottom) {
-            if (a & akTop) h += dh;
-            else t += dh;
+            if (a & akTop)
+                h += dh;
+            else
+                t += dh;
         }
         c->PlaceBy(l, t, w, h);
     }
@@ -556,7 +592,8 @@ bool TWinControl::SetFocus() {
         left.push_back(c);
     }
     std::vector<TWinControl*> entered;
-    for (TWinControl* c = this; c && c != common; c = c->Parent()) entered.insert(entered.begin(), c);
+    for (TWinControl* c = this; c && c != common; c = c->Parent())
+        entered.insert(entered.begin(), c);
     for (TWinControl* c : left)
         if (!dynamic_cast<TForm*>(c)) c->DoExit();
     Screen->SetFocusedControl(this);
@@ -565,10 +602,16 @@ bool TWinControl::SetFocus() {
     return true;
 }
 
-bool TWinControl::Focused() const { return Screen && Screen->ActiveControl() == this; }
+bool TWinControl::Focused() const {
+    return Screen && Screen->ActiveControl() == this;
+}
 
-void TWinControl::KeyDown(TKey& key, TShiftState shift) { OnKeyDown(this, key, shift); }
-void TWinControl::KeyPress(char& key) { OnKeyPress(this, key); }
+void TWinControl::KeyDown(TKey& key, TShiftState shift) {
+    OnKeyDown(this, key, shift);
+}
+void TWinControl::KeyPress(char& key) {
+    OnKeyPress(this, key);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TPopupMenuBase

@@ -42,7 +42,9 @@ public:
     TComponent* Components(int i) const;
     // The listed component of that name (case-insensitive on ASCII letters); nullptr when none.
     TComponent* FindComponent(std::string_view name) const;
-    template <typename T> T* Find(std::string_view name) const { return dynamic_cast<T*>(FindComponent(name)); }
+    template <typename T> T* Find(std::string_view name) const {
+        return dynamic_cast<T*>(FindComponent(name));
+    }
 
     // Takes ownership of a component listed here (made with this owner); refuses, with an
     // EPlatformError, a component of another owner.
@@ -334,7 +336,9 @@ protected:
     void BoundsChanged(int oldWidth, int oldHeight) override;
     void FontChanged() override;
     virtual void AlignControls(TRect& rect);
+    // A child was added or removed, or a child's bounds were set by code (not by the layout).
     virtual void ControlsChanged() {}
+    virtual void ChildBoundsChanged(TControl*) {}
 
 private:
     friend class TControl;

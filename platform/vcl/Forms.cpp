@@ -59,8 +59,10 @@ void TForm::BeforeDestruction() {
 }
 
 void TForm::VisibleChanged() {
-    if (Visible()) OnShow(this);
-    else OnHide(this);
+    if (Visible())
+        OnShow(this);
+    else
+        OnHide(this);
 }
 
 void TForm::SetBorderStyle(TBorderStyle v) {
@@ -69,7 +71,9 @@ void TForm::SetBorderStyle(TBorderStyle v) {
     Changed("BorderStyle");
 }
 
-void TForm::SetModalResult(TModalResult v) { modalResult_ = v; }
+void TForm::SetModalResult(TModalResult v) {
+    modalResult_ = v;
+}
 
 bool TForm::CloseQuery() {
     bool canClose = true;
@@ -114,8 +118,10 @@ TModalResult TForm::ShowModal() {
 }
 
 void TForm::SetActiveControl(TWinControl* c) {
-    if (c && ContainsControl(c) && c->CanFocus()) c->SetFocus();
-    else activeControl_ = c;
+    if (c && ContainsControl(c) && c->CanFocus())
+        c->SetFocus();
+    else
+        activeControl_ = c;
 }
 
 void TForm::ForgetControl(TControl* c) {
@@ -123,7 +129,8 @@ void TForm::ForgetControl(TControl* c) {
     for (TControl* p = this; p; p = p->Parent()) {
         auto* f = dynamic_cast<TForm*>(p);
         if (!f || !f->activeControl_) continue;
-        if (f->activeControl_ == c || (w && w->ContainsControl(f->activeControl_))) f->activeControl_ = nullptr;
+        if (f->activeControl_ == c || (w && w->ContainsControl(f->activeControl_)))
+            f->activeControl_ = nullptr;
     }
 }
 
@@ -132,8 +139,15 @@ bool TForm::IsShortCut(TShortCut sc) {
     bool handled = false;
     OnShortCut(sc, handled);
     if (handled) return true;
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (Components(i)->HandleShortCut(sc)) return true;
+    // A popup menu answers only while it belongs to the focused control or one of its parents.
+    for (TControl* c = activeControl_; c; c = c->Parent()) {
+        if (c->PopupMenu() && c->PopupMenu()->HandleShortCut(sc)) return true;
+        if (c == this) break;
+    }
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        if (!dynamic_cast<TPopupMenuBase*>(c) && c->HandleShortCut(sc)) return true;
+    }
     return false;
 }
 
@@ -192,9 +206,15 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     int answer = IDOK;
     switch (flags & 0xF) {
     case MB_OKCANCEL:
-    case MB_YESNOCANCEL: answer = IDCANCEL; break;
-    case MB_YESNO: answer = IDNO; break;
-    default: answer = IDOK; break;
+    case MB_YESNOCANCEL:
+        answer = IDCANCEL;
+        break;
+    case MB_YESNO:
+        answer = IDNO;
+        break;
+    default:
+        answer = IDOK;
+        break;
     }
     Log("message box '" + caption + "': " + text + " -> answered " + std::to_string(answer));
     return answer;
@@ -207,16 +227,22 @@ TApplication::TLogSink TApplication::SetLogSink(TLogSink sink) {
 }
 
 void TApplication::Log(const std::string& line) {
-    if (logSink_) logSink_(line);
-    else std::clog << "[vcl] " << line << '\n';
+    if (logSink_)
+        logSink_(line);
+    else
+        std::clog << "[vcl] " << line << '\n';
 }
 
 bool TApplication::KeyDown(TKey vk) const {
     switch (vk) {
-    case VK_SHIFT: return (keyboard_ & ssShift) != 0;
-    case VK_CONTROL: return (keyboard_ & ssCtrl) != 0;
-    case VK_MENU: return (keyboard_ & ssAlt) != 0;
-    default: return false;
+    case VK_SHIFT:
+        return (keyboard_ & ssShift) != 0;
+    case VK_CONTROL:
+        return (keyboard_ & ssCtrl) != 0;
+    case VK_MENU:
+        return (keyboard_ & ssAlt) != 0;
+    default:
+        return false;
     }
 }
 
@@ -251,7 +277,9 @@ TForm* TScreen::Forms(int i) const {
     return forms_[static_cast<std::size_t>(i)];
 }
 
-void TScreen::AddForm(TForm* f) { forms_.push_back(f); }
+void TScreen::AddForm(TForm* f) {
+    forms_.push_back(f);
+}
 
 void TScreen::RemoveForm(TForm* f) {
     std::erase(forms_, f);
@@ -261,7 +289,11 @@ void TScreen::RemoveForm(TForm* f) {
 
 // ---------------------------------------------------------------------------------------------
 
-THourGlass::THourGlass(TCursor c) : saved_(Screen->Cursor()) { Screen->SetCursor(c); }
-THourGlass::~THourGlass() { Screen->SetCursor(saved_); }
+THourGlass::THourGlass(TCursor c) : saved_(Screen->Cursor()) {
+    Screen->SetCursor(c);
+}
+THourGlass::~THourGlass() {
+    Screen->SetCursor(saved_);
+}
 
 } // namespace vcl

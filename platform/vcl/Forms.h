@@ -23,7 +23,14 @@ constexpr TModalResult mrYesToAll = 10;
 constexpr TModalResult mrClose = 11;
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -71,8 +78,9 @@ public:
     // Drops references to c and everything below it (called when controls leave the form).
     void ForgetControl(TControl* c);
 
-    // A key pressed while this form is active: the form's shortcuts (OnShortCut, then its menus
-    // and action lists) first, then the form's OnKeyDown when KeyPreview is set, then the focused
+    // A key pressed while this form is active: the form's shortcuts first (OnShortCut, then the
+    // popup menu of the focused control or of a parent, then the form's toolbars and action
+    // lists), then the form's OnKeyDown when KeyPreview is set, then the focused
     // control; a key left over: Enter clicks the Default button, Esc the Cancel button.
     void PressKey(TKey key, TShiftState shift = 0);
     bool IsShortCut(TShortCut sc);
@@ -147,7 +155,8 @@ public:
     void RunModal(TForm& form);
 
     // Message boxes; the default answers OK, Cancel or No (the cautious answer) and logs.
-    using TMessageBoxRunner = std::function<int(const std::string& text, const std::string& caption, int flags)>;
+    using TMessageBoxRunner =
+        std::function<int(const std::string& text, const std::string& caption, int flags)>;
     TMessageBoxRunner SetMessageBoxRunner(TMessageBoxRunner runner);
     int MessageBox(const std::string& text, const std::string& caption, int flags = MB_OK);
 

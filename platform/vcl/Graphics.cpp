@@ -8,21 +8,36 @@ namespace vcl {
 TColor ColorToRGB(TColor c) {
     if ((static_cast<std::uint32_t>(c) & 0xFF000000u) != 0x80000000u) return c;
     switch (c & 0xFF) {
-    case 0x00: return RGB(200, 200, 200);
-    case 0x01: return RGB(0, 128, 128);
-    case 0x02: return RGB(0, 84, 227);
-    case 0x05: return clWhite;
-    case 0x08: return clBlack;
-    case 0x0D: return RGB(49, 106, 197);
-    case 0x0E: return clWhite;
-    case 0x0F: return RGB(240, 240, 240);
-    case 0x10: return RGB(160, 160, 160);
-    case 0x11: return RGB(109, 109, 109);
-    case 0x12: return clBlack;
-    case 0x14: return clWhite;
-    case 0x17: return clBlack;
-    case 0x18: return RGB(255, 255, 225);
-    default: return clSilver;
+    case 0x00:
+        return RGB(200, 200, 200);
+    case 0x01:
+        return RGB(0, 128, 128);
+    case 0x02:
+        return RGB(0, 84, 227);
+    case 0x05:
+        return clWhite;
+    case 0x08:
+        return clBlack;
+    case 0x0D:
+        return RGB(49, 106, 197);
+    case 0x0E:
+        return clWhite;
+    case 0x0F:
+        return RGB(240, 240, 240);
+    case 0x10:
+        return RGB(160, 160, 160);
+    case 0x11:
+        return RGB(109, 109, 109);
+    case 0x12:
+        return clBlack;
+    case 0x14:
+        return clWhite;
+    case 0x17:
+        return clBlack;
+    case 0x18:
+        return RGB(255, 255, 225);
+    default:
+        return clSilver;
     }
 }
 
@@ -36,7 +51,9 @@ void TFont::SetSize(int v) {
     size_ = v;
     Changed();
 }
-int TFont::Height() const { return -static_cast<int>(std::lround(size_ * 96.0 / 72.0)); }
+int TFont::Height() const {
+    return -static_cast<int>(std::lround(size_ * 96.0 / 72.0));
+}
 void TFont::SetHeight(int v) {
     const int px = std::abs(v);
     SetSize(static_cast<int>(std::lround(px * 72.0 / 96.0)));
@@ -46,7 +63,9 @@ void TFont::SetStyle(TFontStyles v) {
     style_ = v;
     Changed();
 }
-void TFont::SetBold(bool v) { SetStyle(v ? TFontStyles(style_ | fsBold) : TFontStyles(style_ & ~fsBold)); }
+void TFont::SetBold(bool v) {
+    SetStyle(v ? TFontStyles(style_ | fsBold) : TFontStyles(style_ & ~fsBold));
+}
 void TFont::SetColor(TColor v) {
     if (v == color_) return;
     color_ = v;
@@ -67,9 +86,12 @@ TPoint TCanvas::TextExtent(std::string_view text) const {
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
         std::size_t len = 1;
-        if (b >= 0xF0) len = 4;
-        else if (b >= 0xE0) len = 3;
-        else if (b >= 0xC0) len = 2;
+        if (b >= 0xF0)
+            len = 4;
+        else if (b >= 0xE0)
+            len = 3;
+        else if (b >= 0xC0)
+            len = 2;
         w += b < 0x80 ? h / 2 : h;
         i += len;
     }
@@ -101,8 +123,9 @@ std::vector<TRecordingCanvas::TOp> TRecordingCanvas::OpsOf(TOpKind kind) const {
 
 TColor TRecordingCanvas::PixelAt(int x, int y) const {
     for (auto it = Ops.rbegin(); it != Ops.rend(); ++it) {
-        const bool fills = it->Kind == TOpKind::FillRect || it->Kind == TOpKind::Pixel ||
-                           ((it->Kind == TOpKind::Rectangle || it->Kind == TOpKind::Polygon) && !it->BrushClear);
+        const bool fills =
+            it->Kind == TOpKind::FillRect || it->Kind == TOpKind::Pixel ||
+            ((it->Kind == TOpKind::Rectangle || it->Kind == TOpKind::Polygon) && !it->BrushClear);
         if (fills && it->R.Contains({x, y})) return it->Color;
     }
     return clNone;
@@ -126,9 +149,15 @@ TRecordingCanvas::TOp& TRecordingCanvas::Record(TOpKind kind, const TRect& r, TC
     return Ops.back();
 }
 
-void TRecordingCanvas::FillRect(const TRect& r) { Record(TOpKind::FillRect, r, Brush.Color).BrushClear = false; }
-void TRecordingCanvas::FrameRect(const TRect& r) { Record(TOpKind::FrameRect, r, Brush.Color); }
-void TRecordingCanvas::Rectangle(const TRect& r) { Record(TOpKind::Rectangle, r, Brush.Color); }
+void TRecordingCanvas::FillRect(const TRect& r) {
+    Record(TOpKind::FillRect, r, Brush.Color).BrushClear = false;
+}
+void TRecordingCanvas::FrameRect(const TRect& r) {
+    Record(TOpKind::FrameRect, r, Brush.Color);
+}
+void TRecordingCanvas::Rectangle(const TRect& r) {
+    Record(TOpKind::Rectangle, r, Brush.Color);
+}
 void TRecordingCanvas::Polygon(std::span<const TPoint> points) {
     Record(TOpKind::Polygon, BoundingBox(points), Brush.Color).Points.assign(points.begin(), points.end());
 }
@@ -141,7 +170,9 @@ void TRecordingCanvas::LineTo(int x, int y) {
     Record(TOpKind::Line, BoundingBox(pts), Pen.Color).Points.assign(std::begin(pts), std::end(pts));
     penPos_ = {x, y};
 }
-void TRecordingCanvas::SetPixel(int x, int y, TColor c) { Record(TOpKind::Pixel, Bounds(x, y, 1, 1), c).BrushClear = false; }
+void TRecordingCanvas::SetPixel(int x, int y, TColor c) {
+    Record(TOpKind::Pixel, Bounds(x, y, 1, 1), c).BrushClear = false;
+}
 void TRecordingCanvas::TextOut(int x, int y, std::string_view text) {
     const TPoint ext = TextExtent(text);
     Record(TOpKind::Text, Bounds(x, y, ext.X, ext.Y), Font.Color()).Text = std::string(text);
@@ -151,6 +182,8 @@ void TRecordingCanvas::TextRect(const TRect& r, int x, int y, std::string_view t
     op.Text = std::string(text);
     op.Points = {{x, y}};
 }
-void TRecordingCanvas::InvertRect(const TRect& r) { Record(TOpKind::Invert, r, clNone).PenMode = TPenMode::pmXor; }
+void TRecordingCanvas::InvertRect(const TRect& r) {
+    Record(TOpKind::Invert, r, clNone).PenMode = TPenMode::pmXor;
+}
 
 } // namespace vcl

@@ -29,17 +29,27 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
-inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+inline TRect Rect(int left, int top, int right, int bottom) {
+    return TRect{left, top, right, bottom};
+}
 inline TRect Bounds(int left, int top, int width, int height) {
     return TRect{left, top, left + width, top + height};
 }
 
 // Colours: 0x00BBGGRR, system colours 0x800000nn, clNone and clDefault as the toolkit has them.
 using TColor = std::int32_t;
-constexpr TColor RGB(int r, int g, int b) { return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16)); }
-constexpr int GetRValue(TColor c) { return c & 0xFF; }
-constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr TColor RGB(int r, int g, int b) {
+    return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr int GetRValue(TColor c) {
+    return c & 0xFF;
+}
+constexpr int GetGValue(TColor c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr int GetBValue(TColor c) {
+    return (c >> 16) & 0xFF;
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -86,7 +96,8 @@ using TFontStyles = std::uint8_t;
 class TFont {
 public:
     TFont() = default;
-    TFont(const TFont& other) : name_(other.name_), size_(other.size_), style_(other.style_), color_(other.color_) {}
+    TFont(const TFont& other)
+        : name_(other.name_), size_(other.size_), style_(other.style_), color_(other.color_) {}
     TFont& operator=(const TFont& other) {
         Assign(other);
         return *this;
@@ -143,13 +154,13 @@ public:
     TBrush Brush;
     TPen Pen;
 
-    virtual void FillRect(const TRect& r) = 0;                    // brush colour
-    virtual void FrameRect(const TRect& r) = 0;                   // one-pixel outline in the brush colour
-    virtual void Rectangle(const TRect& r) = 0;                   // pen outline, brush fill unless clear
-    virtual void Polygon(std::span<const TPoint> points) = 0;     // pen outline, brush fill
-    virtual void Polyline(std::span<const TPoint> points) = 0;    // pen
+    virtual void FillRect(const TRect& r) = 0;                 // brush colour
+    virtual void FrameRect(const TRect& r) = 0;                // one-pixel outline in the brush colour
+    virtual void Rectangle(const TRect& r) = 0;                // pen outline, brush fill unless clear
+    virtual void Polygon(std::span<const TPoint> points) = 0;  // pen outline, brush fill
+    virtual void Polyline(std::span<const TPoint> points) = 0; // pen
     virtual void MoveTo(int x, int y) { penPos_ = {x, y}; }
-    virtual void LineTo(int x, int y) = 0;                        // pen, honours pmXor
+    virtual void LineTo(int x, int y) = 0; // pen, honours pmXor
     virtual void SetPixel(int x, int y, TColor c) = 0;
     virtual TColor GetPixel(int x, int y) const = 0;
     virtual void TextOut(int x, int y, std::string_view text) = 0;
@@ -176,7 +187,7 @@ public:
         TOpKind Kind = TOpKind::FillRect;
         TRect R;
         std::vector<TPoint> Points;
-        TColor Color = clBlack;     // brush colour for fills, pen colour for lines, font colour for text
+        TColor Color = clBlack; // brush colour for fills, pen colour for lines, font colour for text
         TPenMode PenMode = TPenMode::pmCopy;
         bool BrushClear = false;
         std::string Text;

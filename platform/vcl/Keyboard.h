@@ -71,9 +71,12 @@ constexpr TShortCut ShortCut(TKey key, TShiftState shift) {
     return TShortCut((key & 0xFF) | ((shift & ssShift) ? scShift : 0) | ((shift & ssCtrl) ? scCtrl : 0) |
                      ((shift & ssAlt) ? scAlt : 0));
 }
-constexpr TKey ShortCutKey(TShortCut sc) { return TKey(sc & 0xFF); }
+constexpr TKey ShortCutKey(TShortCut sc) {
+    return TKey(sc & 0xFF);
+}
 constexpr TShiftState ShortCutShift(TShortCut sc) {
-    return TShiftState(((sc & scShift) ? ssShift : 0) | ((sc & scCtrl) ? ssCtrl : 0) | ((sc & scAlt) ? ssAlt : 0));
+    return TShiftState(((sc & scShift) ? ssShift : 0) | ((sc & scCtrl) ? ssCtrl : 0) |
+                       ((sc & scAlt) ? ssAlt : 0));
 }
 // "Ctrl+B", "Shift+Ctrl+3", "F5", "Ins", "Ctrl+Del"; empty for scNone.
 std::string ShortCutToText(TShortCut sc);

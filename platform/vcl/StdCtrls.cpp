@@ -52,10 +52,13 @@ void TLabel::AdjustSize() {
     if (!autoSize_ || wordWrap_) return;
     TRecordingCanvas measure;
     measure.Font = Font();
-    const TPoint ext = measure.TextExtent(Caption().empty() ? std::string_view(" ") : std::string_view(Caption()));
+    const TPoint ext =
+        measure.TextExtent(Caption().empty() ? std::string_view(" ") : std::string_view(Caption()));
     const int w = Caption().empty() ? 0 : ext.X;
-    if (alignment_ == taRightJustify) SetBounds(Left() + Width() - w, Top(), w, ext.Y);
-    else SetBounds(Left(), Top(), w, ext.Y);
+    if (alignment_ == taRightJustify)
+        SetBounds(Left() + Width() - w, Top(), w, ext.Y);
+    else
+        SetBounds(Left(), Top(), w, ext.Y);
 }
 
 void TLabel::Paint() {
@@ -69,12 +72,16 @@ void TLabel::Paint() {
     c.Brush.Style = TBrushStyle::bsClear;
     const int tw = c.TextWidth(Caption());
     int x = 0;
-    if (alignment_ == taRightJustify) x = Width() - tw;
-    else if (alignment_ == taCenter) x = (Width() - tw) / 2;
+    if (alignment_ == taRightJustify)
+        x = Width() - tw;
+    else if (alignment_ == taCenter)
+        x = (Width() - tw) / 2;
     c.TextOut(x, 0, Caption());
 }
 
-TStaticText::TStaticText(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 65, 17); }
+TStaticText::TStaticText(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 65, 17);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TCustomEdit
@@ -131,7 +138,9 @@ bool TCustomEdit::UserEdit(std::string v) {
     return true;
 }
 
-TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) { SetBounds(0, 0, 121, 21); }
+TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {
+    SetBounds(0, 0, 121, 21);
+}
 
 void TEdit::DoEnter() {
     if (autoSelect_) SelectAll();
@@ -141,17 +150,22 @@ void TEdit::DoEnter() {
 // ---------------------------------------------------------------------------------------------
 // TMemo
 
-TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) { SetBounds(0, 0, 185, 89); }
+TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {
+    SetBounds(0, 0, 185, 89);
+}
 
 std::vector<std::string> TMemo::Lines() const {
     rtl::TStringList list;
     list.SetText(Text());
     std::vector<std::string> out;
-    for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(list[i]);
     return out;
 }
 
-int TMemo::LineCount() const { return static_cast<int>(Lines().size()); }
+int TMemo::LineCount() const {
+    return static_cast<int>(Lines().size());
+}
 
 std::string TMemo::Line(int i) const {
     const auto lines = Lines();
@@ -203,13 +217,21 @@ void TCheckBox::SetState(TCheckBoxState v) {
 
 void TCheckBox::Click() {
     switch (state_) {
-    case cbUnchecked: SetState(cbChecked); break;
-    case cbChecked: SetState(allowGrayed_ ? cbGrayed : cbUnchecked); break;
-    case cbGrayed: SetState(cbUnchecked); break;
+    case cbUnchecked:
+        SetState(cbChecked);
+        break;
+    case cbChecked:
+        SetState(allowGrayed_ ? cbGrayed : cbUnchecked);
+        break;
+    case cbGrayed:
+        SetState(cbUnchecked);
+        break;
     }
 }
 
-TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 113, 17); }
+TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 113, 17);
+}
 
 void TRadioButton::SetChecked(bool v) {
     if (v == checked_) return;
@@ -225,8 +247,12 @@ void TRadioButton::SetChecked(bool v) {
     TWinControl::Click();
 }
 
-void TRadioButton::Click() { SetChecked(true); }
+void TRadioButton::Click() {
+    SetChecked(true);
+}
 
-TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 185, 105); }
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 185, 105);
+}
 
 } // namespace vcl

@@ -52,10 +52,6 @@ Scale ScaleFor(int digits) {
 }
 
 // Zero as the data framework's zero test sees it.
-bool IsZeroValue(double x) {
-    return std::fabs(x) < 1e-12;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -81,7 +77,7 @@ double RoundTo(int Digits, double X) {
 }
 
 std::string FormatNumber(int Digits, bool ShowZero, double X) {
-    if (!ShowZero && IsZeroValue(X)) return {};
+    if (!ShowZero && iodata::IsZero(X)) return {};
     const int decimals = (Digits >= 0 && Digits <= 6) ? Digits : 6;
     return rtl::FormatFixed(RoundTo(Digits, X), decimals);
 }
@@ -183,6 +179,12 @@ int CodeCategory(std::string_view Code) {
     default:
         return -1;
     }
+}
+
+void CopyResourceRec(const iodata::TResourceRec& Src, iodata::TResourceRec& Dst) {
+    // The record holds only values (strings, numbers, a vector of value records), so a copy
+    // assignment is already a deep copy.
+    Dst = Src;
 }
 
 } // namespace quantor

@@ -1,6 +1,8 @@
 #pragma once
 // Stateless helpers shared by the whole module: the one rounding rule, number formatting,
 // unit multipliers, the adjustment mark of norm items and fixed tests on codes.
+#include "iodata/Tabletypes.h"
+
 #include <string>
 #include <string_view>
 
@@ -42,5 +44,9 @@ bool IsZJFCode(std::string_view Code);
 // The library category of a norm code by its first letter (any case): A 1, B 2, C 3,
 // D or W 4, E 5, anything else (also the empty code) -1.
 int CodeCategory(std::string_view Code);
+
+// Copies every field of Src into Dst, the component array element by element, so that Dst
+// shares nothing with Src.
+void CopyResourceRec(const iodata::TResourceRec& Src, iodata::TResourceRec& Dst);
 
 } // namespace quantor

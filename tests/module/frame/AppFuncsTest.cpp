@@ -151,3 +151,22 @@ TEST(CodeCategory, FirstLetterAnyCase) {
     for (auto [code, want] : cases)
         EXPECT_EQ(CodeCategory(code), want) << '"' << code << '"';
 }
+
+TEST(AppFuncs, CopyResourceRecSharesNothingWithTheSource) {
+    iodata::TResourceRec src;
+    src.Code = "ZC0001";
+    src.Name = "商品混凝土";
+    src.Price = 420.5;
+    src.RatResRecs.resize(2);
+    src.RatResRecs[0].Code = "C1";
+    iodata::TResourceRec dst;
+    dst.RatResRecs.resize(5);
+    quantor::CopyResourceRec(src, dst);
+    ASSERT_EQ(dst.RatResRecs.size(), 2u);
+    EXPECT_EQ(dst.Code, "ZC0001");
+    EXPECT_DOUBLE_EQ(dst.Price, 420.5);
+    dst.RatResRecs[0].Code = "changed";
+    dst.Name = "changed";
+    EXPECT_EQ(src.RatResRecs[0].Code, "C1");
+    EXPECT_EQ(src.Name, "商品混凝土");
+}

@@ -1,0 +1,442 @@
+#include "iodata/IoModule.h"
+#include "IoTestData.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/ExtraValueTable.h"
+#include "iodata/IoMemTree.h"
+#include "rtl/FileIO.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace iodata;
+
+namespace {
+
+// Every stored bill row as its record bytes, by ID.
+std::map<std::string, std::string> Snapshot(TBQItemTable& t) {
+    std::map<std::string, std::string> m;
+    t.LoadAll([&](std::unique_ptr<TBQItem> it) { m[it->ID] = it->ToBytes(); });
+    return m;
+}
+
+class RecordingUndo : public TIoUndo {
+public:
+    static inline std::vector<std::string> log;
+    void BeforePerform(int kind) override {
+        log.push_back("before" + std::to_string(kind) + ":" + Caption());
+    }
+    void AfterPerform(int kind) override { log.push_back("after" + std::to_string(kind) + ":" + Caption()); }
+};
+
+struct TagData : TIoUndoData {
+    explicit TagData(std::string t) : tag(std::move(t)) {}
+    std::string tag;
+};
+
+struct Probe : TIoUndo {
+    static inline std::string seenTag, seenCaption;
+    void AfterPerform(int) override {
+        seenCaption = Caption();
+        seenTag = Data() ? static_cast<TagData*>(Data())->tag : "none";
+    }
+};
+
+} // namespace
+
+class IoModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.File("p.qdb");
+        ASSERT_TRUE(m.CreateProject(path)) << m.LastError();
+        m.OnLog.Set([this](const std::string& s) { logged.push_back(s); });
+        table = m.GetIoTable<TBQItemTable>();
+        ASSERT_NE(table, nullptr);
+        RecordingUndo::log.clear();
+    }
+    TBQItem* Add(const std::string& parent, int seq, int n) {
+        auto it = table->NewItem();
+        it->ParentID = parent;
+        it->Seq = seq;
+        iodatatest::FillItem(*it, n);
+        EXPECT_TRUE(it->Save(2));
+        kept.push_back(std::move(it));
+        return kept.back().get();
+    }
+    testsupport::TempDir dir;
+    std::string path;
+    TIoModule m;
+    TBQItemTable* table = nullptr;
+    std::vector<std::string> logged;
+    std::vector<std::unique_ptr<TBQItem>> kept;
+};
+
+TEST_F(IoModuleTest, SavedRowReadsBackWhole) {
+    TBQItem* it = Add("0", 1, 3);
+    auto back = table->LoadItem(it->ID);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->SameData(*it));
+    EXPECT_EQ(table->RecordCount(), 1);
+}
+
+TEST_F(IoModuleTest, FreshIDsAreNeverReused) {
+    auto a = table->NewItem();
+    auto b = table->NewItem();
+    EXPECT_NE(a->ID, b->ID);
+    EXPECT_TRUE(a->Save(2));
+    EXPECT_TRUE(table->Delete(*a, 2));
+    std::string highest = b->ID;
+    m.Close();
+    ASSERT_TRUE(m.OpenProject(path));
+    table = m.GetIoTable<TBQItemTable>();
+    auto c = table->NewItem();
+    EXPECT_GT(std::stoll(c->ID), std::stoll(highest));
+}
+
+TEST_F(IoModuleTest, SaveSwitchesLimitWhatIsWritten) {
+    TBQItem* it = Add("0", 1, 1);
+    struct {
+        const char* name;
+        void (TBQItemTable::*set)(bool);
+        bool nameWritten, qtyWritten, codeSeqWritten;
+    } cases[] = {{"calc only", &TBQItemTable::SetOnlyCalcSave, false, true, false},
+                 {"branch quantity", &TBQItemTable::SetOnlySaveBranchQty, false, true, false},
+                 {"code serial", &TBQItemTable::SetOnlySaveCodeSeq, false, false, true}};
+    TBQItemTable& tbl = *table;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stored = tbl.LoadItem(it->ID);
+        it->Name = stored->Name + "x";
+        it->Quantity = stored->Quantity + 1;
+        it->CodeSeq = stored->CodeSeq + 1;
+        (tbl.*c.set)(true);
+        EXPECT_TRUE(it->Save(2));
+        (tbl.*c.set)(false);
+        auto now = tbl.LoadItem(it->ID);
+        EXPECT_EQ(now->Name == it->Name, c.nameWritten);
+        EXPECT_EQ(now->Quantity == it->Quantity, c.qtyWritten);
+        EXPECT_EQ(now->CodeSeq == it->CodeSeq, c.codeSeqWritten);
+        EXPECT_TRUE(it->Save(2)); // back in step
+    }
+    // A record not stored yet is written whole even under a switch.
+    table->SetOnlySaveCodeSeq(true);
+    auto fresh = table->NewItem();
+    fresh->Name = "new";
+    EXPECT_TRUE(fresh->Save(2));
+    table->SetOnlySaveCodeSeq(false);
+    EXPECT_EQ(table->LoadItem(fresh->ID)->Name, "new");
+}
+
+TEST_F(IoModuleTest, DeleteChildrenRemovesTheWholeSubtreeOnly) {
+    TBQItem* root = Add("", 1, 0);
+    TBQItem* a = Add(root->ID, 1, 1);
+    Add(a->ID, 1, 2);
+    Add(root->ID, 2, 3);
+    TBQItem* other = Add("", 2, 4);
+    EXPECT_TRUE(table->DeleteChildren(root->ID));
+    auto snap = Snapshot(*table);
+    EXPECT_EQ(snap.size(), 2u);
+    EXPECT_TRUE(snap.count(root->ID));
+    EXPECT_TRUE(snap.count(other->ID));
+}
+
+TEST_F(IoModuleTest, UndoAndRedoRestoreTheWholeTable) {
+    TBQItem* a = Add("0", 1, 1);
+    TBQItem* b = Add("0", 2, 2);
+    auto before = Snapshot(*table);
+    ASSERT_TRUE(m.BeginUndo(UndoClassOf<RecordingUndo>(), 120, "分部分项 - 编辑"));
+    a->Name = "changed";
+    a->CostCalc().Labour = 99;
+    EXPECT_TRUE(a->Save(2));
+    EXPECT_TRUE(table->Delete(*b, 2));
+    auto c = table->NewItem();
+    c->Name = "added";
+    EXPECT_TRUE(c->Save(2));
+    b->Seq = 7;
+    EXPECT_TRUE(table->SaveSeq({a}));
+    ASSERT_TRUE(m.EndUndo(std::make_unique<TagData>("d")));
+    auto after = Snapshot(*table);
+    ASSERT_TRUE(m.CanUndo());
+    EXPECT_EQ(m.UndoCaption(), "分部分项 - 编辑");
+    EXPECT_FALSE(m.CanRedo());
+
+    ASSERT_TRUE(m.Undo());
+    EXPECT_EQ(Snapshot(*table), before);
+    EXPECT_TRUE(m.CanRedo());
+    EXPECT_EQ(m.RedoCaption(), "分部分项 - 编辑");
+    EXPECT_FALSE(m.CanUndo());
+    ASSERT_TRUE(m.Redo());
+    EXPECT_EQ(Snapshot(*table), after);
+    EXPECT_EQ(RecordingUndo::log,
+              (std::vector<std::string>{"before0:分部分项 - 编辑", "after0:分部分项 - 编辑",
+                                        "before1:分部分项 - 编辑", "after1:分部分项 - 编辑"}));
+}
+
+TEST_F(IoModuleTest, UndoStepKnowsItsChangesAndKeepsTheDataObject) {
+    TBQItem* a = Add("0", 1, 1);
+    TBQItem* b = Add("0", 2, 2);
+    ASSERT_TRUE(m.BeginUndo(UndoClassOf<RecordingUndo>(), 120, "c"));
+    a->Name = "x";
+    a->Save(2);
+    a->Save(2); // second save of the same row records nothing new
+    table->Delete(*b, 2);
+    auto c = table->NewItem();
+    c->Save(2);
+    auto d = table->NewItem();
+    d->Save(2);
+    table->Delete(*d, 2); // added and removed inside the group: no change
+    ASSERT_TRUE(m.EndUndo(std::make_unique<TagData>("outer")));
+    TIoMemTree tree(table);
+    ASSERT_TRUE(m.Undo());
+    EXPECT_TRUE(tree.Stale());
+    std::vector<std::string> ids = tree.RestoredIDs();
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> expect{a->ID, b->ID, c->ID};
+    std::sort(expect.begin(), expect.end());
+    EXPECT_EQ(ids, expect);
+}
+
+TEST_F(IoModuleTest, NestedGroupsJoinTheOutermost) {
+    TBQItem* a = Add("0", 1, 1);
+    TagData* outerData = nullptr;
+    ASSERT_TRUE(m.BeginUndo(UndoClassOf<Probe>(), 120, "outer"));
+    a->Name = "1";
+    a->Save(2);
+    ASSERT_TRUE(m.BeginUndo(UndoClassOf<RecordingUndo>(), 120, "inner"));
+    EXPECT_EQ(m.UndoDepth(), 2);
+    a->Quantity = 5;
+    a->Save(2);
+    ASSERT_TRUE(m.EndUndo(std::make_unique<TagData>("inner")));
+    EXPECT_FALSE(m.CanUndo()); // nothing committed yet
+    auto data = std::make_unique<TagData>("outer");
+    outerData = data.get();
+    ASSERT_TRUE(m.EndUndo(std::move(data)));
+    (void)outerData;
+    ASSERT_TRUE(m.CanUndo());
+    EXPECT_EQ(m.UndoCaption(), "outer");
+    ASSERT_TRUE(m.Undo());
+    EXPECT_FALSE(m.CanUndo()); // one step for both groups
+    EXPECT_EQ(Probe::seenCaption, "outer");
+    EXPECT_EQ(Probe::seenTag, "outer");
+    auto back = table->LoadItem(a->ID);
+    EXPECT_NE(back->Name, "1");
+    EXPECT_NE(back->Quantity, 5);
+}
+
+TEST_F(IoModuleTest, GroupThatChangedNothingLeavesNoStep) {
+    TBQItem* a = Add("0", 1, 1);
+    ASSERT_TRUE(m.BeginUndo(nullptr, 120, "empty"));
+    ASSERT_TRUE(m.EndUndo());
+    EXPECT_FALSE(m.CanUndo());
+    ASSERT_TRUE(m.BeginUndo(nullptr, 120, "same values"));
+    a->Save(2); // rewrites what is stored
+    ASSERT_TRUE(m.EndUndo());
+    EXPECT_FALSE(m.CanUndo());
+    // A new step clears the redo list; an empty group does not.
+    ASSERT_TRUE(m.BeginUndo(nullptr, 120, "real"));
+    a->Name = "z";
+    a->Save(2);
+    ASSERT_TRUE(m.EndUndo());
+    ASSERT_TRUE(m.Undo());
+    ASSERT_TRUE(m.BeginUndo(nullptr, 120, "empty again"));
+    ASSERT_TRUE(m.EndUndo());
+    EXPECT_TRUE(m.CanRedo());
+}
+
+TEST_F(IoModuleTest, MisuseIsRefusedAndLogged) {
+    TBQItem* a = Add("0", 1, 1);
+    EXPECT_FALSE(m.EndUndo());
+    EXPECT_FALSE(m.Undo());
+    EXPECT_FALSE(m.Redo());
+    ASSERT_TRUE(m.BeginUndo(nullptr, 120, "open"));
+    a->Name = "q";
+    a->Save(2);
+    logged.clear();
+    EXPECT_FALSE(m.Undo());
+    EXPECT_FALSE(m.Redo());
+    EXPECT_FALSE(m.Checkpoint());
+    EXPECT_EQ(logged.size(), 3u);
+    EXPECT_TRUE(m.EndUndo());
+    EXPECT_FALSE(m.EndUndo()); // unbalanced
+    EXPECT_TRUE(m.CanUndo());
+    EXPECT_TRUE(m.Undo());
+}
+
+TEST_F(IoModuleTest, ScopeGuardClosesTheGroupOnException) {
+    TBQItem* a = Add("0", 1, 1);
+    try {
+        TIoUndoGroup g(m, nullptr, 120, "throws");
+        a->Name = "kept";
+        a->Save(2);
+        throw std::runtime_error("command failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(m.UndoDepth(), 0);
+    EXPECT_TRUE(m.CanUndo()); // what was saved stays in the step
+    EXPECT_EQ(table->LoadItem(a->ID)->Name, "kept");
+}
+
+TEST_F(IoModuleTest, ExtraValuesAreStoredAndUndoable) {
+    auto* ev = m.GetIoTable<TExtraValueTable>();
+    ASSERT_NE(ev, nullptr);
+    ASSERT_TRUE(m.BeginUndo(nullptr, 120, "v"));
+    auto v = ev->LocateOrNew("BQLASTID");
+    v->TextValue = "42";
+    EXPECT_TRUE(v->Save(0));
+    ASSERT_TRUE(m.EndUndo());
+    EXPECT_EQ(ev->Locate("BQLASTID")->TextValue, "42");
+    ASSERT_TRUE(m.Undo());
+    EXPECT_EQ(ev->Locate("BQLASTID"), nullptr);
+}
+
+// ---- opening files ----------------------------------------------------------------------
+
+TEST(IoModuleOpen, FilesThatAreNotProjectsAreRefusedUntouched) {
+    testsupport::TempDir dir;
+    std::string text = dir.File("notes.txt");
+    rtl::WriteFileAtomic(text, "just some text, not a database at all............................");
+    std::string other = dir.File("other.db");
+    {
+        sqlite3* db;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::string newer = dir.File("newer.qdb");
+    {
+        TIoModule m;
+        ASSERT_TRUE(m.CreateProject(newer));
+    }
+    {
+        sqlite3* db;
+        ASSERT_EQ(sqlite3_open(newer.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::string empty = dir.File("empty.qdb");
+    rtl::WriteFileAtomic(empty, "");
+    struct {
+        std::string path;
+        const char* expect;
+    } cases[] = {{text, "not a project file"},
+                 {other, "not a project file"},
+                 {newer, "newer version"},
+                 {empty, "not a project file"},
+                 {dir.File("missing.qdb"), "no such file"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytesBefore = std::filesystem::exists(c.path) ? rtl::ReadFileBytes(c.path) : "";
+        TIoModule m;
+        std::vector<std::string> log;
+        m.OnLog.Set([&](const std::string& s) { log.push_back(s); });
+        EXPECT_FALSE(m.OpenProject(c.path));
+        EXPECT_FALSE(m.Connected());
+        EXPECT_EQ(m.GetIoTable(TIoTableClass::BQItem), nullptr);
+        EXPECT_NE(m.LastError().find(c.expect), std::string::npos) << m.LastError();
+        if (std::filesystem::exists(c.path)) {
+            EXPECT_EQ(rtl::ReadFileBytes(c.path), bytesBefore);
+        }
+        EXPECT_FALSE(std::filesystem::exists(c.path + "-wal"));
+    }
+}
+
+TEST(IoModuleOpen, CreateRefusesAnExistingFile) {
+    testsupport::TempDir dir;
+    std::string p = dir.File("a.qdb");
+    rtl::WriteFileAtomic(p, "keep");
+    TIoModule m;
+    m.OnLog.Set([](const std::string&) {});
+    EXPECT_FALSE(m.CreateProject(p));
+    EXPECT_EQ(rtl::ReadFileBytes(p), "keep");
+}
+
+TEST(IoModuleOpen, CheckpointLeavesAnEmptyJournalAndBackupCopiesTheProject) {
+    testsupport::TempDir dir;
+    std::string p = dir.File("a.qdb");
+    TIoModule m;
+    ASSERT_TRUE(m.CreateProject(p));
+    auto* t = m.GetIoTable<TBQItemTable>();
+    auto it = t->NewItem();
+    it->Name = "saved";
+    ASSERT_TRUE(it->Save(2));
+    ASSERT_TRUE(m.Checkpoint());
+    EXPECT_EQ(std::filesystem::file_size(p + "-wal"), 0u);
+    ASSERT_TRUE(m.BackupTo(dir.File("copy.qdb")));
+    TIoModule copy;
+    ASSERT_TRUE(copy.OpenProject(dir.File("copy.qdb")));
+    EXPECT_EQ(copy.GetIoTable<TBQItemTable>()->LoadItem(it->ID)->Name, "saved");
+}
+
+// ---- crash safety -----------------------------------------------------------------------
+
+TEST(IoModuleCrash, KilledInsideAnUndoGroupLeavesTheFileAsBeforeTheGroup) {
+    testsupport::TempDir dir;
+    std::string p = dir.File("crash.qdb");
+    std::map<std::string, std::string> before;
+    {
+        TIoModule m;
+        ASSERT_TRUE(m.CreateProject(p));
+        auto* t = m.GetIoTable<TBQItemTable>();
+        for (int i = 0; i < 50; ++i) {
+            auto it = t->NewItem();
+            it->Seq = i;
+            iodatatest::FillItem(*it, i);
+            ASSERT_TRUE(it->Save(2));
+        }
+        before = Snapshot(*t);
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        TIoModule m;
+        m.OnLog.Set([](const std::string&) {});
+        if (!m.OpenProject(p)) _exit(2);
+        auto* t = m.GetIoTable<TBQItemTable>();
+        m.BeginUndo(nullptr, 120, "interrupted");
+        std::vector<std::unique_ptr<TBQItem>> items;
+        t->LoadAll([&](std::unique_ptr<TBQItem> it) { items.push_back(std::move(it)); });
+        for (auto& it : items) {
+            it->Name = "half done";
+            it->Save(2);
+        }
+        for (int i = 0; i < 2000; ++i) {
+            auto it = t->NewItem();
+            iodatatest::FillItem(*it, i);
+            it->Save(2);
+        }
+        t->DeleteChildren("");
+        char c = 'x';
+        if (write(fds[1], &c, 1) != 1) _exit(3);
+        for (;;)
+            pause(); // killed here, the group still open
+    }
+    close(fds[1]);
+    char c = 0;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    TIoModule m;
+    ASSERT_TRUE(m.OpenProject(p)) << m.LastError();
+    {
+        sqlite3_stmt* st;
+        ASSERT_EQ(sqlite3_prepare_v2(m.Db(), "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+        sqlite3_finalize(st);
+    }
+    EXPECT_EQ(Snapshot(*m.GetIoTable<TBQItemTable>()), before);
+}
