@@ -1,5 +1,7 @@
 #include "ui/KvSplitter.h"
 
+#include "common/Dialogs.h"
+
 #include "tbx/TBX.h"
 #include "vcl/Forms.h"
 
@@ -28,8 +30,7 @@ constexpr TColor kGripMid = RGB(173, 209, 255);
 // The message of a refused property value. Message boxes go through the application object
 // until the utility package's message functions take them over.
 void ShowNotAllowed(const std::string& className) {
-    Application->MessageBox("Value not allowed for " + className + " component.", "Information",
-                            MB_OK | MB_ICONINFORMATION);
+    common::ShowInforMsg("Value not allowed for " + className + " component.", "Information");
 }
 
 bool IsSplitCursor(TCursor c) {

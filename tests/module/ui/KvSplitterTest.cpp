@@ -1,4 +1,5 @@
 #include "ui/KvSplitter.h"
+#include "common/ScriptedDialogService.h"
 
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -125,22 +126,6 @@ const char* AlignName(TAlign a) {
     }
 }
 
-// Records the message boxes shown while it lives.
-struct TMessageCapture {
-    struct TMsg {
-        std::string Text, Caption;
-        int Flags;
-    };
-    std::vector<TMsg> shown;
-    TApplication::TMessageBoxRunner saved;
-    TMessageCapture()
-        : saved(Application->SetMessageBoxRunner([this](const std::string& t, const std::string& c, int f) {
-              shown.push_back({t, c, f});
-              return IDOK;
-          })) {}
-    ~TMessageCapture() { Application->SetMessageBoxRunner(std::move(saved)); }
-};
-
 std::vector<TRect> Inverts(TControl& c) {
     std::vector<TRect> out;
     auto& rec = dynamic_cast<TRecordingCanvas&>(c.Canvas());
@@ -188,15 +173,16 @@ TEST(KvSplitter, AlignSetsCursorAndArrow) {
 
 TEST(KvSplitter, AlignNoneAndClientAreRefusedWithAMessage) {
     TSplitLayout l(alBottom);
-    TMessageCapture msgs;
+    common::TScriptedDialogService dialogs;
+    common::TDialogServiceGuard guard(dialogs);
     for (TAlign a : {alClient, alNone}) {
         l.spt->SetAlign(a);
         EXPECT_EQ(l.spt->Align(), alBottom);
     }
-    ASSERT_EQ(msgs.shown.size(), 2u);
-    EXPECT_EQ(msgs.shown[0].Text, "Value not allowed for TKvSplitter component.");
-    EXPECT_EQ(msgs.shown[0].Caption, "Information");
-    EXPECT_EQ(msgs.shown[0].Flags & 0xF, MB_OK);
+    ASSERT_EQ(dialogs.Log().size(), 2u);
+    EXPECT_EQ(dialogs.Log()[0].Text, "Value not allowed for TKvSplitter component.");
+    EXPECT_EQ(dialogs.Log()[0].Caption, "Information");
+    EXPECT_EQ(dialogs.Log()[0].Kind, common::TMsgKind::Information);
     l.ExpectStacked();
 }
 
