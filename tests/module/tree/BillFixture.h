@@ -99,6 +99,10 @@ private:
 
 // A detached in-memory tree built from plain items (no database), for the pure rules.
 struct ItemSpec {
+    ItemSpec(std::string id, std::string parentID, int kind, std::string code, std::string libCode = {},
+             int codeSeq = 0)
+        : ID(std::move(id)), ParentID(std::move(parentID)), Kind(kind), Code(std::move(code)),
+          LibCode(std::move(libCode)), CodeSeq(codeSeq) {}
     std::string ID, ParentID;
     int Kind = 0;
     std::string Code, LibCode;
