@@ -40,9 +40,17 @@ std::unique_ptr<TExtraValue> TExtraValueTable::Locate(std::string_view id) {
         select_->Reset();
         return v;
     } catch (const rtl::EPlatformError& e) {
+        select_->Reset();
         Module().Fail(e.what());
         return nullptr;
     }
+}
+
+std::unique_ptr<TExtraValue> TExtraValueTable::Append(std::string_view id, std::string_view name) {
+    auto v = std::make_unique<TExtraValue>(this);
+    v->ID = std::string(id);
+    v->Name = std::string(name);
+    return v;
 }
 
 std::unique_ptr<TExtraValue> TExtraValueTable::LocateOrNew(std::string_view id) {

@@ -1,5 +1,6 @@
 #pragma once
 // Per-project named values: a text ID, a name and a value held as text or as bytes.
+// Saves and deletes go through the undo engine: inside an undo group they are undone with it.
 #include "iodata/IoTable.h"
 
 #include <memory>
@@ -28,8 +29,14 @@ public:
     explicit TExtraValueTable(TIoModule& module);
     ~TExtraValueTable() override;
 
-    // The stored record of the ID; nullptr when there is none.
+    // The table is open as soon as the project is; Open answers Active.
+    bool Active() const { return true; }
+    bool Open() { return Active(); }
+
+    // The stored record of the ID; nullptr when there is none (or on a database error).
     std::unique_ptr<TExtraValue> Locate(std::string_view id);
+    // A new record with the ID and name, not yet saved.
+    std::unique_ptr<TExtraValue> Append(std::string_view id, std::string_view name);
     // The stored record of the ID, or a new unsaved one with that ID.
     std::unique_ptr<TExtraValue> LocateOrNew(std::string_view id);
     bool SaveValue(TExtraValue& v);

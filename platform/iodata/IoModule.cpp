@@ -1,9 +1,13 @@
 #include "iodata/IoModule.h"
 
+#include "common/StrUtils.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/ExtraValueTable.h"
+#include "iodata/IoFileTable.h"
 #include "iodata/IoStatement.h"
+#include "iodata/ResSumTable.h"
 #include "rtl/Error.h"
+#include "rtl/FileIO.h"
 
 #include <exception>
 #include <filesystem>
@@ -17,12 +21,20 @@ namespace {
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS IoMeta(Key TEXT PRIMARY KEY, Value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS ProjectInfo(Key TEXT PRIMARY KEY NOT NULL, Value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS ExtraValue(
   ID TEXT PRIMARY KEY NOT NULL, Name TEXT NOT NULL DEFAULT '', TextValue TEXT, BlobValue BLOB);
 )sql";
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
+}
+
+const char* const kBillStorageKey = "BillStorage";
+
+void StoreNewGUID(sqlite3* db) {
+    TStatement put(db, "INSERT OR REPLACE INTO ProjectInfo(Key, Value) VALUES('GUID', ?1)");
+    put.Bind(1, std::string_view(common::GenLiteGUID())).Exec();
 }
 
 std::int64_t PragmaInt(sqlite3* db, const char* sql) {
@@ -47,14 +59,17 @@ void TIoModule::Fail(const std::string& message) {
 }
 
 bool TIoModule::CreateProject(const std::string& path) {
-    return Open(path, true);
+    TOpenOptions o;
+    o.Create = true;
+    return Open(path, o);
 }
 bool TIoModule::OpenProject(const std::string& path) {
-    return Open(path, false);
+    return Open(path, TOpenOptions{});
 }
 
-bool TIoModule::Open(const std::string& path, bool create) {
+bool TIoModule::Open(const std::string& path, const TOpenOptions& options) {
     Close();
+    const bool create = options.Create;
     std::error_code ec;
     bool exists = std::filesystem::exists(path, ec);
     if (create && exists) {
@@ -78,9 +93,10 @@ bool TIoModule::Open(const std::string& path, bool create) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
     try {
+        std::int64_t version = kSchemaVersion;
         if (!create) {
             // Identify the file before anything writes to it.
-            std::int64_t appID, version;
+            std::int64_t appID;
             try {
                 appID = PragmaInt(db, "PRAGMA application_id");
                 version = PragmaInt(db, "PRAGMA user_version");
@@ -98,21 +114,34 @@ bool TIoModule::Open(const std::string& path, bool create) {
         if (!mode.Step() || mode.Text(0) != "wal")
             rtl::Raise("cannot switch " + Quoted(path) + " to WAL journal");
         mode.Reset();
-        ExecSQL(db, "PRAGMA synchronous=NORMAL");
+        iodata::ExecSQL(db, "PRAGMA synchronous=NORMAL");
         // A bill of 100,000 rows is some 150 MB: keep the hot pages in memory.
-        ExecSQL(db, "PRAGMA cache_size=-131072");
-        ExecSQL(db, "PRAGMA mmap_size=1073741824");
-        ExecSQL(db, "PRAGMA temp_store=MEMORY");
+        iodata::ExecSQL(db, "PRAGMA cache_size=-131072");
+        iodata::ExecSQL(db, "PRAGMA mmap_size=1073741824");
+        iodata::ExecSQL(db, "PRAGMA temp_store=MEMORY");
         db_ = db;
         fileName_ = path;
+        dataFolder_ = options.DataFolder.empty()
+                          ? std::filesystem::absolute(std::filesystem::path(path)).parent_path().string()
+                          : options.DataFolder;
+        schemaVersion_ = static_cast<int>(version);
         if (create) CreateSchema();
+        if (schemaVersion_ < kSchemaVersion && options.Upgrade) ApplyUpgrade();
         CreateTables();
+        if (options.ReadOnly) {
+            iodata::ExecSQL(db, "PRAGMA query_only=1");
+            readOnly_ = true;
+        }
     } catch (const rtl::EPlatformError& e) {
         tables_.clear();
         readCounter_.reset();
         writeCounter_.reset();
+        info_.reset();
+        writeInfo_.reset();
         db_ = nullptr;
         fileName_.clear();
+        schemaVersion_ = 0;
+        readOnly_ = false;
         sqlite3_close_v2(db);
         if (create) std::filesystem::remove(path, ec);
         Fail(std::string("cannot open project: ") + e.what());
@@ -122,26 +151,170 @@ bool TIoModule::Open(const std::string& path, bool create) {
 }
 
 void TIoModule::CreateSchema() {
-    ExecSQL(db_, "BEGIN IMMEDIATE");
+    iodata::ExecSQL(db_, "BEGIN IMMEDIATE");
     try {
-        ExecSQL(db_, kSchema);
-        ExecSQL(db_, BQItemSchemaSQL().c_str());
-        ExecSQL(db_, ("PRAGMA application_id=" + std::to_string(kApplicationID)).c_str());
-        ExecSQL(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-        ExecSQL(db_, "COMMIT");
+        iodata::ExecSQL(db_, kSchema);
+        iodata::ExecSQL(db_, BQItemSchemaSQL().c_str());
+        iodata::ExecSQL(db_, ResSumSchemaSQL().c_str());
+        StoreNewGUID(db_);
+        iodata::ExecSQL(db_, ("PRAGMA application_id=" + std::to_string(kApplicationID)).c_str());
+        iodata::ExecSQL(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+        iodata::ExecSQL(db_, "COMMIT");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
 
+// Format 1 -> 2: the resource summary and the project information with a new GUID.
+void TIoModule::ApplyUpgrade() {
+    iodata::ExecSQL(db_, "BEGIN IMMEDIATE");
+    try {
+        iodata::ExecSQL(db_, kSchema);
+        iodata::ExecSQL(db_, ResSumSchemaSQL().c_str());
+        TStatement has(db_, "SELECT 1 FROM ProjectInfo WHERE Key='GUID'");
+        bool hasGUID = has.Step();
+        has.Reset();
+        if (!hasGUID) StoreNewGUID(db_);
+        iodata::ExecSQL(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+        iodata::ExecSQL(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    schemaVersion_ = kSchemaVersion;
+}
+
+bool TIoModule::UpgradeSchema() {
+    if (!db_) {
+        Fail("upgrade refused: not connected");
+        return false;
+    }
+    if (depth_ > 0) {
+        Fail("upgrade refused: an undo group is open");
+        return false;
+    }
+    if (schemaVersion_ >= kSchemaVersion) return true;
+    try {
+        if (readOnly_) iodata::ExecSQL(db_, "PRAGMA query_only=0");
+        ApplyUpgrade();
+        CreateTables();
+        if (readOnly_) iodata::ExecSQL(db_, "PRAGMA query_only=1");
+    } catch (const rtl::EPlatformError& e) {
+        if (readOnly_) sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+        Fail(std::string("cannot upgrade the project database: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
 void TIoModule::CreateTables() {
+    undo_.clear();
+    redo_.clear();
+    tables_.clear();
     readCounter_ = std::make_unique<TStatement>(db_, "SELECT Value FROM IoMeta WHERE Key=?1");
     writeCounter_ = std::make_unique<TStatement>(
         db_,
         "INSERT INTO IoMeta(Key, Value) VALUES(?1, ?2) ON CONFLICT(Key) DO UPDATE SET Value=excluded.Value");
-    tables_[TIoTableClass::BQItem] = std::make_unique<TBQItemTable>(*this);
-    tables_[TIoTableClass::ExtraValue] = std::make_unique<TExtraValueTable>(*this);
+    info_.reset();
+    writeInfo_.reset();
+    // A table object exists only for the tables the file holds (an older file read without
+    // upgrade lacks the newer ones).
+    std::set<std::string> present;
+    {
+        TStatement names(db_, "SELECT name FROM sqlite_master WHERE type='table'");
+        while (names.Step())
+            present.emplace(names.Text(0));
+    }
+    if (present.count("ProjectInfo")) {
+        info_ = std::make_unique<TStatement>(db_, "SELECT Value FROM ProjectInfo WHERE Key=?1");
+        writeInfo_ = std::make_unique<TStatement>(
+            db_, "INSERT INTO ProjectInfo(Key, Value) VALUES(?1, ?2) ON CONFLICT(Key) DO UPDATE SET "
+                 "Value=excluded.Value");
+    }
+    if (present.count("BQItem")) {
+        if (ReadInfo(kBillStorageKey) == "file")
+            tables_[TIoTableClass::BQItem] =
+                std::make_unique<TIoFileTable>(*this, rtl::JoinPath(dataFolder_, TIoFileTable::kFileName));
+        else
+            tables_[TIoTableClass::BQItem] = std::make_unique<TBQItemTable>(*this);
+    }
+    if (present.count("ExtraValue"))
+        tables_[TIoTableClass::ExtraValue] = std::make_unique<TExtraValueTable>(*this);
+    if (present.count("ResSum")) tables_[TIoTableClass::ResSum] = std::make_unique<TResSumTable>(*this);
+}
+
+std::string TIoModule::ReadInfo(std::string_view key) {
+    if (!db_ || !info_) return {};
+    try {
+        info_->Bind(1, key);
+        std::string v = info_->Step() ? std::string(info_->Text(0)) : std::string();
+        info_->Reset();
+        return v;
+    } catch (const rtl::EPlatformError& e) {
+        info_->Reset();
+        Fail(std::string("cannot read project information: ") + e.what());
+        return {};
+    }
+}
+
+bool TIoModule::WriteInfo(std::string_view key, std::string_view value) {
+    if (!db_ || !writeInfo_) {
+        Fail("cannot write project information: not connected or no information table");
+        return false;
+    }
+    if (readOnly_) {
+        Fail("cannot write project information: the project is open read-only");
+        return false;
+    }
+    try {
+        writeInfo_->Bind(1, key).Bind(2, value).Exec();
+        return true;
+    } catch (const rtl::EPlatformError& e) {
+        Fail(std::string("cannot write project information: ") + e.what());
+        return false;
+    }
+}
+
+std::string TIoModule::ProjectGUID() {
+    std::string g = ReadInfo("GUID");
+    if (!g.empty() || !db_ || readOnly_ || !writeInfo_) return g;
+    // A file whose GUID went missing gets one, once.
+    try {
+        g = common::GenLiteGUID();
+    } catch (const rtl::EPlatformError& e) {
+        Fail(e.what());
+        return {};
+    }
+    return WriteInfo("GUID", g) ? g : std::string();
+}
+
+bool TIoModule::SetBillInTableFile(bool on) {
+    return WriteInfo(kBillStorageKey, on ? "file" : "table");
+}
+
+bool TIoModule::ClearTableRows(TIoTable& table) {
+    if (!db_ || &table.Module() != this) {
+        Fail("ClearTableRows refused: not connected or a table of another project");
+        return false;
+    }
+    std::string name = table.SqlName(); // a constant of the code
+    try {
+        TWriteScope scope(*this);
+        if (depth_ > 0) {
+            std::vector<std::string> ids;
+            TStatement all(db_, "SELECT ID FROM " + name);
+            while (all.Step())
+                ids.emplace_back(all.Text(0));
+            for (auto& id : ids)
+                RecordBefore(table, id);
+        }
+        iodata::ExecSQL(db_, ("DELETE FROM " + name).c_str());
+    } catch (const rtl::EPlatformError& e) {
+        Fail("cannot empty table " + name + ": " + e.what());
+        return false;
+    }
+    return true;
 }
 
 void TIoModule::Close() {
@@ -158,9 +331,13 @@ void TIoModule::Close() {
     tables_.clear();
     readCounter_.reset();
     writeCounter_.reset();
+    info_.reset();
+    writeInfo_.reset();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     fileName_.clear();
+    readOnly_ = false;
+    schemaVersion_ = 0;
 }
 
 bool TIoModule::Checkpoint() {
@@ -230,6 +407,10 @@ bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std
     }
     if (performing_) {
         Fail("BeginUndo refused: an undo or redo is running");
+        return false;
+    }
+    if (readOnly_) {
+        Fail("BeginUndo refused: the project is open read-only");
         return false;
     }
     if (depth_ > 0) {

@@ -38,26 +38,46 @@ class TStatement;
 
 class TIoModule {
 public:
-    // The schema this program writes; a file with a newer one is refused.
-    static constexpr int kSchemaVersion = 1;
+    // The schema this program writes; a file with a newer one is refused. Format 2 added the
+    // resource summary and the project information (GUID, bill storage).
+    static constexpr int kSchemaVersion = 2;
     // SQLite application_id of a project file ("TLYR").
     static constexpr std::int32_t kApplicationID = 0x544C5952;
     // Undo steps kept; the oldest is dropped beyond this.
     static constexpr std::size_t kMaxUndoSteps = 500;
 
     TIoModule();
-    ~TIoModule();
+    virtual ~TIoModule();
     TIoModule(const TIoModule&) = delete;
     TIoModule& operator=(const TIoModule&) = delete;
 
     // Creates a new project file; refused when the file already exists.
     bool CreateProject(const std::string& path);
     // Opens an existing project file. A file that is not a project database, or that has a
-    // newer schema, is refused with a message and left untouched.
+    // newer schema, is refused with a message and left untouched. A file of an older schema
+    // is brought up to this one in one transaction.
     bool OpenProject(const std::string& path);
     void Close();
     bool Connected() const { return db_ != nullptr; }
     const std::string& FileName() const { return fileName_; }
+    // True when every write is refused (a private copy opened for reading).
+    bool ReadOnly() const { return readOnly_; }
+    // Schema format of the open file (kSchemaVersion once upgraded); 0 when not connected.
+    int SchemaVersion() const { return schemaVersion_; }
+
+    // The project's GUID: made when the project is created (or upgraded to format 2) and
+    // kept in the project file. Empty when not connected or when it cannot be read.
+    std::string ProjectGUID();
+    // Project information kept in the file: a text per key ("" when missing). Writing is
+    // immediate, outside any undo group's step, and refused while read-only.
+    std::string ReadInfo(std::string_view key);
+    bool WriteInfo(std::string_view key, std::string_view value);
+    // Keeps the bill in a table file ("BQITEM.TABLE" beside the project file) from the next
+    // open on: the project's bill table is then a TIoFileTable.
+    bool SetBillInTableFile(bool on);
+    // Deletes every stored row of the table (the database copy of a bill kept in its table
+    // file). Recorded in an open undo group like any delete; false with a message on failure.
+    bool ClearTableRows(TIoTable& table);
     // Full sync checkpoint (the host's Save); refused while an undo group is open.
     bool Checkpoint();
     // Copies the project into a new file with SQLite's backup API.
@@ -111,18 +131,33 @@ public:
         int uncaught_;
     };
 
+protected:
+    struct TOpenOptions {
+        bool Create = false;    // make a new project file
+        bool Upgrade = true;    // bring an older schema up to date in place
+        bool ReadOnly = false;  // refuse every write (PRAGMA query_only)
+        std::string DataFolder; // folder of the table files; "" beside the database file
+    };
+    bool Open(const std::string& path, const TOpenOptions& options);
+    // Brings the open database from an older format up to kSchemaVersion (one transaction)
+    // and re-creates the tables; false with a message on failure.
+    bool UpgradeSchema();
+
 private:
-    bool Open(const std::string& path, bool create);
     void CreateSchema();
     void CreateTables();
+    void ApplyUpgrade();
     bool Perform(int kind);
     void PushUndo(std::unique_ptr<TIoUndo> step);
 
     sqlite3* db_ = nullptr;
     std::string fileName_;
+    std::string dataFolder_;
+    bool readOnly_ = false;
+    int schemaVersion_ = 0;
     std::string lastError_;
     std::map<TIoTableClass, std::unique_ptr<TIoTable>> tables_;
-    std::unique_ptr<TStatement> readCounter_, writeCounter_;
+    std::unique_ptr<TStatement> readCounter_, writeCounter_, info_, writeInfo_;
 
     int depth_ = 0;
     bool performing_ = false;

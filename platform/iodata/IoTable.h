@@ -18,6 +18,7 @@ class TStatement;
 enum class TIoTableClass : int {
     BQItem = 1,     // the bill (TBQItemTable)
     ExtraValue = 2, // per-project named values (TExtraValueTable)
+    ResSum = 3,     // the resource summary (TResSumTable)
 };
 
 // Save actions understood by TIoObject::Save.

@@ -42,6 +42,18 @@ struct TBQRec {
 };
 using TBQRecArray = std::vector<TBQRec>;
 
+// Library norm record: code, name, unit, the norm library it comes from, and the base
+// prices per unit with the management fees of classes one to four. Code is the first field.
+struct TRationRec {
+    std::string Code;
+    std::string Name;
+    std::string Unit;
+    std::string Library; // the norm library; filled for every library record
+    std::string WorkContent;
+    double Labour = 0, Material = 0, Machine = 0; // base prices per unit
+    std::array<double, 4> ManageFees{};
+};
+
 // Library resource record. Code is the first field.
 struct TResourceRec {
     std::string Code;

@@ -14,6 +14,7 @@ namespace suite {
 // The item fee view (page 子目取费). Owned by the module that asked for it.
 class TFeeView : public vcl::TForm {
 public:
+    TDetailUndoEvent OnDetailUndo; // set by the main window
     // The item whose fees are shown; nullptr for none.
     /* 61 */ virtual void SetFeeItem(iodata::TBQItem* Item) { (void)Item; }
     /* 63 */ virtual void Refresh() {}

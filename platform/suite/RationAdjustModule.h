@@ -14,6 +14,7 @@ namespace suite {
 // The norm-item adjustment view (page 定额调整). Owned by the module that asked for it.
 class TRationAdjustView : public vcl::TForm {
 public:
+    TDetailUndoEvent OnDetailUndo; // set by the main window
     /* 63 */ virtual void SetItem(iodata::TBQItem* Item) { (void)Item; }
     // 65-68: relays of the resource-usage views' events.
     /* 65 */ virtual void RelayUsageA(TSiblingArg A, TSiblingArg B, TSiblingArg C, TSiblingArg D) {

@@ -100,7 +100,7 @@ public:
     rtl::TEvent<iodata::TBQItem*> OnDeleteRelated;
     TListEvent OnDeleteRelatedByIds;
     rtl::TEvent<iodata::TIoMemNode*, bool> OnRebuildJDZZ; // (Node or nullptr, Flag)
-    rtl::TEvent<> OnDetailUndo;                           // set by the main window
+    TDetailUndoEvent OnDetailUndo;                        // set by the main window
     TSiblingArg SharedValue = 0;                          // exposed by the mode-0 view for the others
     quantor::TIntfMod* OwnerModule = nullptr;
     bool Flag = false; // the sibling's; the bill module clears it

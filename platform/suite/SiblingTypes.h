@@ -1,4 +1,5 @@
 #pragma once
+#include "rtl/Event.h"
 // Small types shared by the host objects and the sibling-module interfaces.
 //
 // The sibling interfaces (ProjectVariablesModule.h, LibraryModule.h, ...) are header-only: each
@@ -48,5 +49,9 @@ static_assert(sizeof(TConsumptionFactors) == 48);
 
 // Code-to-code map used when pasted resources are registered.
 using TCodeMap = std::unordered_map<std::string, std::string>;
+
+// A docked detail view opens (Begin true) and closes (Begin false) one undo step around each of its
+// edits: (Sender view, the page index it carries in its Tag, Begin, Caption or empty).
+using TDetailUndoEvent = rtl::TEvent<vcl::TComponent*, int, bool, const std::string&>;
 
 } // namespace suite

@@ -1,0 +1,134 @@
+#include "siblings/Library.h"
+
+#include "common/PathUtils.h"
+#include "rtl/Convert.h"
+#include "rtl/Error.h"
+#include "rtl/FileIO.h"
+
+#include <cstdint>
+
+namespace siblings {
+
+std::string TLibraryMod::DefaultLibraryPath() {
+    return rtl::JoinPath(rtl::JoinPath(common::AppFolder(), "Library"), "sample-library.sql");
+}
+
+// Runs a lookup; a failing statement counts as a missing code.
+template <typename F> bool TLibraryMod::Guard(F&& f) {
+    try {
+        return f();
+    } catch (const rtl::EPlatformError& e) {
+        lastError_ = e.what();
+        return false;
+    }
+}
+
+bool TLibraryMod::OpenLibrary(const std::string& Path) {
+    if (!db_.Open(Path)) {
+        lastError_ = db_.LastError();
+        currentBQ_.clear();
+        currentRation_.clear();
+        return false;
+    }
+    lastError_.clear();
+    ReadNames();
+    return true;
+}
+
+void TLibraryMod::ReadNames() {
+    currentBQ_ = db_.Meta("bq_library");
+    currentRation_ = db_.Meta("ration_library");
+}
+
+bool TLibraryMod::Open() {
+    return db_.IsOpen() || OpenLibrary(DefaultLibraryPath());
+}
+
+void TLibraryMod::GetRationLibraryByCategory(int SetID, int Category, std::string& Name) {
+    // One norm library serves every category of the one library set.
+    if (db_.IsOpen() && SetID == GetLibrarySetID() && Category > 0) Name = db_.Meta("ration_library");
+}
+
+void TLibraryMod::GetBQLibraries(const std::string& Code, suite::TLibraryIDs& Libraries) {
+    Libraries.clear();
+    iodata::TBQRec rec;
+    if (Guard([&] { return db_.FindBQItem(Code, rec); }))
+        Libraries.push_back(static_cast<std::int16_t>(rtl::StrToIntDef(db_.Meta("bq_library_id"), 1)));
+}
+
+void TLibraryMod::GetRationLibraries(const std::string& Code, suite::TLibraryIDs& Libraries) {
+    Libraries.clear();
+    iodata::TRationRec rec;
+    if (Guard([&] { return db_.FindRation(Code, rec); }))
+        Libraries.push_back(static_cast<std::int16_t>(rtl::StrToIntDef(db_.Meta("ration_library_id"), 2)));
+}
+
+int TLibraryMod::GetLibrarySetID() {
+    return db_.IsOpen() ? rtl::StrToIntDef(db_.Meta("set_id"), 0) : 0;
+}
+
+void TLibraryMod::GetRationLibraryOf(const std::string& BQLibrary, std::string& RationLibrary) {
+    if (db_.IsOpen() && BQLibrary == db_.Meta("bq_library")) RationLibrary = db_.Meta("ration_library");
+}
+
+void TLibraryMod::GetResLibraryName(std::string& Name) {
+    if (db_.IsOpen()) Name = db_.Meta("res_library");
+}
+
+void TLibraryMod::GetBQRecord(const std::string& Code, iodata::TBQRec& Rec) {
+    iodata::TBQRec rec;
+    Guard([&] { return db_.FindBQItem(Code, rec); });
+    Rec = std::move(rec);
+}
+
+void TLibraryMod::GetBQChapterPath(const std::string& Code, iodata::TBQRecArray& Path) {
+    iodata::TBQRecArray path;
+    Guard([&] {
+        path = db_.BQChapterPath(Code);
+        return true;
+    });
+    Path = std::move(path);
+}
+
+void TLibraryMod::GetRationRec(const std::string& Code, iodata::TRationRec& Rec) {
+    iodata::TRationRec rec;
+    Guard([&] { return db_.FindRation(Code, rec); });
+    Rec = std::move(rec);
+}
+
+void TLibraryMod::GetRationResources(const std::string& Code, iodata::TRatResRecArray& Resources) {
+    iodata::TRatResRecArray list;
+    Guard([&] { return db_.FindRationResources(Code, list); });
+    Resources = std::move(list);
+}
+
+void TLibraryMod::GetResourceRec(const std::string& Code, int Kind, iodata::TResourceRec& Rec) {
+    (void)Kind;
+    iodata::TResourceRec rec;
+    Guard([&] { return db_.FindResource(Code, rec); });
+    Rec = std::move(rec);
+}
+
+void TLibraryMod::SetCurrentItem(const std::string& ProjectGUID, const std::string& BQLibrary,
+                                 const std::string& RationLibrary) {
+    (void)ProjectGUID;
+    SetCurrentLibrary(BQLibrary, RationLibrary);
+}
+
+void TLibraryMod::SetCurrentLibrary(const std::string& BQLibrary, const std::string& RationLibrary) {
+    if (!BQLibrary.empty()) currentBQ_ = BQLibrary;
+    if (!RationLibrary.empty()) currentRation_ = RationLibrary;
+}
+
+void TLibraryMod::LocateRation(const std::string& Library, const std::string& Code) {
+    if (!Library.empty()) currentRation_ = Library;
+    located_ = Code;
+}
+
+void TLibraryMod::GetRationChapter(const std::string& Code, iodata::TBQRec& Chapter) {
+    iodata::TBQRec rec;
+    Guard([&] { return db_.FindRationChapter(Code, rec); });
+    Chapter = std::move(rec);
+}
+
+} // namespace siblings

@@ -1,0 +1,84 @@
+#pragma once
+// The bundled library database: bill items with their chapters, norm items with their
+// resources, and resource prices. One SQLite file, opened read-only.
+//
+// The library ships as SQL text ("sample-library.sql"); BuildFromScript turns it into the
+// database next to it. The script is the application's own file, run as it stands into a
+// fresh database written to a temporary file and renamed over the target, so a failed or
+// interrupted build leaves no half-built library behind. Every lookup is a statement
+// prepared once with the code bound as a parameter.
+//
+// Errors: Open and BuildFromScript answer false and keep the reason in LastError; the
+// lookups answer false when the code is not in the library (or no library is open) and
+// then leave their out-parameter as it was.
+#include "iodata/Tabletypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace iodata {
+class TStatement;
+}
+
+namespace siblings {
+
+// Resource types of the library.
+enum TResType : int {
+    rtLabour = 1,
+    rtMaterial = 2,
+    rtMachine = 3,
+    rtMainMaterial = 4,
+    rtEquipment = 5,
+};
+
+class TLibraryDatabase {
+public:
+    TLibraryDatabase();
+    ~TLibraryDatabase();
+    TLibraryDatabase(const TLibraryDatabase&) = delete;
+    TLibraryDatabase& operator=(const TLibraryDatabase&) = delete;
+
+    // Runs the script into a new database at DbPath (replacing an existing file).
+    bool BuildFromScript(const std::string& SqlPath, const std::string& DbPath);
+    // Opens Path read-only. A path ending in ".sql" opens the database of the same name
+    // ending in ".db", built first when it is missing or older than the script; when that
+    // folder cannot be written the script is loaded into a private in-memory copy instead.
+    bool Open(const std::string& Path);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    const std::string& LastError() const { return lastError_; }
+    const std::string& FileName() const { return fileName_; }
+
+    // A value of the library's meta table; Default when absent.
+    std::string Meta(const std::string& Key, const std::string& Default = {}) const;
+
+    // Bill item (Kind 3) with its work contents and characteristics.
+    bool FindBQItem(const std::string& Code, iodata::TBQRec& Rec);
+    // The chapters (Kind 1) above a bill item, outermost first; empty when the code is unknown.
+    iodata::TBQRecArray BQChapterPath(const std::string& Code);
+    // Norm item; its base prices are its consumptions × library prices of the labour,
+    // material and machine resources (unrounded).
+    bool FindRation(const std::string& Code, iodata::TRationRec& Rec);
+    // The norm item's resources in library order, each with its consumption and library price.
+    bool FindRationResources(const std::string& Code, iodata::TRatResRecArray& Resources);
+    // The chapter (Kind 1) of a norm item.
+    bool FindRationChapter(const std::string& Code, iodata::TBQRec& Chapter);
+    bool FindResource(const std::string& Code, iodata::TResourceRec& Rec);
+
+private:
+    bool Prepare();
+    bool OpenFile(const std::string& DbPath);
+    bool OpenInMemory(const std::string& SqlPath);
+    bool Fail(const std::string& Message);
+
+    sqlite3* db_ = nullptr;
+    std::string fileName_;
+    std::string lastError_;
+    std::unique_ptr<iodata::TStatement> bq_, bqChapter_, chapter_, ration_, rationRes_, rationChapter_,
+        resource_, meta_;
+};
+
+} // namespace siblings

@@ -1,0 +1,216 @@
+#pragma once
+// TBQMainForm: the module's main window. It holds the bill grid and the lower norm-item list,
+// the formula bar, the characteristics pane, the bottom pages with the window's own sub-forms
+// and the views that sibling modules supply, the toolbars, the popup menu and the status line.
+//
+// Life cycle: MakeBQMainForm (a TFormClass) builds the layout and runs FormCreate; Show runs
+// FormShow; the destructor runs FormDestroy, which frees the window's own sub-forms and the
+// online-quotation control and only un-docks the sibling-made views.
+//
+// The module object hands the window its siblings, managers and modes through the setters;
+// every setter tolerates nullptr.
+#include "contract/IntfMod.h"
+#include "forms/BQMainFrmLayout.h"
+#include "iodata/IoDataFwd.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rtl {
+class TStream;
+}
+namespace suite {
+class TBranchPopup;
+class TFeeCalcModule;
+class TFeeView;
+class TLibraryModule;
+class TOnlineQuoteControl;
+class TOnlineQuoteModule;
+class TPricingSchemeModule;
+class TRationAdjustView;
+class TRationPopup;
+class TResSumModule;
+class TResUsageView;
+} // namespace suite
+
+namespace quantor {
+
+class TBQTreeMan;
+class TBQTreeManEx;
+class TBQBookMarks;
+class TBqEditMan;
+class TBlockMan;
+class TBlockManForPrice;
+class TBQAttrForm;
+class TBQLabMatForm;
+class TBQRatBPriceForm;
+class TBqCalcResultForm;
+class TBQQtyExpressForm;
+class TBQAddiFeeForm;
+class TUserOptions;
+
+// The specialty of a two-letter code prefix: AB "建筑", BB "装饰", CB "安装", DB "市政",
+// EB "园林", FB "公路", GB "电力"; any other prefix gives the empty text.
+std::string SpecialtyOfPrefix(const std::string& Prefix);
+
+// The bounds of the grid font size that StepFontSize keeps to.
+constexpr int MinGridFontSize = 9;
+constexpr int MaxGridFontSize = 64;
+
+class TBQMainForm : public TIntfForm, public TBQMainFormComponents {
+public:
+    TBQMainForm();
+    ~TBQMainForm() override;
+
+    // ---- life cycle (bound to the form's events)
+    void FormCreate(vcl::TComponent* Sender);
+    void FormShow(vcl::TComponent* Sender);
+    void FormDestroy(vcl::TComponent* Sender);
+    void FormResize(vcl::TComponent* Sender);
+    void pnlRationResize(vcl::TComponent* Sender);
+
+    // ---- setters of the module object
+    void SetModuleID(int ID);
+    void SetTreeMan(TBQTreeMan* TreeMan);
+    TBQTreeManEx* TreeManEx = nullptr; // not owned; written by the module object
+    void SetProjectModule(iodata::TIoModule* Module);
+    void SetLibraryModule(suite::TLibraryModule* Module);
+    void SetSchemeModule(suite::TPricingSchemeModule* Module);
+    void SetResSumModule(suite::TResSumModule* Module);
+    void SetFeeModule(suite::TFeeCalcModule* Module);
+    void DockResUsageForm(suite::TResUsageView* Form);
+    void DockMainResUsageForm(suite::TResUsageView* Form);
+    void DockRationAdjustForm(suite::TRationAdjustView* Form);
+    void DockFeeForm(suite::TFeeView* Form);
+    // Nothing when Module is the stored one; nullptr is stored and keeps the old control.
+    void SetOnlineQuoteModule(suite::TOnlineQuoteModule* Module);
+    void SetPricingMode(std::uint8_t Mode);
+    void SetTenderState(std::uint8_t State);
+    void SetAddiFeeVisible(bool Value);
+    void SetMainResItemsVisible(bool Value);
+    void SetupArchColumns();
+    // Applies the current size + Delta when the result lies in MinGridFontSize..MaxGridFontSize.
+    void StepFontSize(int Delta);
+    void SetFontSize(int Size);
+    void RefreshLayout();
+    void OpenBottomPane();
+
+    // ---- layout style, pages and panes
+    void SetStyle(bool Value);
+    // False when Bottom is no page of pgcBottom; Detail outside pgcRatDetail's pages is ignored.
+    bool SelectPages(int Bottom, int Detail);
+    void GetSpecialty(std::string& Text) const;
+
+    void btnBQAttrClick(vcl::TComponent* Sender);
+    void btnRatDetailClick(vcl::TComponent* Sender);
+    void btnInfoClick(vcl::TComponent* Sender);
+    void btnInfo1Click(vcl::TComponent* Sender);
+    void btnBqOnlineClick(vcl::TComponent* Sender);
+    void btnNewStyleClick(vcl::TComponent* Sender);
+    void btnOldStyleClick(vcl::TComponent* Sender);
+    void sptBottomMoved(vcl::TComponent* Sender);
+    void sptBottomCanResize(vcl::TComponent* Sender, int& NewSize, bool& Accept);
+
+    // ---- events of the sub-forms and the quotation control
+    void DoDetailUndo(vcl::TComponent* Sender, int PageIndex, bool Begin, const std::string& Caption);
+    void AttrChanged(iodata::TBQItem* Item);
+    // The fee page asks for the focused item to be recalculated.
+    void FeeRecalcRequested(bool& Result);
+    void QuantitySheetChanged(vcl::TComponent* Sender);
+    void AddiFeesChanged(iodata::TBQRatAddiFeeItem* Fee);
+    void ApplyOnlineQuote(vcl::TComponent* Sender, rtl::TStream* Quote);
+    void ApplyOnlineQuoteToAll(vcl::TComponent* Sender, bool Apply);
+    void CancelOnlineQuote(vcl::TComponent* Sender);
+
+    // ---- what the module object and the window's handlers read
+    int GetModuleID() const { return ModuleID; }
+    bool IsNewStyle() const { return NewStyle; }
+    std::uint8_t GetPricingMode() const { return PricingMode; }
+    std::uint8_t GetTenderState() const { return TenderState; }
+    bool GetDebugMode() const { return DebugMode; }
+    bool GetAddiFeeVisible() const { return AddiFeeVisible; }
+    bool GetQuoteCancelled() const { return QuoteCancelled; }
+    TBQTreeMan* GetTreeMan() const { return TreeMan; }
+    iodata::TIoModule* GetProjectModule() const { return ProjectModule; }
+    suite::TOnlineQuoteModule* GetOnlineQuoteModule() const { return OnlineQuoteModule; }
+    TBQBookMarks* GetBookMarks() const { return BookMarks.get(); }
+    TBqEditMan* GetEditMan() const { return EditMan.get(); }
+    TBlockMan* GetBlockMan() const { return BlockMan.get(); }
+    TBlockManForPrice* GetBqSchemeMan() const { return BqSchemeMan.get(); }
+    TBlockManForPrice* GetBranchSchemeMan() const { return BranchSchemeMan.get(); }
+    TBlockManForPrice* GetPriceCopyMan() const { return PriceCopyMan.get(); }
+    TBQAttrForm* GetAttrForm() const { return AttrForm.get(); }
+    TBQLabMatForm* GetLabMatForm() const { return LabMatForm.get(); }
+    TBQRatBPriceForm* GetRatBasePriceForm() const { return RatBasePriceForm.get(); }
+    TBqCalcResultForm* GetCalcResultForm() const { return CalcResultForm.get(); }
+    TBQQtyExpressForm* GetQtyExpressForm() const { return QtyExpressForm.get(); }
+    TBQAddiFeeForm* GetAddiFeeForm() const { return AddiFeeForm.get(); }
+    suite::TOnlineQuoteControl* GetOnlineQuoteControl() const { return OnlineQuoteControl.get(); }
+    suite::TResUsageView* GetResUsageForm() const { return ResUsageForm; }
+    suite::TResUsageView* GetMainResUsageForm() const { return MainResUsageForm; }
+    suite::TRationAdjustView* GetRationAdjustForm() const { return RationAdjustForm; }
+    suite::TFeeView* GetFeeForm() const { return FeeForm; }
+    treelist::TdxTreeList* GetActiveList() const { return ActiveList; }
+
+    // The debug marker file: "_Debug.Log" in the application folder.
+    static std::string DebugMarkerPath();
+
+private:
+    void BindEvents();
+    TUserOptions* UserOptions() const;
+    // Docks a form into its host: ManualDock, client-aligned, shown.
+    static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);
+    // Hides a sibling view still docked on Page, un-docks it and clears its parent.
+    static void UnDockFrom(vcl::TControl* Form, vcl::TWinControl* Page);
+    // The four block managers (those that exist).
+    std::vector<TBlockMan*> BlockMans() const;
+
+    // What the window asks of the tree manager.
+    bool TreeFilled() const;
+    void TreeSetSingleList(bool Value);
+    std::string TreeCodePrefix() const;
+    std::uint8_t TreeTenderState() const;
+
+    int ModuleID = 0;
+    bool NewStyle = false;
+    std::unique_ptr<TBQBookMarks> BookMarks;
+    std::unique_ptr<TBqEditMan> EditMan;
+    std::unique_ptr<TBlockMan> BlockMan;
+    std::unique_ptr<TBlockManForPrice> BqSchemeMan;
+    std::unique_ptr<TBlockManForPrice> BranchSchemeMan;
+    std::unique_ptr<TBlockManForPrice> PriceCopyMan;
+    suite::TResSumModule* ResSumModule = nullptr;
+    suite::TOnlineQuoteModule* OnlineQuoteModule = nullptr;
+    bool QuoteCancelled = false;
+    TBQTreeMan* TreeMan = nullptr;
+    iodata::TIoModule* ProjectModule = nullptr;
+    suite::TLibraryModule* LibraryModule = nullptr;
+    suite::TPricingSchemeModule* PricingSchemeModule = nullptr;
+    suite::TBranchPopup* BranchPopup = nullptr;
+    suite::TRationPopup* RationPopup = nullptr;
+    std::unique_ptr<TBQAttrForm> AttrForm;
+    std::unique_ptr<TBQLabMatForm> LabMatForm;
+    suite::TResUsageView* ResUsageForm = nullptr;
+    suite::TResUsageView* MainResUsageForm = nullptr;
+    std::unique_ptr<TBQRatBPriceForm> RatBasePriceForm;
+    std::unique_ptr<TBqCalcResultForm> CalcResultForm;
+    std::unique_ptr<TBQQtyExpressForm> QtyExpressForm;
+    std::unique_ptr<TBQAddiFeeForm> AddiFeeForm;
+    std::unique_ptr<suite::TOnlineQuoteControl> OnlineQuoteControl;
+    suite::TRationAdjustView* RationAdjustForm = nullptr;
+    std::uint8_t PricingMode = 0;
+    suite::TFeeView* FeeForm = nullptr;
+    suite::TFeeCalcModule* FeeCalcModule = nullptr;
+    treelist::TdxTreeList* ActiveList = nullptr;
+    std::uint8_t TenderState = 0;
+    bool SheetChanged = false;
+    bool DebugMode = false;
+    bool AddiFeeVisible = false;
+};
+
+// The window's form class: a new main window, its FormCreate run.
+std::unique_ptr<TIntfForm> MakeBQMainForm();
+
+} // namespace quantor

@@ -1,0 +1,39 @@
+#pragma once
+// TBqEditMan: the formula bar above the bill grid. It holds the bar's edit box and its apply and
+// cancel buttons; the bar's editing of a cell comes with the manager's own operations.
+#include "rtl/Event.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vcl {
+class TEdit;
+class TControl;
+class TComponent;
+} // namespace vcl
+namespace treelist {
+class TdxTreeListNode;
+}
+
+namespace quantor {
+
+class TBqEditMan {
+public:
+    TBqEditMan() = default;
+    TBqEditMan(const TBqEditMan&) = delete;
+    TBqEditMan& operator=(const TBqEditMan&) = delete;
+
+    vcl::TEdit* EditControl() const { return edit_; }
+    void SetEditControl(vcl::TEdit* Edit) { edit_ = Edit; }
+
+    vcl::TControl* ApplyButton = nullptr;  // not owned
+    vcl::TControl* CancelButton = nullptr; // not owned
+    std::uint8_t TenderState = 0;
+    // (sender, row, column index, new text): the bar's text is to be committed to the cell.
+    rtl::TEvent<TBqEditMan*, treelist::TdxTreeListNode*, int, const std::string&> OnChanged;
+
+private:
+    vcl::TEdit* edit_ = nullptr;
+};
+
+} // namespace quantor

@@ -1,0 +1,251 @@
+#include "siblings/Library.h"
+
+#include "rtl/FileIO.h"
+
+#include "SiblingFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using siblings::TLibraryMod;
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        script = siblingtest::CopySampleLibrary(dir);
+        ASSERT_TRUE(lib.OpenLibrary(script)) << lib.LastError();
+    }
+    testsupport::TempDir dir;
+    std::string script;
+    TLibraryMod lib;
+};
+
+TEST_F(LibraryTest, FirstOpenBuildsTheDatabaseNextToTheScript) {
+    EXPECT_TRUE(std::filesystem::exists(dir.File("sample-library.db")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sample-library.db-journal")));
+    // A second module opens the built database without building again, read-only.
+    const auto built = std::filesystem::last_write_time(dir.File("sample-library.db"));
+    TLibraryMod again;
+    ASSERT_TRUE(again.OpenLibrary(script)) << again.LastError();
+    EXPECT_EQ(std::filesystem::last_write_time(dir.File("sample-library.db")), built);
+    iodata::TBQRec rec;
+    again.GetBQRecord("010101001", rec);
+    EXPECT_EQ(rec.Name, "平整场地");
+}
+
+TEST_F(LibraryTest, BillItemsPresentAndAbsent) {
+    struct Case {
+        const char* code;
+        const char* name; // empty: not in the library
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"010101001", "平整场地", "m2"},
+        {"010401003", "实心砖墙", "m3"},
+        {"011201001", "墙面一般抹灰", "m2"},
+        {"010101999", "", ""},
+        {"", "", ""},
+        {"A1-1", "", ""}, // a norm code is not a bill code
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        iodata::TBQRec rec;
+        rec.Code = "stale";
+        rec.Name = "stale";
+        lib.GetBQRecord(c.code, rec);
+        suite::TLibraryIDs ids{42};
+        lib.GetBQLibraries(c.code, ids);
+        if (*c.name) {
+            EXPECT_EQ(rec.Code, c.code);
+            EXPECT_EQ(rec.Name, c.name);
+            EXPECT_EQ(rec.Unit, c.unit);
+            EXPECT_EQ(rec.Kind, 3);
+            EXPECT_EQ(ids, suite::TLibraryIDs{1});
+        } else {
+            EXPECT_EQ(rec.Code, "");
+            EXPECT_EQ(rec.Name, "");
+            EXPECT_TRUE(ids.empty());
+        }
+    }
+}
+
+TEST_F(LibraryTest, BillItemCarriesWorkContentsAndCharacteristics) {
+    iodata::TBQRec rec;
+    lib.GetBQRecord("010101001", rec);
+    EXPECT_EQ(rec.WorkContents, (std::vector<std::string>{"土方挖填", "场地找平", "运输"}));
+    EXPECT_EQ(rec.Attrs, (std::vector<std::string>{"土壤类别", "弃土运距", "取土运距"}));
+}
+
+TEST_F(LibraryTest, ChapterPathOutermostFirst) {
+    iodata::TBQRecArray path{iodata::TBQRec{}};
+    lib.GetBQChapterPath("010505001", path);
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_EQ(path[0].Code, "0105");
+    EXPECT_EQ(path[0].Name, "混凝土及钢筋混凝土工程");
+    EXPECT_EQ(path[1].Code, "010505");
+    EXPECT_EQ(path[1].Name, "现浇混凝土板");
+    EXPECT_EQ(path[1].Kind, 1);
+    lib.GetBQChapterPath("999999999", path);
+    EXPECT_TRUE(path.empty());
+}
+
+TEST_F(LibraryTest, NormItemsWithResourcesAndBasePrice) {
+    iodata::TRationRec rec;
+    lib.GetRationRec("A4-1", rec);
+    EXPECT_EQ(rec.Code, "A4-1");
+    EXPECT_EQ(rec.Name, "砖基础 水泥砂浆M5");
+    EXPECT_EQ(rec.Unit, "10m3");
+    EXPECT_FALSE(rec.Library.empty());
+    EXPECT_DOUBLE_EQ(rec.ManageFees[0], 141.60);
+    // 11.8 × 120; 5.236 × 520 + 2.36 × 230.5 + 1.05 × 5.8; 0.39 × 215.4
+    EXPECT_NEAR(rec.Labour, 1416, 1e-9);
+    EXPECT_NEAR(rec.Material, 3272.79, 1e-9);
+    EXPECT_NEAR(rec.Machine, 84.006, 1e-9);
+
+    iodata::TRatResRecArray res;
+    lib.GetRationResources("A4-1", res);
+    ASSERT_EQ(res.size(), 5u);
+    EXPECT_EQ(res[0].Code, "00010101");
+    EXPECT_DOUBLE_EQ(res[0].Usage, 11.8);
+    EXPECT_DOUBLE_EQ(res[0].Price, 120);
+    EXPECT_EQ(res[4].Code, "99050001");
+
+    iodata::TBQRec chapter;
+    lib.GetRationChapter("A4-1", chapter);
+    EXPECT_EQ(chapter.Code, "A4");
+    EXPECT_EQ(chapter.Name, "砌筑工程");
+
+    suite::TLibraryIDs ids;
+    lib.GetRationLibraries("A4-1", ids);
+    EXPECT_EQ(ids, suite::TLibraryIDs{2});
+}
+
+TEST_F(LibraryTest, AbsentNormItemGivesEmptyRecords) {
+    iodata::TRationRec rec;
+    rec.Code = "A4-1";
+    rec.Labour = 5;
+    lib.GetRationRec("A99-1", rec);
+    EXPECT_EQ(rec.Code, "");
+    EXPECT_DOUBLE_EQ(rec.Labour, 0);
+    iodata::TRatResRecArray res{{"x", 1, 1}};
+    lib.GetRationResources("A99-1", res);
+    EXPECT_TRUE(res.empty());
+    iodata::TBQRec chapter;
+    chapter.Code = "A4";
+    lib.GetRationChapter("A99-1", chapter);
+    EXPECT_EQ(chapter.Code, "");
+}
+
+TEST_F(LibraryTest, ResourcesPresentAndAbsent) {
+    struct Case {
+        const char* code;
+        const char* name;
+        int type;
+        double price;
+    };
+    const Case cases[] = {
+        {"00010101", "综合工日", 1, 120},
+        {"80210005", "商品混凝土", 2, 480},
+        {"99050001", "灰浆搅拌机", 3, 215.4},
+        {"01010101", "钢筋", 4, 4250},
+        {"12345678", "", 0, 0},
+        {"", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        iodata::TResourceRec rec;
+        rec.Code = "stale";
+        lib.GetResourceRec(c.code, 0, rec);
+        EXPECT_EQ(rec.Code, *c.name ? c.code : "");
+        EXPECT_EQ(rec.Name, c.name);
+        EXPECT_EQ(rec.ResType, c.type);
+        EXPECT_DOUBLE_EQ(rec.Price, c.price);
+    }
+}
+
+TEST_F(LibraryTest, CurrentLibrariesSwitchOneAtATime) {
+    std::string bq, ration, res;
+    lib.GetCurrentLibrary(bq);
+    lib.GetRationLibraryName(ration);
+    lib.GetResLibraryName(res);
+    EXPECT_FALSE(bq.empty());
+    EXPECT_FALSE(ration.empty());
+    EXPECT_FALSE(res.empty());
+    EXPECT_EQ(lib.GetLibrarySetID(), 1);
+    std::string of;
+    lib.GetRationLibraryOf(bq, of);
+    EXPECT_EQ(of, ration);
+    std::string byCategory;
+    lib.GetRationLibraryByCategory(1, 1, byCategory);
+    EXPECT_EQ(byCategory, ration);
+
+    lib.SetCurrentLibrary("", "其他定额");
+    std::string now;
+    lib.GetCurrentLibrary(now);
+    EXPECT_EQ(now, bq);
+    lib.GetRationLibraryName(now);
+    EXPECT_EQ(now, "其他定额");
+}
+
+TEST(Library, MissingOrForeignFilesAreRefused) {
+    testsupport::TempDir dir;
+    TLibraryMod lib;
+    EXPECT_FALSE(lib.OpenLibrary(dir.File("none.sql")));
+    EXPECT_FALSE(lib.LastError().empty());
+    EXPECT_FALSE(lib.OpenLibrary(dir.File("none.db")));
+    // A file that is not a library database.
+    rtl::WriteFileAtomic(dir.File("junk.db"), "this is not a database");
+    EXPECT_FALSE(lib.OpenLibrary(dir.File("junk.db")));
+    // A script that fails leaves no database behind.
+    rtl::WriteFileAtomic(dir.File("bad.sql"),
+                         "CREATE TABLE meta (key TEXT); INSERT INTO nowhere VALUES (1);");
+    EXPECT_FALSE(lib.OpenLibrary(dir.File("bad.sql")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("bad.db")));
+    EXPECT_FALSE(lib.IsOpen());
+    // Lookups without a library give empty records.
+    iodata::TBQRec rec;
+    rec.Code = "x";
+    lib.GetBQRecord("010101001", rec);
+    EXPECT_EQ(rec.Code, "");
+    EXPECT_EQ(lib.GetLibrarySetID(), 0);
+}
+
+TEST(Library, StaleDatabaseIsRebuiltFromANewerScript) {
+    testsupport::TempDir dir;
+    const std::string script = siblingtest::CopySampleLibrary(dir);
+    {
+        TLibraryMod lib;
+        ASSERT_TRUE(lib.OpenLibrary(script));
+    }
+    // The script gains a bill item and is newer than the database.
+    std::string text = rtl::ReadFileBytes(script);
+    text += "\nINSERT INTO bq_item VALUES ('010101005', '冻土开挖', 'm3', 'B0101', '', '', 5);\n";
+    rtl::WriteFileAtomic(script, text);
+    const auto dbTime = std::filesystem::last_write_time(dir.File("sample-library.db"));
+    std::filesystem::last_write_time(script, dbTime + std::chrono::seconds(5));
+    TLibraryMod lib;
+    ASSERT_TRUE(lib.OpenLibrary(script)) << lib.LastError();
+    iodata::TBQRec rec;
+    lib.GetBQRecord("010101005", rec);
+    EXPECT_EQ(rec.Name, "冻土开挖");
+}
+
+TEST(Library, UnwritableDatabaseFallsBackToAPrivateCopy) {
+    testsupport::TempDir dir;
+    const std::string script = siblingtest::CopySampleLibrary(dir);
+    // Where the database should go there is a folder that cannot be replaced.
+    std::filesystem::create_directories(dir.File("sample-library.db") + "/keep");
+    std::filesystem::last_write_time(dir.File("sample-library.db"),
+                                     std::filesystem::last_write_time(script) - std::chrono::seconds(5));
+    TLibraryMod lib;
+    ASSERT_TRUE(lib.OpenLibrary(script)) << lib.LastError();
+    iodata::TResourceRec rec;
+    lib.GetResourceRec("00010101", 0, rec);
+    EXPECT_EQ(rec.Name, "综合工日");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("sample-library.db")));
+}
+
+} // namespace
