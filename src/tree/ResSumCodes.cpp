@@ -1,16 +1,16 @@
 #include "tree/ResSumCodes.h"
 
+#include "iodata/IoModule.h"
+#include "iodata/ResSumTable.h"
+
 namespace quantor {
 
-// The data framework does not offer a resource-summary table yet: the project has none,
-// and no code can be drawn from it.
-iodata::TResSumTable* ResSumTableOf(iodata::TIoModule*) {
-    return nullptr;
+iodata::TResSumTable* ResSumTableOf(iodata::TIoModule* Module) {
+    return Module ? Module->GetIoTable<iodata::TResSumTable>() : nullptr;
 }
 
-std::string ResSumNewCode(iodata::TResSumTable* Table, const std::string&) {
-    if (!Table) return {};
-    return {};
+std::string ResSumNewCode(iodata::TResSumTable* Table, const std::string& Prefix) {
+    return Table ? Table->GetNewCode(Prefix, 0, 0) : std::string();
 }
 
 } // namespace quantor

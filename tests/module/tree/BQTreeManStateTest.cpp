@@ -219,6 +219,23 @@ TEST(BQTreeManBindingTest, CalculationBaseParserAsksTheManagerForNames) {
     EXPECT_EQ(m.NewResourceCode(true), "") << "no resource-summary table";
 }
 
+TEST(BQTreeManBindingTest, FilledManagerTakesItsTablesAndDrawsResourceCodesFromTheSummary) {
+    treetest::ProjectBill bill;
+    bill.AddRoot();
+    bill.Load();
+    TdxTreeList grid(nullptr);
+    treetest::AddBillColumns(grid, quantor::bqcol::BillColumnCount);
+    TBQTreeMan m(bill.tree.get(), &grid);
+    m.SetIoModule(&bill.module);
+    ASSERT_TRUE(m.FillTree());
+    EXPECT_EQ(m.ItemTable, bill.table);
+    ASSERT_NE(m.ResSumTable, nullptr);
+    const std::string equipment = m.NewResourceCode(true);
+    const std::string material = m.NewResourceCode(false);
+    EXPECT_EQ(equipment.rfind("SB", 0), 0u) << equipment;
+    EXPECT_EQ(material.rfind("ZC", 0), 0u) << material;
+}
+
 // root
 //   D1 (1)
 //     B1 (3)
