@@ -1,0 +1,346 @@
+#pragma once
+// TBQTreeMan: the bill editor's engine. Binds the bill tree to the bill grid (TreeList) and
+// to the lower norm-item list (DetailList), holds the editor's switches and modes, formats
+// and rounds every number the grids show, makes codes, and reaches the module object, the
+// main window and the sibling modules only through its events.
+//
+// Implementation by concern: BQTreeMan.cpp (construction, fields, setters, modes, formats,
+// codes, lookups), BQTreeManDisplay.cpp (row filling, refreshes, painting).
+#include "common/ProcessDialog.h"
+#include "contract/AppTypes.h"
+#include "iodata/IoMemTree.h"
+#include "iodata/Tabletypes.h"
+#include "rtl/Event.h"
+#include "rtl/StringList.h"
+#include "suite/SiblingTypes.h"
+#include "tree/BQTypes.h"
+#include "tree/CostParser.h"
+#include "tree/DxTreeMan.h"
+#include "tree/HashedStringList.h"
+#include "tree/NodeList.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl {
+class TMemo;
+}
+namespace suite {
+class TLibraryModule;
+class TFeeCalcModule;
+class TResSumModule;
+class TResSelector;
+} // namespace suite
+
+namespace quantor {
+
+class TInstBQ;
+class TUserOptions;
+class TProjectOptions;
+
+// Where a new node goes: parent data node, the sibling after which it goes (none: last, or
+// first with AtStart), the parent grid row, the grid row before which the new row goes, and
+// the new sequence number.
+struct TRationInsertPos {
+    iodata::TIoMemNode* ParentNode = nullptr;
+    iodata::TIoMemNode* AfterNode = nullptr;
+    bool AtStart = false;
+    treelist::TdxTreeListNode* ParentRow = nullptr;
+    treelist::TdxTreeListNode* BeforeRow = nullptr;
+    int Seq = 0;
+};
+
+// What OnBqAdded reports.
+struct TBqAddedRec {
+    std::string ID;
+};
+
+class TBQTreeMan : public TDxTreeMan {
+public:
+    using TRow = treelist::TdxTreeListNode;
+    using TGrid = treelist::TdxTreeList;
+    using TColumn = treelist::TdxTreeListColumn;
+    using TItem = iodata::TBQItem;
+    using TNode = iodata::TIoMemNode;
+
+    // Inherited create, then the defaults of the fields below (digits 2, 2, 3 and their
+    // formats); creates the progress dialog, the lists and the two parsers, binding the
+    // calculation-base parser's events to GetVarValue, GetRangeValue and AdjustNumberValue.
+    TBQTreeMan(iodata::TIoMemTree* Tree, TGrid* Grid, TInstBQ* Owner = nullptr);
+    ~TBQTreeMan() override;
+
+    // ---- fields, in declaration order
+    TInstBQ* Owner = nullptr;
+    TUserOptions* ModuleOptions = nullptr;
+    TProjectOptions* Options = nullptr;
+    rtl::TEvent<TBQTreeMan*, const std::string& /*DivisionID*/, TItem* /*NewItem*/> OnRationAdded;
+    rtl::TEvent<TItem*> OnAdjustMortar;
+    // (MemNode, GridRow, CodeColumn, Text, 0)
+    rtl::TEvent<TNode*, TRow*, TColumn*, const std::string&, int> OnProcessRationRes;
+    // (What: 0 bill item, 1 norm item; var Allow; Code)
+    rtl::TEvent<int, bool&, const std::string&> OnQueryAllowAdd;
+    rtl::TEvent<const TBqAddedRec&> OnBqAdded;
+    rtl::TEvent<TItem*, double /*Rate1*/, double /*Rate2*/> OnSetReduceRates;
+    bool KeepQtyExpr = false;
+    bool MarkJDZZCheck = false;
+    // (Grid, Rec, Position, var Seq, var CodeText, var Node)
+    rtl::TEvent<TGrid*, const iodata::TRatInfoRec&, const TRationInsertPos&, int&, std::string&, TNode*&>
+        OnRebuildRelatedRations;
+    rtl::TEvent<TNode*, TNodeList&> OnCollectRelatedRations;
+    rtl::TEvent<TItem*> OnBeforeReplaceJDZZ;
+    rtl::TEvent<TItem*, TRow*, TColumn*> OnJDZZRationApplied;
+    TGrid* DetailList = nullptr;
+    vcl::TMemo* DescMemo = nullptr;
+    std::unique_ptr<common::TProcessDialog> ProgressDialog;
+    suite::TLibraryModule* LibraryIntf = nullptr;
+    suite::TResSelector* PopupSelector = nullptr;
+    suite::TFeeCalcModule* FeeIntf = nullptr;
+    suite::TResSumModule* ResSumModule = nullptr;
+    iodata::TIoModule* IoModule = nullptr;
+    iodata::TBQItemTable* ItemTable = nullptr;
+    iodata::TResSumTable* ResSumTable = nullptr;
+    bool DragActive = false;
+    std::unique_ptr<TCostParser> Parser;
+    std::unique_ptr<TCostParser> QtyParser;
+    std::string CalcBaseOwnerID;
+    TUniqueNodeList RefItems;
+    TUniqueNodeList CalcBaseItems;
+    TUniqueNodeList NotCollectItems;
+    TNode* RootNode = nullptr;
+    treelist::TNodeRef RootRow;
+    TItem* RootItem = nullptr;
+    TNode* ContextNode = nullptr;
+    treelist::TNodeRef ContextRow;
+    TItem* ContextItem = nullptr;
+    TNode* FocusedNode = nullptr;
+    treelist::TNodeRef FocusedRow;
+    TItem* FocusedItem = nullptr;
+    std::string FocusedID;
+    TItem* CalcBaseOwner = nullptr;
+    treelist::TNodeRef LastFindRow;
+    treelist::TNodeRef PendingRow;
+    bool CellEdited = false;
+    std::string RootCaption = "单位工程";
+    bool CheckDupBqCode = true;
+    bool TypeBqCode = true;
+    bool ShowCodeSerial = false;
+    bool RenumberZeroSerial = true;
+    bool AllowDrag = true;
+    bool BoldDirect = true;
+    bool AutoJDZZ = true;
+    int PriceDigits = 0;
+    int TotalDigits = 0;
+    int QtyDigits = 0;
+    int RateDigits = 0;
+    bool NoRounding = false;
+    std::string PriceFormat, TotalFormat, QtyFormat, RateFormat;
+    int UnitPriceMode = 0;
+    int LockMachPrice = 0;
+    int LockHalfPrice = 0;
+    std::uint8_t TotalMode = 0;
+    TTenderState TenderState = tsNone;
+    TPricingMode PricingMode = pmBQ;
+    int RegionCategory = 0;
+    bool SingleList = true;
+    bool RationUnderBranch = false;
+    bool CanEditBranches = true;
+    bool CanEditBQs = true;
+    bool CanEditRations = true;
+    bool AskUnknownBqCode = true;
+    bool MainResAsChild = true;
+    bool MainResAsXHL = true;
+    bool ZeroPrefixCodes = false;
+    bool AddLibContents = true;
+    bool InheritCostSys = false;
+    bool CalcBaseToTotal = false;
+    bool KeepAddiFeeLast = false;
+    bool KeepReduceLast = true;
+    THashedStringList BookMarkIDs;
+    iodata::TCalcTree RefFeeTree;
+    rtl::TEvent<TBQTreeMan*, const rtl::TStringList& /*IDs*/> OnNodesChanged;
+    rtl::TEvent<TBQTreeMan*, int /*MarkIndex*/, TRow*> OnMarkedNodeSync;
+    rtl::TEvent<TBQTreeMan*, bool& /*Result*/> OnQueryRationSameLevel;
+    rtl::TEvent<TBQTreeMan*, TRow*> OnBranchRenamed;
+    rtl::TEvent<TBQTreeMan*> OnTopBranchAdded;
+    rtl::TEvent<TGrid*> OnTreeClick;
+    rtl::TEvent<TBQTreeMan*> OnCostSysChanged;
+    rtl::TEvent<TRow*> OnQuantityChanged;
+    rtl::TEvent<TNode*> OnMortarNodeAdjusted;
+    int RootCount = 0, BranchCount = 0, BQCount = 0, ContentCount = 0, RationCount = 0;
+    bool DetailEditing = false;
+    bool Busy = false;
+    rtl::TEvent<TBQTreeMan*> OnTreeChanged;
+    std::uint8_t DragKind = 0;
+    TNodeList DragNodes;
+    std::vector<TRow*> DragRows;
+    bool DragFromDetail = false;
+    // (ItemTable, Code, ParentID, Seq, Quantity, Library, var NewItem, Resources, 0, SubType)
+    rtl::TEvent<iodata::TBQItemTable*, const std::string&, const std::string&, int, double,
+                const std::string&, std::unique_ptr<TItem>&, const iodata::TRatResRecArray&, int, int>
+        OnCreateRation;
+    rtl::TEvent<TItem*, bool& /*Allow*/> OnBeforeRationChange;
+    rtl::TEvent<TItem*, bool& /*Changed*/, double /*Quantity*/> OnSetRationQuantity;
+    rtl::TEvent<TItem*, iodata::TRatCostRec&> OnFillRatCostRec;
+    // (var Ok, Item, Code, Resources, Quantity, KeepMainRes, 0)
+    rtl::TEvent<bool&, TItem*, const std::string&, const iodata::TRatResRecArray&, double, bool, int>
+        OnReplaceRation;
+    // (ItemTable, Code, var Rec, ParentID, Seq, Quantity, var NewItem)
+    rtl::TEvent<iodata::TBQItemTable*, const std::string&, iodata::TResourceRec&, const std::string&, int,
+                double, std::unique_ptr<TItem>&>
+        OnCreateResItem;
+    rtl::TEvent<TItem*> OnRefreshUsageView;
+    // (Item, GridRow, Mode 0 or 1, Code, CodeColumn)
+    rtl::TEvent<TItem*, TRow*, int, const std::string&, TColumn*> OnRationCodeApplied;
+    rtl::TEvent<TItem*, TRow*, TColumn*> OnRationRowShown;
+    // (Sender, RationItem, Code, Factor, IsMainMaterial, var Ok)
+    rtl::TEvent<TBQTreeMan*, TItem*, const std::string&, double, bool, bool&> OnAddMainResChild;
+    // (Sender, RationItem, ResItem, IsMainMaterial, var Ok)
+    rtl::TEvent<TBQTreeMan*, TItem*, TItem*, bool, bool&> OnAddResToRation;
+    // (Sender, RationItem, Code, Quantity, var Ok)
+    rtl::TEvent<TBQTreeMan*, TItem*, const std::string&, double, bool&> OnResQuantityEdit;
+    // (Sender, Item, Code, Price, var Ok)
+    rtl::TEvent<TBQTreeMan*, TItem*, const std::string&, double, bool&> OnResPriceEdit;
+    rtl::TEvent<TItem*, const suite::TConsumptionFactors&, bool&> OnResRecChanged;
+    // (Sender, Item, Code, ResourceRec, var Ok)
+    rtl::TEvent<TBQTreeMan*, TItem*, const std::string&, const iodata::TResourceRec&, bool&> OnResCodeEntered;
+    // (Sender, RationItem, Code, 1, var Allow)
+    rtl::TEvent<TBQTreeMan*, TItem*, const std::string&, int, bool&> OnBeforeDeleteRes;
+    // (Item, Code, Name, Specification, Unit, var NewCode, var Ok)
+    rtl::TEvent<TItem*, const std::string&, const std::string&, const std::string&, const std::string&,
+                std::string&, bool&>
+        OnResRenamed;
+    rtl::TEvent<TBQTreeMan*, std::string& /*Prefix*/> OnGetCodePrefix;
+    rtl::TEvent<TBQTreeMan*> OnTemplateApplied;
+    rtl::TEvent<TBQTreeMan*> OnBeforeApplyTemplate;
+    rtl::TEvent<TBQTreeMan*> OnAttrTextEdited;
+    rtl::TEvent<TItem*> OnResUsageChanged;
+    // (Sender, the "ZJF-0" add-fee records now in force, or nullptr)
+    rtl::TEvent<TBQTreeMan*, const iodata::TAddiFeeRecArray*> OnRatAddiFeesChanged;
+    bool CheckHighestPrice = false;
+    rtl::TStringList JDZZRefIDs;
+    TNodeList JDZZNodes;
+    rtl::TStringList JDZZCodes;
+
+    // ---- binding (the module object calls these after construction)
+    void SetIoModule(iodata::TIoModule* Module) { IoModule = Module; }
+    void SetLibraryIntf(suite::TLibraryModule* Module) { LibraryIntf = Module; }
+    void SetFeeIntf(suite::TFeeCalcModule* Module) { FeeIntf = Module; }
+    void SetResSumModule(suite::TResSumModule* Module) { ResSumModule = Module; }
+    // Stores the project options; MainResAsChild and MainResAsXHL follow them (not with nullptr).
+    void SetOptions(TProjectOptions* ProjectOptions);
+    // The lower norm-item list (its events are wired with the lower list's own handlers).
+    void SetDetailTreeList(TGrid* Grid) { DetailList = Grid; }
+    void SetDescMemo(vcl::TMemo* Memo) { DescMemo = Memo; }
+    // Base build; once filled: the bill table of the tree, the resource-summary table of the
+    // data module, the root and the counters.
+    /* 25 */ bool FillTree() override;
+
+    // ---- modes
+    // Mode 1 (定额法) locks bill items and allows norm items under divisions; any other mode
+    // reapplies the tender state.
+    void SetPricingMode(TPricingMode Mode);
+    // 0: everything editable (bill items only in the bill method); 1 (招标): the divisions
+    // collapse, norm items are locked; 2 (投标): divisions and bill items are locked. Other
+    // values keep the permissions.
+    void SetTenderState(TTenderState State);
+    void SetSingleList(bool Value);
+    void SetCheckHighestPrice(bool Value);
+    void SetJDZZCheckMark(bool Value);
+    // Store the count and rebuild the format ("%.Nf") when the count changes; no row is
+    // refreshed.
+    void SetPriceDigits(int N);
+    void SetTotalDigits(int N);
+    void SetQtyDigits(int N);
+    void SetRateDigits(int N);
+    static std::string MakeFloatFormat(int Digits);
+
+    // ---- numbers
+    // Empty text for exactly 0, else the kind's format applied to X (locale-free). A format
+    // other than "%.Nf" or empty raises rtl::EPlatformError, except in FormatPrice, which
+    // answers "0" for any formatting failure.
+    std::string FormatPrice(double X) const;
+    std::string FormatTotal(double X) const;
+    std::string FormatQty(double X) const;
+    std::string FormatRate(double X) const;
+    // X itself with NoRounding, else RoundTo with the kind's digits.
+    double RoundPrice(double X) const;
+    double RoundTotal(double X) const;
+    double RoundQty(double X) const;
+    double RoundRate(double X) const;
+    void RoundTotalTo(double& Out, double X) const { Out = RoundTotal(X); }
+    // UnitPriceMode 0: Value; 1: RoundPrice(Value / Quantity) for Quantity > 0, else 0;
+    // other modes 0.
+    double DerivePrice(double Quantity, double Value) const;
+
+    // ---- codes and captions
+    std::string NewDirectCode(int Kind) const;
+    int NextBqCodeSeq(const std::string& Code, int Kind) const;
+    // A new main-material ("ZC") or equipment ("SB") code from the resource-summary table;
+    // empty without the table.
+    std::string NewResourceCode(bool IsEquipment);
+    void KindCaption(int Kind, int ResType, bool IsDirect, std::string& Text) const;
+
+    // ---- root and lookups
+    // The first top-level row of the bill grid whose data node is the project root.
+    void LocateRoot();
+    TRow* GetRootDxNode();
+    TNode* GetRootIoNode();
+    TItem* GetRootItem();
+    // List := every selected row of Grid in selection order, each followed by its
+    // descendants in pre-order; each row once.
+    static void CollectSelectedWithChildren(TGrid* Grid, std::vector<TRow*>& List);
+    // The node itself or its nearest ancestor of the kind; nullptr once a lower kind or the
+    // top is reached.
+    static TNode* FindAncestorOfKind(TNode* Node, int Kind);
+    // Kind of FocusedItem; for the pending row the kind in its kind cell; -1 with neither.
+    int GetFocusedKind() const;
+
+    // ---- row display
+    /* 1 */ void TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs& Args) override;
+    /* 21 */ void DoSyncGuiNode(TRow* GridNode, TNode* MemNode) override;
+    // Single-list mode: every node; split mode: root, divisions and bill items only.
+    /* 22 */ bool AcceptNode(TNode* MemNode) override;
+    // Writes every column of the row from the item; nothing for a nil row or item. While the
+    // grid is being built (Filled false) the row's kind is counted too.
+    void FillRow(TRow* Row, TItem* Item);
+    void RefreshCodeColumns(TRow* Row, TItem* Item);
+    void RefreshCostColumns(TRow* Row, TItem* Item);
+    void RefreshCurrentRow();
+    // Figure of a cost column of the item (its fee tree first; "RGF", "CLF", "JXF" from the
+    // norm-method set in pricing mode 1); 0 for an unknown code, a nil item or an unreadable
+    // cost record.
+    double GetCostValue(const std::string& Code, const TItem* Item) const;
+    // "不输出", or the report-type pick list's entry at Index.
+    void OutputCaption(int Index, std::string& Text) const;
+
+    // ---- lists and counters
+    // Empties the lower list, unlinking the data nodes of its rows.
+    bool ClearDetailList();
+    // Re-adds (Show) or drops the rows below bill-item level in the bill grid.
+    virtual bool RebuildLowerLevels(bool Show);
+    void SetBookMarkIDs(const std::string& Text) { BookMarkIDs.SetText(Text); }
+    // Counters to 0 and the three relation lists rebuilt from the whole tree.
+    void RecountTree();
+    void Recount() { RecountTree(); }
+    void ClearCounters();
+    void CountKind(int Kind);
+    void RegisterSpecialItem(TNode* Node, TItem* Item);
+
+    // ---- calculation hooks
+    /* 26 */ virtual bool CalcNotCollectItems();
+    /* 27 */ virtual void GetVarValue(double& Value, bool& Continue, const std::string& Name);
+    /* 28 */ virtual void GetRangeValue(double& Value, int Low, int High);
+    /* 29 */ virtual void AdjustNumberValue(double& Value, const std::string& Text);
+
+protected:
+    static TNode* NodeOf(const TRow* Row);
+    // Writes a cell when the row's grid has the column (the lower list has fewer).
+    static void SetCell(TRow* Row, int Column, rtl::Variant Value);
+};
+
+// "%.Nf" applied to X in the C locale; the empty format gives the empty text. Raises
+// rtl::EPlatformError for any other format.
+std::string ApplyFloatFormat(const std::string& Format, double X);
+
+} // namespace quantor

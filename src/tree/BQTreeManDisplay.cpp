@@ -1,0 +1,195 @@
+// TBQTreeMan: row display. Every cell of both grids is written here from the row's item,
+// and painted here from the row's cells.
+#include "common/Dialogs.h"
+#include "frame/AppFuncs.h"
+#include "rtl/Convert.h"
+#include "tree/BQCodeRules.h"
+#include "tree/BQColumns.h"
+#include "tree/BQTreeMan.h"
+
+namespace quantor {
+
+using treelist::RGBColor;
+
+void TBQTreeMan::SetCell(TRow* Row, int Column, rtl::Variant Value) {
+    if (Row && Row->Owner() && Column < Row->Owner()->ColumnCount()) Row->SetValues(Column, std::move(Value));
+}
+
+bool TBQTreeMan::AcceptNode(TNode* MemNode) {
+    if (SingleList) return true;
+    const TItem* item = MemNode ? MemNode->Item() : nullptr;
+    return item && item->Kind < ikContent;
+}
+
+void TBQTreeMan::DoSyncGuiNode(TRow* GridNode, TNode* MemNode) {
+    TDxTreeMan::DoSyncGuiNode(GridNode, MemNode);
+    TItem* item = MemNode ? MemNode->Item() : nullptr;
+    if (!item) {
+        common::ShowInforMsg("LBqItem = nil @ DoSyncGuiNode");
+        return;
+    }
+    const int mark = BookMarkIDs.IndexOf(item->ID);
+    if (mark >= 0) {
+        MemNode->MarkNumber = mark + 1;
+        OnMarkedNodeSync(this, mark, GridNode);
+    }
+    FillRow(GridNode, item);
+    if (GridNode) GridNode->SetData(MemNode);
+    MemNode->GridRow = GridNode;
+    if (!item->RefCode.empty()) RefItems.Add(MemNode);
+    if (item->DirectFlag && !item->CalcBase.empty()) CalcBaseItems.Add(MemNode);
+    if (item->NotCollect) NotCollectItems.Add(MemNode);
+}
+
+void TBQTreeMan::FillRow(TRow* Row, TItem* Item) {
+    if (!Row || !Item) return;
+    namespace c = bqcol;
+    const int kind = Item->Kind;
+    const bool direct = Item->DirectFlag;
+    if (!Filled) CountKind(kind);
+
+    RefreshCodeColumns(Row, Item);
+    SetCell(Row, c::Kind, kind);
+    std::string kindText =
+        Row->Owner()->ColumnCount() > c::KindStr ? Row->Strings(c::KindStr) : std::string();
+    KindCaption(kind, Item->ResType, direct, kindText);
+    SetCell(Row, c::KindStr, kindText);
+    SetCell(Row, c::Adjust, AdjustMarkText(Item->ConvFlags));
+    SetCell(Row, c::DecFlag, Item->GetIncFeeFlag());
+    SetCell(Row, c::LockPriceDisplay,
+            kind == ikBQ ? rtl::Variant(Item->SubType == iodata::stPriceLocked) : rtl::Variant());
+    SetCell(Row, c::Name, Item->Name);
+    SetCell(Row, c::AttrStr, Item->AttrText);
+    SetCell(Row, c::Unit, Item->Unit);
+    SetCell(Row, c::CalcBase, direct ? Item->CalcBase : std::string());
+    SetCell(Row, c::HighestPrice, FormatPrice(Item->HighestPrice));
+    SetCell(Row, c::Rate, direct ? FormatRate(Item->Rate) : std::string());
+    SetCell(Row, c::PrimaryBQ, Item->PrimaryBQ);
+    SetCell(Row, c::CostCalcID, Item->CostSysID);
+    SetCell(Row, c::RefCode, Item->RefCode);
+    SetCell(Row, c::Remark, Item->Remark);
+    SetCell(Row, c::DirectFlag, direct);
+    SetCell(Row, c::ReadOnly, Item->ReadOnlyFlag);
+    SetCell(Row, c::NotCollect, Item->NotCollect);
+    SetCell(Row, c::PosKind, Item->PosKind);
+    SetCell(Row, c::SumType, Item->SumType);
+    std::string output;
+    OutputCaption(Item->OutputType, output);
+    SetCell(Row, c::OutPut, output);
+    SetCell(Row, c::OutPutRoad, Item->SpecialProvisional == 1);
+    RefreshCostColumns(Row, Item);
+    // A main-material row shows its own price times quantity rather than its stored total.
+    if (kind == ikMainRes) SetCell(Row, c::Total, FormatTotal(Item->Price * Item->Quantity));
+}
+
+void TBQTreeMan::RefreshCodeColumns(TRow* Row, TItem* Item) {
+    if (!Row || !Item) return;
+    const TCodeCells cells = CodeCellsOf(*Item, ShowCodeSerial, ZeroPrefixCodes, RootCaption);
+    SetCell(Row, bqcol::Code, cells.Code);
+    if (cells.SetDefSeq) SetCell(Row, bqcol::DefSeq, cells.DefSeq);
+    if (cells.SetCodeSeq) SetCell(Row, bqcol::CodeSeq, cells.CodeSeq);
+}
+
+void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
+    if (!Row || !Item) return;
+    namespace c = bqcol;
+    SetCell(Row, c::Total, FormatTotal(Item->Total));
+    SetCell(Row, c::Quantity, FormatQty(Item->Quantity));
+    SetCell(Row, c::Price, FormatPrice(Item->Price));
+    if (Item->DirectFlag) SetCell(Row, c::Rate, FormatRate(Item->Rate));
+    SetCell(Row, c::Labour, FormatTotal(GetCostValue("RGF", Item)));
+    SetCell(Row, c::Material, FormatTotal(GetCostValue("CLF", Item)));
+    SetCell(Row, c::Machine, FormatTotal(GetCostValue("JXF", Item)));
+    SetCell(Row, c::ManageFee, FormatTotal(GetCostValue("GLF", Item)));
+    SetCell(Row, c::Profit, FormatTotal(GetCostValue("LR", Item)));
+    SetCell(Row, c::MainEquip, FormatTotal(GetCostValue("ZCSB", Item)));
+    SetCell(Row, c::Provisional, FormatTotal(GetCostValue("ZGJ", Item)));
+}
+
+void TBQTreeMan::RefreshCurrentRow() {
+    FillRow(FocusedRow.Get(), FocusedItem);
+}
+
+double TBQTreeMan::GetCostValue(const std::string& Code, const TItem* Item) const {
+    if (!Item) return 0;
+    try {
+        return Item->CostCalc().GetCostValue(Code, PricingMode == pmRation);
+    } catch (const std::exception&) {
+        return 0; // an unreadable cost record shows as empty cells, not as a broken row
+    }
+}
+
+void TBQTreeMan::OutputCaption(int Index, std::string& Text) const {
+    Text = "不输出";
+    if (!TreeList) return;
+    const auto* column = TreeList->ColumnAs<treelist::TdxTreeListPickColumn>(bqcol::OutPut);
+    if (column && Index >= 0 && Index < column->Items.Count()) Text = column->Items[Index];
+}
+
+namespace {
+
+bool FeeMethodShown(int kind, bool inheritCostSys, bool direct) {
+    if (direct) return false;
+    if (kind == ikRation || kind == ikResource) return true;
+    return inheritCostSys && (kind == ikBranch || kind == ikSubBranch || kind == ikBQ);
+}
+
+} // namespace
+
+void TBQTreeMan::TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs& Args) {
+    TRow* row = Args.Node;
+    if (!row || !Filled) return;
+    try {
+        namespace c = bqcol;
+        const std::string kindText = row->Strings(c::Kind);
+        if (kindText.empty()) return;
+        const int kind = rtl::StrToIntDef(kindText, -1);
+        const bool direct = row->Strings(c::DirectFlag) == c::CheckedText;
+        const double price = rtl::StrToFloatDef(row->Strings(c::Price), 0);
+        const double ceiling = rtl::StrToFloatDef(row->Strings(c::HighestPrice), 0);
+
+        if (BoldDirect && direct) Args.Font.Bold = true;
+
+        if (kind == ikBQ && ceiling != 0 && ceiling < price && CheckHighestPrice) {
+            Args.Color = RGBColor(255, 0, 255);
+        } else if (!Args.Selected) {
+            switch (kind) {
+            case ikRoot:
+                Args.Color = RGBColor(242, 242, 242);
+                break;
+            case ikBranch:
+                Args.Color = RGBColor(241, 235, 227);
+                break;
+            case ikBQ:
+                Args.Color = RGBColor(211, 226, 243);
+                break;
+            case ikContent:
+                Args.Color = RGBColor(238, 244, 248);
+                break;
+            case ikRation:
+                Args.Color = treelist::clWhite;
+                break;
+            default:
+                break;
+            }
+        } else if (Sender && Sender->GridHasFocus()) {
+            Args.Color = RGBColor(52, 80, 137);
+            Args.Font.Color = treelist::clWhite;
+        }
+
+        TNode* node = NodeOf(row);
+        const TItem* item = node ? node->Item() : nullptr;
+        if (MarkJDZZCheck && item && item->SubType == iodata::stJDZZRelated &&
+            JDZZRefIDs.IndexOf(item->ID) < 0)
+            Args.Color = RGBColor(0, 255, 255);
+
+        const int column = Args.Column ? Args.Column->Index() : -1;
+        if (column == c::CostCalcID && !FeeMethodShown(kind, InheritCostSys, direct)) Args.Text.clear();
+        if (column == c::Adjust && item)
+            Args.Text = kind == ikRoot ? std::string() : AdjustMarkText(item->ConvFlags);
+    } catch (...) {
+        // Painting never fails: the cell is drawn as far as it got.
+    }
+}
+
+} // namespace quantor

@@ -1,0 +1,217 @@
+#include "support/FakeSiblings.h"
+
+#include "iodata/BQItemTable.h"
+#include "rtl/Convert.h"
+#include "rtl/StringList.h"
+
+namespace testsupport {
+
+namespace {
+std::string B(bool v) {
+    return v ? "1" : "0";
+}
+std::string I(long long v) {
+    return rtl::IntToStr(v);
+}
+std::string ItemID(const iodata::TBQItem* item) {
+    return item ? item->ID : std::string("nil");
+}
+std::string NameOf(const std::string& call) {
+    return call.substr(0, call.find(' '));
+}
+} // namespace
+
+int TCallLog::CountOf(const std::string& name) const {
+    int n = 0;
+    for (const std::string& c : Calls)
+        if (NameOf(c) == name) ++n;
+    return n;
+}
+
+std::string TCallLog::LastOf(const std::string& name) const {
+    for (auto it = Calls.rbegin(); it != Calls.rend(); ++it)
+        if (NameOf(*it) == name) return *it;
+    return {};
+}
+
+// ---- fee calculation
+
+std::unique_ptr<suite::TFeeView> FakeFeeCalc::CreateFeeForm() {
+    Record("CreateFeeForm");
+    return MakeFeeForm ? MakeFeeForm() : nullptr;
+}
+
+void FakeFeeCalc::GetCostSysList(rtl::TStringList& List, int ModuleID) {
+    Record("GetCostSysList " + I(ModuleID));
+    for (const auto& [name, id] : CostSystems)
+        List.Add(name, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)));
+}
+
+bool FakeFeeCalc::ResolveFeeSystem(iodata::TBQItem* Item, int FeeSystemID, int ModuleID) {
+    Record("ResolveFeeSystem " + ItemID(Item) + "|" + I(FeeSystemID) + "|" + I(ModuleID));
+    return ResolveHandler ? ResolveHandler(Item, FeeSystemID) : ResolveAnswer;
+}
+
+bool FakeFeeCalc::CalcRationFees(iodata::TBQItem* Item) {
+    Record("CalcRationFees " + ItemID(Item));
+    return CalcRationHandler ? CalcRationHandler(Item) : false;
+}
+
+void FakeFeeCalc::CalcBranchFees(int ModuleID, iodata::TCostCalcStream* CostRec, iodata::TCalcTree* FeeTree,
+                                 bool Flag, double Total, const std::string& Code) {
+    Record("CalcBranchFees " + I(ModuleID) + "|" + B(Flag) + "|" + rtl::FloatToStr(Total) + "|" + Code);
+    if (CalcBranchHandler) CalcBranchHandler(CostRec, FeeTree, Total, Code);
+}
+
+void FakeFeeCalc::EditCalcBase(const std::string& Text,
+                               rtl::TEvent<vcl::TComponent*, const std::string&> OnChosen) {
+    Record("EditCalcBase " + Text);
+    if (ChooseCalcBase) OnChosen(nullptr, ChosenCalcBase);
+}
+
+void FakeFeeCalc::ModuleReloaded(int ModuleID) {
+    Record("ModuleReloaded " + I(ModuleID));
+}
+
+// ---- libraries
+
+void FakeLibrary::GetRationLibraryByCategory(int SetID, int Category, std::string& Name) {
+    Record("GetRationLibraryByCategory " + I(SetID) + "|" + I(Category));
+    if (!RationLibraryName.empty()) Name = RationLibraryName;
+}
+
+void FakeLibrary::GetBQLibraries(const std::string& Code, suite::TLibraryIDs& Libraries) {
+    Record("GetBQLibraries " + Code);
+    Libraries = BQLibraries;
+}
+
+void FakeLibrary::GetRationLibraries(const std::string& Code, suite::TLibraryIDs& Libraries) {
+    Record("GetRationLibraries " + Code);
+    Libraries = RationLibraries;
+}
+
+void FakeLibrary::GetCurrentLibrary(std::string& Name) {
+    Record("GetCurrentLibrary");
+    if (!CurrentLibrary.empty()) Name = CurrentLibrary;
+}
+
+int FakeLibrary::GetLibrarySetID() {
+    Record("GetLibrarySetID");
+    return LibrarySetID;
+}
+
+void FakeLibrary::GetRationLibraryName(std::string& Name) {
+    Record("GetRationLibraryName");
+    if (!RationLibraryName.empty()) Name = RationLibraryName;
+}
+
+void FakeLibrary::GetRationLibraryOf(const std::string& BQLibrary, std::string& RationLibrary) {
+    Record("GetRationLibraryOf " + BQLibrary);
+    if (!RationLibraryName.empty()) RationLibrary = RationLibraryName;
+}
+
+void FakeLibrary::GetResLibraryName(std::string& Name) {
+    Record("GetResLibraryName");
+    if (!ResLibraryName.empty()) Name = ResLibraryName;
+}
+
+void FakeLibrary::GetBQRecord(const std::string& Code, iodata::TBQRec& Rec) {
+    Record("GetBQRecord " + Code);
+    if (auto it = BQRecords.find(Code); it != BQRecords.end()) Rec = it->second;
+}
+
+void FakeLibrary::GetBQChapterPath(const std::string& Code, iodata::TBQRecArray& Path) {
+    Record("GetBQChapterPath " + Code);
+    if (auto it = ChapterPaths.find(Code); it != ChapterPaths.end()) Path = it->second;
+}
+
+void FakeLibrary::GetRationResources(const std::string& Code, iodata::TRatResRecArray& List) {
+    Record("GetRationResources " + Code);
+    if (auto it = RationResources.find(Code); it != RationResources.end()) List = it->second;
+}
+
+void FakeLibrary::GetResourceRec(const std::string& Code, int Kind, iodata::TResourceRec& Rec) {
+    Record("GetResourceRec " + Code + "|" + I(Kind));
+    if (auto it = Resources.find(Code); it != Resources.end()) Rec = it->second;
+}
+
+suite::TBranchPopup* FakeLibrary::GetBranchPopup(const std::string& ProjectGUID) {
+    Record("GetBranchPopup " + ProjectGUID);
+    return BranchPopup;
+}
+
+suite::TRationPopup* FakeLibrary::GetRationPopup(const std::string& ProjectGUID) {
+    Record("GetRationPopup " + ProjectGUID);
+    return RationPopup;
+}
+
+suite::TResSelector* FakeLibrary::GetResSelector() {
+    Record("GetResSelector");
+    return ResSelector;
+}
+
+void FakeLibrary::SetCurrentItem(const std::string& ProjectGUID, const std::string& BQLibrary,
+                                 const std::string& RationLibrary) {
+    Record("SetCurrentItem " + ProjectGUID + "|" + BQLibrary + "|" + RationLibrary);
+}
+
+void FakeLibrary::SetCurrentLibrary(const std::string& BQLibrary, const std::string& RationLibrary) {
+    Record("SetCurrentLibrary " + BQLibrary + "|" + RationLibrary);
+}
+
+void FakeLibrary::LocateRation(const std::string& Library, const std::string& Code) {
+    Record("LocateRation " + Library + "|" + Code);
+}
+
+void FakeLibrary::ShowGuide(int Mode, const std::string& Library, const std::string& Code, int A, int Bv) {
+    Record("ShowGuide " + I(Mode) + "|" + Library + "|" + Code + "|" + I(A) + "|" + I(Bv));
+}
+
+bool FakeLibrary::SelectResource(iodata::TResourceRec& Rec, const std::string& Code, int A, int Bv, int C) {
+    Record("SelectResource " + Code + "|" + I(A) + "|" + I(Bv) + "|" + I(C));
+    if (!PickResource) return false;
+    Rec = PickedResource;
+    return true;
+}
+
+void FakeLibrary::GetAttrGuide(bool IsDivision, const std::string& Code, const std::string& Name,
+                               std::string& Rule, std::string& Hint) {
+    Record("GetAttrGuide " + B(IsDivision) + "|" + Code + "|" + Name);
+    if (!AttrRule.empty()) Rule = AttrRule;
+    if (!AttrHint.empty()) Hint = AttrHint;
+}
+
+void FakeLibrary::AddToLibrary(int Target, iodata::TBQItem* Item) {
+    Record("AddToLibrary " + I(Target) + "|" + ItemID(Item));
+}
+
+void FakeLibrary::GetRationChapter(const std::string& Code, iodata::TBQRec& Chapter) {
+    Record("GetRationChapter " + Code);
+    if (auto it = RationChapters.find(Code); it != RationChapters.end()) Chapter = it->second;
+}
+
+// ---- resource summary
+
+bool FakeResSum::SumImportedResources(const suite::TResSumRefs& Imported, bool UseResPrice, bool& RecalcAll,
+                                      int QuantitySlot) {
+    Record("SumImportedResources " + I(static_cast<long long>(Imported.size())) + "|" + B(UseResPrice) + "|" +
+           I(QuantitySlot));
+    RecalcAll = SumRecalcAll;
+    return SumAnswer;
+}
+
+void FakeResSum::RegisterPastedResources(int ModuleID, const quantor::TResSumList*, suite::TResSumRefs&,
+                                         suite::TCodeMap&, suite::TCodeMap&, iodata::TBQItem* NewItem, bool&,
+                                         bool&, bool&) {
+    Record("RegisterPastedResources " + I(ModuleID) + "|" + ItemID(NewItem));
+}
+
+void FakeResSum::TemplateApplied(bool Flag) {
+    Record("TemplateApplied " + B(Flag));
+}
+
+void FakeResSum::RefreshResources(const suite::TResSumRefs& ResSums) {
+    Record("RefreshResources " + I(static_cast<long long>(ResSums.size())));
+}
+
+} // namespace testsupport
