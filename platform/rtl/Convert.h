@@ -17,8 +17,9 @@ int StrToIntDef(std::string_view s, int def);
 std::string IntToStr(std::int64_t v);
 // Shortest text that reads back to exactly v ("1.5", "0.1", "100").
 std::string FloatToStr(double v);
-// Like C's "%.Nf": fixed notation with `digits` decimals (0..15; clamped), rounded half away
-// from zero on the exact binary value, "-0" printed as "0".
+// Like C's "%.Nf": fixed notation with `digits` decimals (0..15; clamped), rounded on the exact
+// binary value (an exact tie such as 12.5 goes to the even neighbour, as printf does), "-0"
+// printed as "0". Amounts are rounded with RoundTo before they are formatted, so no tie is left.
 std::string FormatFixed(double v, int digits);
 // The subset of printf formats the module uses: %s %d %i %u %f %.Nf %g %x %%, in the C locale.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -32,3 +32,14 @@ TEST(Utf8, CountsAndCopiesWholeCharacters) {
     EXPECT_FALSE(rtl::IsValidUtf8("\xC0\xAF"));
     EXPECT_EQ(rtl::DecodeText("\xEF\xBB\xBFok"), "ok");
 }
+
+TEST(Convert, FormatFixedRoundsTheExactBinaryValue) {
+    struct Case {
+        double value;
+        int digits;
+        const char* want;
+    };
+    // 1.005 and 2.675 lie just below their halves in binary; 12.5 and 13.5 are exact ties.
+    const Case cases[] = {{12.5, 0, "12"}, {13.5, 0, "14"}, {1.005, 2, "1.00"}, {2.675, 2, "2.67"}};
+    for (const auto& c : cases) EXPECT_EQ(rtl::FormatFixed(c.value, c.digits), c.want) << c.value;
+}
