@@ -2,19 +2,31 @@
 
 #include "rtl/Error.h"
 
+#include <bit>
 #include <cstring>
 
 namespace iodata {
 
 namespace {
+// Appends the value's bytes, least significant first, in one step.
 template <typename U> void PutLE(std::string& out, U v) {
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    char b[sizeof(U)];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(b, &v, sizeof(U));
+    } else {
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    out.append(b, sizeof(U));
 }
 template <typename U> U GetLE(const char* p) {
     U v = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        v |= static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof(U));
+    } else {
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            v |= static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
     return v;
 }
 } // namespace
