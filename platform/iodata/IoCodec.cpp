@@ -32,20 +32,20 @@ template <typename U> U GetLE(const char* p) {
 } // namespace
 
 void TByteWriter::Int32(std::int32_t v) {
-    PutLE(out_, static_cast<std::uint32_t>(v));
+    PutLE(*out_, static_cast<std::uint32_t>(v));
 }
 void TByteWriter::Int64(std::int64_t v) {
-    PutLE(out_, static_cast<std::uint64_t>(v));
+    PutLE(*out_, static_cast<std::uint64_t>(v));
 }
 void TByteWriter::Double(double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    PutLE(out_, bits);
+    PutLE(*out_, bits);
 }
 void TByteWriter::Str(std::string_view s) {
     if (s.size() > 0x7FFFFFFF) rtl::Raise("text too long to encode");
     Int32(static_cast<std::int32_t>(s.size()));
-    out_.append(s);
+    out_->append(s);
 }
 
 void TByteReader::Fail(const std::string& why) const {

@@ -46,6 +46,8 @@ public:
     void AddNull();
     void AddInt(std::int64_t v);
     void AddFloat(double v);
+    // The cell a REAL column stores for the bound value (-0 reads back as 0).
+    void AddBoundFloat(double v) { AddFloat(v == 0 ? 0.0 : v); }
     void AddText(std::string_view v);
     void AddBlob(std::string_view v);
     // The cell TStatement::BindBlob stores: NULL for empty bytes, else a blob.
@@ -121,12 +123,13 @@ public:
 protected:
     // Prepares the image statements; call once the table's SQL table exists.
     void PrepareImageStatements();
+    // Binds the cells to ?1..?n in column order; with skipID, ID to ?1 and the others from ?2.
+    void BindImage(TStatement& st, const TRowImage& image, bool skipID);
 
 private:
     TIoModule& module_;
     const char* sqlName_;
     TIoTableClass class_;
-    void BindImage(TStatement& st, const TRowImage& image, bool skipID);
     std::unique_ptr<TStatement> selectImage_, deleteImage_, replaceImage_, updateImage_;
     int columnCount_ = 0;
     int idColumn_ = -1;              // image column of "ID"
