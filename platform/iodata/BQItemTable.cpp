@@ -73,10 +73,11 @@ struct TStreamColumn {
 };
 
 #define IODATA_STREAM_COLUMN(name, type)                                                                     \
-    {#name, [](const TBQItem& i) { return i.name##Lazy().Bytes(); },                                         \
+    {#name,                                                                                                  \
+     [](const TBQItem& i) { return i.name##Lazy().Bytes(); },                                                \
      [](TBQItem& i, std::string_view b) { i.name##Lazy().SetRaw(b); },                                       \
      [](const TBQItem& a, const TBQItem& b) { return a.name() == b.name(); },                                \
-     [](const TBQItem& i) { (void)i.name(); },                                                              \
+     [](const TBQItem& i) { (void)i.name(); },                                                               \
      [](const TBQItem& i, std::string& out) { i.name##Lazy().AppendBytes(out); }},
 const TStreamColumn kStreams[] = {IODATA_BQ_STREAMS(IODATA_STREAM_COLUMN)};
 #undef IODATA_STREAM_COLUMN

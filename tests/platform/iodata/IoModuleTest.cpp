@@ -334,7 +334,8 @@ TEST_F(IoModuleTest, RowWrittenSeveralWaysInOneGroupUndoesToItsFirstImage) {
 TEST_F(IoModuleTest, StreamsNeverDecodedAreWrittenBackByteForByte) {
     TBQItem* a = Add("0", 1, 1);
     // Bytes this program would not produce: kept as they are, since nothing decoded them.
-    const std::string odd("\x01\x02\x03 not a relation list", 25);
+    static const char kOdd[] = "\x01\x02\x03 not a relation list";
+    const std::string odd(kOdd, sizeof kOdd); // with its trailing zero byte
     {
         sqlite3_stmt* st = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(m.Db(), "UPDATE BQItem SET Relations=?1 WHERE ID=?2", -1, &st, nullptr),
