@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs every fuzz target for the given seconds (default 30).
+#   scripts/fuzz.sh [seconds]
+# Each target starts from its seeds: the binary ones written by fuzz_seeds and the text ones
+# under fuzz/corpus/<target>/. New inputs go to build/fuzz/corpus/<target>/, crashes to
+# build/fuzz/crashes/<target>/. Not part of CI.
+set -euo pipefail
+
+seconds="${1:-30}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/fuzz"
+jobs="${FUZZ_JOBS:-$(nproc)}"
+
+cd "$root"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+
+corpus="$build/corpus"
+mkdir -p "$corpus"
+"$build/bin/fuzz_seeds" "$corpus"
+
+status=0
+run_target() {
+    local t="$1"
+    mkdir -p "$corpus/$t" "$build/crashes/$t"
+    if [ -d "$root/fuzz/corpus/$t" ]; then cp -n "$root/fuzz/corpus/$t"/* "$corpus/$t"/ 2>/dev/null || true; fi
+    if "$build/bin/$t" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/crashes/$t/" -print_final_stats=1 "$corpus/$t" >"$build/crashes/$t.log" 2>&1; then
+        echo "fuzz: $t ok ($(ls "$corpus/$t" | wc -l) inputs)"
+    else
+        echo "fuzz: $t FAILED, see $build/crashes/$t.log"
+        return 1
+    fi
+}
+
+pids=()
+names=()
+while read -r t; do
+    [ -n "$t" ] || continue
+    run_target "$t" &
+    pids+=($!)
+    names+=("$t")
+    # Keep at most $jobs targets running.
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+done <"$build/fuzz_targets.txt"
+
+for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || status=1
+done
+exit $status
