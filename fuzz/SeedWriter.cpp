@@ -1,7 +1,9 @@
-// Writes the binary seed inputs of the fuzz targets, made by the encoders themselves:
-//   fuzz_seeds <corpus folder>
-// makes <corpus folder>/<target>/seed-N for each target whose input is binary. The text
-// seeds (INI text, expressions) are kept as files under fuzz/corpus/.
+// Writes the binary seed inputs of the fuzz targets, made by the encoders themselves, and the
+// inputs that once broke a reader:
+//   fuzz_seeds <corpus folder> <regression folder>
+// makes <corpus folder>/<target>/seed-N for each target whose input is binary and
+// <regression folder>/<target>/seed-N for each kept failure too large to commit as text. The
+// text seeds (INI text, expressions) are kept as files under fuzz/corpus/.
 #include "common/StreamUtils.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/ResSumTable.h"
@@ -63,11 +65,12 @@ void Fill(iodata::TBQItem& it, int n) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <corpus folder> <regression folder>\n", argv[0]);
         return 2;
     }
     const fs::path root = argv[1];
+    const fs::path regressions = argv[2];
     try {
         iodata::TBQItem empty, full;
         Fill(full, 2);
@@ -141,6 +144,13 @@ int main(int argc, char** argv) {
         common::IntToStream(strs, -7);
         common::StrToStream(strs, std::string("a\0b", 3));
         Write(root, "StrFromStreamFuzz", {strs.Bytes(), std::string(4, '\xff')});
+
+        // Nesting deep enough to exhaust the stack of a recursive evaluator.
+        std::string nested;
+        for (int i = 0; i < 20000; ++i)
+            nested += "-(";
+        Write(regressions, "CostParserFuzz", {std::string(20000, '('), nested});
+        Write(regressions, "ExpressionFuzz", {std::string(20000, '('), nested});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());
         return 1;
