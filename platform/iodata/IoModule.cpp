@@ -351,9 +351,17 @@ bool TIoModule::Checkpoint() {
     }
     try {
         ExecSQL(db_, "PRAGMA synchronous=FULL");
-        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        ExecSQL(db_, "PRAGMA synchronous=NORMAL");
-        if (rc != SQLITE_OK) rtl::Raise(std::string("checkpoint failed: ") + sqlite3_errmsg(db_));
+        // Editing goes on with the lighter sync whatever the checkpoint answers.
+        struct TRestoreNormalSync {
+            sqlite3* db;
+            ~TRestoreNormalSync() {
+                sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            }
+        } restore{db_};
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            rtl::Raise(std::string("checkpoint failed: ") + sqlite3_errmsg(db_) + " (" + sqlite3_errstr(rc) +
+                       ")");
     } catch (const rtl::EPlatformError& e) {
         Fail(e.what());
         return false;

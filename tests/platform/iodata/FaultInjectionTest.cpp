@@ -10,6 +10,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -296,7 +298,16 @@ TEST_F(FaultInjectionTest, AFailedCheckpointIsReportedAndKeepsTheCommittedComman
             const bool ok = m.Checkpoint();
             vfs.Reset();
             EXPECT_FALSE(ok) << "a checkpoint whose write or sync failed reported success";
-            EXPECT_NE(m.LastError(), "");
+            EXPECT_EQ(m.LastError().find("not an error"), std::string::npos) << m.LastError();
+            int sync = -1;
+            sqlite3_exec(
+                m.Db(), "PRAGMA synchronous",
+                [](void* out, int, char** v, char**) {
+                    *static_cast<int*>(out) = std::atoi(v[0]);
+                    return 0;
+                },
+                &sync, nullptr);
+            EXPECT_EQ(sync, 1) << "editing must go on with synchronous=NORMAL after a failed checkpoint";
             EXPECT_TRUE(Dump(m.Db()) == after) << "the committed command is no longer seen";
             EXPECT_TRUE(m.CanUndo());
             // A later save goes through.
