@@ -372,19 +372,4 @@ void TBQTreeMan::RecountTree() {
     }
 }
 
-// ---------------------------------------------------------------------------------------
-// Calculation hooks (the recalculation fills them in)
-
-bool TBQTreeMan::CalcNotCollectItems() {
-    return true;
-}
-
-void TBQTreeMan::GetVarValue(double& Value, bool&, const std::string&) {
-    Value = 0;
-}
-
-void TBQTreeMan::GetRangeValue(double&, int, int) {}
-
-void TBQTreeMan::AdjustNumberValue(double&, const std::string&) {}
-
 } // namespace quantor
