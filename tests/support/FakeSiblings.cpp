@@ -1,9 +1,9 @@
 #include "support/FakeSiblings.h"
 
+#include "frame/AppFuncs.h"
 #include "iodata/BQItemTable.h"
 #include "rtl/Convert.h"
 #include "rtl/StringList.h"
-#include "frame/AppFuncs.h"
 
 namespace testsupport {
 

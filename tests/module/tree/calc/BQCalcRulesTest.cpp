@@ -1,7 +1,7 @@
 // Pure arithmetic of the recalculation: bill-item price and total by mode, fee-tree merging,
 // additional fees, the MAX split and the counter report.
-#include "frame/AppFuncs.h"
 #include "tree/BQCalcRules.h"
+#include "frame/AppFuncs.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +21,17 @@ struct SumsCase {
 TEST(BillItemSums, UnitPriceAndTotalFollowTheModes) {
     // Two norm items of 100 under a bill item of quantity 3; P holds each one's 100 / 3.
     const SumsCase cases[] = {
-        {false, 0, 0, 200, 66.66, 3, 0, 66.67, 200.01},  // price from T, total from price
-        {false, 1, 0, 200, 66.66, 3, 0, 66.66, 199.98},  // price from P
-        {false, 0, 1, 200, 66.66, 3, 0, 66.67, 200},     // total from T
-        {false, 2, 0, 200, 66.66, 3, 12.5, 12.5, 37.5},  // other price mode keeps the price
-        {false, 0, 0, 200, 200, 0, 9, 0, 0},             // quantity 0: price 0, total 0
-        {false, 0, 1, 200, 200, 0, 9, 0, 200},           // ... but total mode 1 keeps T
+        {false, 0, 0, 200, 66.66, 3, 0, 66.67, 200.01},      // price from T, total from price
+        {false, 1, 0, 200, 66.66, 3, 0, 66.66, 199.98},      // price from P
+        {false, 0, 1, 200, 66.66, 3, 0, 66.67, 200},         // total from T
+        {false, 2, 0, 200, 66.66, 3, 12.5, 12.5, 37.5},      // other price mode keeps the price
+        {false, 0, 0, 200, 200, 0, 9, 0, 0},                 // quantity 0: price 0, total 0
+        {false, 0, 1, 200, 200, 0, 9, 0, 200},               // ... but total mode 1 keeps T
         {true, 0, 0, 200, 66.66, 3, 50.005, 50.005, 150.02}, // price locked
     };
     for (const SumsCase& c : cases) {
-        const TBillSums s = BillItemSums(c.locked, c.priceMode, c.totalMode, c.t, c.p, c.q, c.current, R2, R2);
+        const TBillSums s =
+            BillItemSums(c.locked, c.priceMode, c.totalMode, c.t, c.p, c.q, c.current, R2, R2);
         EXPECT_DOUBLE_EQ(s.Price, c.price) << c.priceMode << "/" << c.totalMode << " locked " << c.locked;
         EXPECT_DOUBLE_EQ(s.Total, c.total) << c.priceMode << "/" << c.totalMode << " locked " << c.locked;
     }

@@ -2,6 +2,8 @@
 // A bill in a temporary project, shown in a headless bill grid, bound to a tree manager with
 // the pricing fee calculation and the resource-usage fake.
 #include "../BillFixture.h"
+#include "frame/AppFuncs.h"
+#include "rtl/Convert.h"
 #include "support/FakeSiblings.h"
 #include "tree/BQTreeMan.h"
 
