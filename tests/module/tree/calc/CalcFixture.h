@@ -37,11 +37,11 @@ public:
         auto* row = static_cast<treelist::TdxTreeListNode*>(Node(id)->GridRow);
         return row ? row->Strings(column) : std::string("<no row>");
     }
-    bool CalcList(std::vector<std::string> ids) {
+    bool CalcList(std::vector<std::string> ids, bool SecondPass = true) {
         quantor::TNodeList list;
         for (const std::string& id : ids)
             list.push_back(Node(id));
-        return man.CalcNodeList(list, true, {}, false);
+        return man.CalcNodeList(list, SecondPass, {}, false);
     }
 
     // Every row's figures as text, keyed by code: quantity, price, total, the cost amounts

@@ -79,7 +79,7 @@ TEST_F(DirectEntry, ReferencedRowsRecordTheRelationAndRequeueTheReferrer) {
     }
     // The first argument overtakes the second: only A's norm item changes.
     b.Item(ra)->Total = 500;
-    ASSERT_TRUE(b.CalcList({ra}));
+    ASSERT_TRUE(b.CalcList({ra}, false));
     EXPECT_DOUBLE_EQ(b.Total(a), 500);
     EXPECT_DOUBLE_EQ(b.Item(x)->Quantity, 500);
     EXPECT_DOUBLE_EQ(b.Total(x), 25);
