@@ -177,14 +177,17 @@ std::string TBQTreeMan::FormatRate(double X) const {
 }
 
 double TBQTreeMan::RoundPrice(double X) const {
+    if (X == 0) return 0; // most cost amounts are 0: spare the rounding
     return NoRounding ? X : RoundTo(PriceDigits, X);
 }
 
 double TBQTreeMan::RoundTotal(double X) const {
+    if (X == 0) return 0; // most cost amounts are 0: spare the rounding
     return NoRounding ? X : RoundTo(TotalDigits, X);
 }
 
 double TBQTreeMan::RoundQty(double X) const {
+    if (X == 0) return 0; // most cost amounts are 0: spare the rounding
     return NoRounding ? X : RoundTo(QtyDigits, X);
 }
 
