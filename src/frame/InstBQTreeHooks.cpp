@@ -1,18 +1,10 @@
 // The tree manager's operations that the module object and the main window call before the
-// editing, recalculation and undo code provides them: neutral answers, and the locate step
+// editing and undo code provides them: neutral answers, and the locate step
 // that opening needs.
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 
 namespace quantor {
-
-bool TBQTreeMan::CalcAll(bool, bool, bool, bool) {
-    return true;
-}
-
-bool TBQTreeMan::CalcCurrent() {
-    return false;
-}
 
 void TBQTreeMan::RefreshRatAddiFees() {}
 

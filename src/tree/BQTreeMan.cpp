@@ -177,14 +177,17 @@ std::string TBQTreeMan::FormatRate(double X) const {
 }
 
 double TBQTreeMan::RoundPrice(double X) const {
+    if (X == 0) return 0; // most cost amounts are 0: spare the rounding
     return NoRounding ? X : RoundTo(PriceDigits, X);
 }
 
 double TBQTreeMan::RoundTotal(double X) const {
+    if (X == 0) return 0; // most cost amounts are 0: spare the rounding
     return NoRounding ? X : RoundTo(TotalDigits, X);
 }
 
 double TBQTreeMan::RoundQty(double X) const {
+    if (X == 0) return 0; // most cost amounts are 0: spare the rounding
     return NoRounding ? X : RoundTo(QtyDigits, X);
 }
 
@@ -371,20 +374,5 @@ void TBQTreeMan::RecountTree() {
         CountKind(item->Kind);
     }
 }
-
-// ---------------------------------------------------------------------------------------
-// Calculation hooks (the recalculation fills them in)
-
-bool TBQTreeMan::CalcNotCollectItems() {
-    return true;
-}
-
-void TBQTreeMan::GetVarValue(double& Value, bool&, const std::string&) {
-    Value = 0;
-}
-
-void TBQTreeMan::GetRangeValue(double&, int, int) {}
-
-void TBQTreeMan::AdjustNumberValue(double&, const std::string&) {}
 
 } // namespace quantor

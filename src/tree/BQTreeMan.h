@@ -335,12 +335,8 @@ public:
 
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
-    // editing, recalculation and undo code; until then they answer neutrally (see
+    // editing and undo code; until then they answer neutrally (see
     // frame/InstBQTreeHooks.cpp), except LocateNode.
-    // Full recalculation; always true.
-    bool CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom30, bool RecalcExpressions);
-    // Recalculates the focused item (the fee view's request); the answer is the request's result.
-    bool CalcCurrent();
     void RefreshRatAddiFees();
     void SetFocusedQuantity(double Quantity);
     void RefreshAttrText();
@@ -354,6 +350,94 @@ public:
     bool CanMoveDown(bool Detail);
     bool CanLevelUp(bool Detail);
     bool CanLevelDown(bool Detail);
+
+    // --- recalculation ---
+    // Progress of a recalculation: (Kind, Count).
+    using TCalcProgress = rtl::TEvent<int, int>;
+
+    // Recomputes the listed nodes deepest first (ties top to bottom), queueing each parent
+    // that is not a top node and every calculation-base row that refers to a recomputed row,
+    // then rolls the root up (Mode 2); with SecondPass every calculation-base row once more.
+    // The list is consumed. False (nothing touched) for an empty list.
+    bool CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgress& OnProgress, bool ResolveCostSys);
+    // Bottom-up roll-up of one node. Mode 0: the node only; 1: also its ancestors of depth 1
+    // and more; 2: all ancestors up to the root (which then gets its project-level fees).
+    // Nothing for a node without a row in either grid.
+    void SumNode(TNode* Node, int Mode, bool Save);
+    // One child of the bill item or work content B into the sums T and P (quantity Q of B).
+    void SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P);
+    // The collected direct children of a division or the root into T.
+    void SumDirectChildren(TNode* Node, TItem* D, double& T);
+    // Parent's cost amounts += child's (× the child's quantity for kinds 5 and above).
+    void AddCostOf(TItem* Parent, const TItem* Child);
+    // Fee-tree merge (BQCalcRules.h) with the tree manager's total rounding.
+    void AddCalcTree(iodata::TCalcTree& Dest, const iodata::TCalcTree& Source, double Factor);
+    void AddCalcTreeNodes(iodata::TCalcTree& DestTree, iodata::TCalcNode& Dest,
+                          const iodata::TCalcNode& Source, double Factor);
+    // Total of a direct-entry row from quantity and price (or rate); answers the save result
+    // when Save, else true; false for nullptr.
+    bool CalcDirectItem(TItem* Item, bool Save);
+    bool CalcDirectItemAndShow(TItem* Item, TRow* Row, bool Save);
+    // Quantity := the value of the calculation base, then CalcDirectItemAndShow.
+    void CalcBaseItem(TItem* Item, TRow* Row, bool Save);
+    // The value of the item's calculation base ("MAX(a,b)" takes the larger argument).
+    bool EvalCalcBase(TItem* Item, double& Value);
+    double GetVarValueByName(const std::string& Name);
+    // Appends the not yet queued calculation-base rows whose ID is in the item's relation
+    // list; answers how many.
+    int CollectRelations(TItem* Item, TNodeList& List);
+    // Every calculation-base row once more, then the root.
+    void CalcAllRelations();
+    void CollectRelatedRations(TNode* Node, TNodeList& List);
+    // The focused node through CalcNodeList (second pass on); true.
+    bool CalcCurrent();
+
+    // Norm items and resource rows through the fee-calculation sibling: false (nothing done)
+    // without one, else its answer.
+    bool CalcRation(TItem* Item, bool FillCostRec, bool ResolveCostSys);
+    bool CalcRationAndShow(TRow* Row, TItem* Item, bool ResolveCostSys);
+    bool ResolveCostSysID(TItem* Item, bool Recalc);
+    bool ApplyCostSys(TItem* Item, bool Recalc, bool Resolve);
+    // Super-height reduction items: one price set stands in for the other during the fee
+    // calculation and is restored afterwards.
+    struct TPriceSet {
+        double Labour = 0, Material = 0, Machine = 0;
+    };
+    void SwapPriceSet(TItem* Item, TPriceSet& Saved);
+    void RestorePriceSet(TItem* Item, const TPriceSet& Saved);
+    void SelectRationPrice(TItem* Item);
+    void CalcRatAddiFees(TItem* Item);
+
+    // Whole-tree recalculation (always true); the progress dialog shows for more than 100
+    // records, or 30 and more with DialogFrom30.
+    bool CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom30, bool RecalcExpressions);
+    // The root rolled up again; false when the root has no row.
+    bool CalcTotals();
+    void GetStatText(std::string& Text);
+    // The only way a norm item's quantity changes: through OnSetRationQuantity. True when the
+    // handler changed it and the item was recomputed.
+    bool SetItemQuantity(TItem* Item, double Quantity, bool KeepExpr, const std::string& ExprText);
+    void ReapplyQuantities(const rtl::TStringList& IDs);
+    void CalcForPriceChange(const rtl::TStringList& IDs);
+    void PriceChangeProgress(int Kind, int Count);
+    bool GetNodeItem(TRow* Row, TNode*& Node, TItem*& Item);
+    bool GetEditContext(TRow* Row, TGrid*& Grid, bool& Direct, std::uint8_t& Kind, int& Column, TItem*& Item);
+    bool CommitNodeEdit(TRow* Row);
+    void ResyncCurrentRow();
+    bool IsBusy() const { return Busy; }
+    // Unit factor of a quantity: 1 when the quantity input mode is not 0, else the unit's
+    // multiplier.
+    double QtyUnitFactor(const TItem* Item) const;
+    // Module ID of the owning module object as the fee module is told it; 0 without one.
+    int FeeOwnerModuleID() const;
+
+    // Operations of the row builders that the recalculation calls; empty until those land.
+    virtual void SyncMainResRows(TNode* Node, TItem* Item);
+    virtual void CalcHeightReduce(TNode* Node, bool WholeTree);
+    virtual void UpdateRatAddiFeeNode(TNode* Node, bool WholeTree);
+    virtual void FocusNodeByID(const std::string& ID);
+    virtual bool ApplyCellEdit(TRow* Row);
+    // --- end of recalculation ---
 
 protected:
     static TNode* NodeOf(const TRow* Row);

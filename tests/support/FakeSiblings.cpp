@@ -1,5 +1,6 @@
 #include "support/FakeSiblings.h"
 
+#include "frame/AppFuncs.h"
 #include "iodata/BQItemTable.h"
 #include "rtl/Convert.h"
 #include "rtl/StringList.h"
@@ -71,6 +72,63 @@ void FakeFeeCalc::EditCalcBase(const std::string& Text,
 
 void FakeFeeCalc::ModuleReloaded(int ModuleID) {
     Record("ModuleReloaded " + I(ModuleID));
+}
+
+// ---- pricing fee calculation
+
+PricingFeeCalc::PricingFeeCalc() {
+    ResolveHandler = [](iodata::TBQItem* item, int) {
+        if (item && (item->Kind < 5 || item->DirectFlag)) item->CostCalc().Zero();
+        return true;
+    };
+    CalcRationHandler = [this](iodata::TBQItem* item) {
+        if (!item) return false;
+        auto& cost = item->CostCalc();
+        auto price = [this](double v) { return quantor::RoundTo(PriceDigits, v); };
+        const double rgf = price(cost.Labour), clf = price(cost.Material), jxf = price(cost.Machine);
+        const double direct = rgf + clf + jxf;
+        const double glf = price(direct * ManageRate / 100);
+        const double lr = price((direct + glf) * ProfitRate / 100);
+        const double unitPrice = price(direct + glf + lr);
+        item->SetPrice(unitPrice);
+        item->Total = quantor::RoundTo(TotalDigits, quantor::RoundTo(QtyDigits, item->Quantity) * unitPrice);
+        cost.CalcTree.Clear();
+        const std::pair<const char*, double> lines[] = {
+            {"RGF", rgf}, {"CLF", clf}, {"JXF", jxf}, {"GLF", glf}, {"LR", lr}};
+        for (const auto& [code, value] : lines) {
+            iodata::TCalcNode* node = cost.CalcTree.AddTop(code, code);
+            node->Rate = 100;
+            node->Value = value;
+        }
+        cost.CalcTree.AddTop("HJ", "合计")->Value = item->Total;
+        return true;
+    };
+    CalcBranchHandler = [this](iodata::TCostCalcStream* cost, iodata::TCalcTree*, double total,
+                               const std::string& code) {
+        if (!cost) return;
+        const char* line = code.empty() ? "GCZJ" : "HJ";
+        iodata::TCalcNode* node = cost->CalcTree.FindByCode(line);
+        if (!node) node = cost->CalcTree.AddTop(line, line);
+        node->Value = quantor::RoundTo(TotalDigits, code.empty() ? total * (1 + TaxRate / 100) : total);
+    };
+}
+
+// ---- resource usage
+
+void FakeResUsage::SetRationQuantity(iodata::TBQItem* Item, bool& Changed, double Quantity) {
+    Record("SetRationQuantity " + ItemID(Item) + "|" + rtl::FloatToStr(Quantity));
+    if (!Item || RefuseQuantity) return;
+    const double factor = QtyInputMode != 0 ? 1 : quantor::UnitMultiplier(Item->Unit);
+    const double perUnit = factor != 0 ? Quantity / factor : Quantity;
+    Changed = perUnit != Item->Quantity;
+    Item->SetQuantity(perUnit);
+}
+
+void FakeResUsage::FillRatCostRec(iodata::TBQItem* Item, iodata::TRatCostRec& CostRec) {
+    Record("FillRatCostRec " + ItemID(Item));
+    if (!Item) return;
+    auto found = CostsByCode.find(Item->Code);
+    if (found != CostsByCode.end()) CostRec = found->second;
 }
 
 // ---- libraries

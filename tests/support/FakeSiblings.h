@@ -7,6 +7,7 @@
 #include "suite/FeeCalcModule.h"
 #include "suite/LibraryModule.h"
 #include "suite/ResSumModule.h"
+#include "suite/ResUsageModule.h"
 
 #include <functional>
 #include <map>
@@ -50,6 +51,39 @@ public:
     void EditCalcBase(const std::string& Text,
                       rtl::TEvent<vcl::TComponent*, const std::string&> OnChosen) override;
     void ModuleReloaded(int ModuleID) override;
+};
+
+// A fee calculation that prices norm items as a fee program would: per unit, labour "RGF",
+// material "CLF" and machine "JXF" from the cost record, management fee "GLF" := ManageRate %
+// of their sum and profit "LR" := ProfitRate % of that sum plus the management fee, each
+// rounded to PriceDigits; the unit price is the rounded sum of the five lines, the total
+// RoundTo(TotalDigits, RoundTo(QtyDigits, quantity) × price). The fee tree is rebuilt with
+// one top node per line (per unit, rate 100) and "HJ" holding the total. ResolveFeeSystem
+// zeroes the cost amounts of rows of kinds 0 to 4 and of direct-entry rows and answers true.
+// The root (CalcBranchFees with an empty code) gets "GCZJ" := its total plus TaxRate %, a
+// fee division its "HJ" := its total; both nodes are rewritten, never added to. Every call
+// is still recorded; the scripted handlers of FakeFeeCalc are replaced.
+class PricingFeeCalc : public FakeFeeCalc {
+public:
+    PricingFeeCalc();
+    double ManageRate = 10;
+    double ProfitRate = 5;
+    double TaxRate = 3;
+    int PriceDigits = 2, TotalDigits = 2, QtyDigits = 3;
+};
+
+// The resource-usage side of norm items: per-unit resource costs by norm code (FillRatCostRec)
+// and the quantity handler (SetRationQuantity), which stores the quantity it is given divided
+// by the unit's multiplier (unless QtyInputMode is not 0) and reports a change. Calls are
+// recorded as "FillRatCostRec <ID>" and "SetRationQuantity <ID>|<quantity>".
+class FakeResUsage : public suite::TResUsageManager, public TCallLog {
+public:
+    std::map<std::string, iodata::TRatCostRec> CostsByCode;
+    int QtyInputMode = 0;
+    bool RefuseQuantity = false; // SetRationQuantity leaves the item alone
+
+    void SetRationQuantity(iodata::TBQItem* Item, bool& Changed, double Quantity) override;
+    void FillRatCostRec(iodata::TBQItem* Item, iodata::TRatCostRec& CostRec) override;
 };
 
 class FakeLibrary : public suite::TLibraryModule, public TCallLog {

@@ -1,0 +1,143 @@
+#include "tree/BQCalcRules.h"
+
+#include "rtl/Convert.h"
+#include "rtl/Utf8.h"
+
+#include <vector>
+
+namespace quantor {
+
+namespace {
+
+double Rounded(const TRound& round, double v) {
+    return round ? round(v) : v;
+}
+
+void ZeroNode(iodata::TCalcNode& node) {
+    node.Value = 0;
+    for (std::size_t i = 0; i < node.Count(); ++i)
+        ZeroNode(*node.Child(i));
+}
+
+void RoundAmounts(iodata::TBQRatAddiFeeItem& fee, const TRound& round) {
+    fee.LabourAmount = Rounded(round, fee.LabourAmount);
+    fee.MaterialAmount = Rounded(round, fee.MaterialAmount);
+    fee.MachineAmount = Rounded(round, fee.MachineAmount);
+}
+
+constexpr const char* kTotalCode = "HJ";
+constexpr const char* kAddiFeeOnFees = "ZJF-0";
+
+} // namespace
+
+void ZeroCalcTreeValues(iodata::TCalcTree& Tree) {
+    for (std::size_t i = 0; i < Tree.TopCount(); ++i)
+        ZeroNode(*Tree.Top(i));
+}
+
+void MergeCalcTree(iodata::TCalcTree& Dest, const iodata::TCalcTree& Source, double Factor,
+                   const TRound& Round) {
+    for (std::size_t i = 0; i < Source.TopCount(); ++i) {
+        const iodata::TCalcNode& s = *Source.Top(i);
+        iodata::TCalcNode* d = Dest.FindByCode(s.Code);
+        if (!d) {
+            d = Dest.AddTop(s.Code, s.Name);
+            d->Rate = s.Rate;
+            d->Value = 0;
+        }
+        if (s.Code == kTotalCode)
+            d->Value += s.Value;
+        else
+            d->Value += Rounded(Round, s.Value * Factor);
+        MergeCalcTreeNodes(Dest, *d, s, Factor, Round);
+    }
+}
+
+void MergeCalcTreeNodes(iodata::TCalcTree& DestTree, iodata::TCalcNode& Dest, const iodata::TCalcNode& Source,
+                        double Factor, const TRound& Round) {
+    for (std::size_t i = 0; i < Source.Count(); ++i) {
+        const iodata::TCalcNode& c = *Source.Child(i);
+        iodata::TCalcNode* f = DestTree.FindByCode(c.Code);
+        if (!f) {
+            f = Dest.AddChild(c.Code, c.Name);
+            f->Rate = c.Rate;
+            f->Value = 0;
+        }
+        f->Value = Rounded(Round, f->Value + c.Value * Factor * c.Rate / 100);
+        MergeCalcTreeNodes(DestTree, *f, c, Factor, Round);
+    }
+}
+
+TBillSums BillItemSums(bool PriceLocked, int UnitPriceMode, int TotalMode, double T, double P, double Q,
+                       double CurrentPrice, const TRound& RoundPrice, const TRound& RoundTotal) {
+    TBillSums out;
+    out.Price = CurrentPrice;
+    if (PriceLocked) {
+        out.Total = Rounded(RoundTotal, CurrentPrice * Q);
+        return out;
+    }
+    if (UnitPriceMode == 0)
+        out.Price = Q != 0 ? Rounded(RoundPrice, T / Q) : 0;
+    else if (UnitPriceMode == 1)
+        out.Price = Rounded(RoundPrice, P);
+    out.Total = TotalMode == 0 ? Rounded(RoundTotal, out.Price * Q) : Rounded(RoundTotal, T);
+    return out;
+}
+
+double DirectItemTotal(double Q, double Price, double Rate, const TRound& RoundTotal) {
+    const double a = Price != 0 ? Q * Price : Q * Rate / 100;
+    return Rounded(RoundTotal, a);
+}
+
+double CalcAddiFees(iodata::TBQRatAddiFeeStream& Fees, double LA, double LB, const TRound& RoundTotal) {
+    double s1 = 0, s0 = 0;
+    std::vector<iodata::TBQRatAddiFeeItem*> onFees;
+    for (iodata::TBQRatAddiFeeItem& fee : Fees.Items) {
+        if (fee.Code != kAddiFeeOnFees) {
+            fee.Calc(LA, LB, 0);
+            RoundAmounts(fee, RoundTotal);
+            s1 += fee.LabourAmount;
+        } else {
+            onFees.push_back(&fee);
+            if (fee.LabourAmount == 0 && fee.MaterialAmount == 0 && fee.MachineAmount == 0) {
+                fee.Calc(LA, LB, 0);
+                fee.LabourAmount = Rounded(RoundTotal, fee.LabourAmount);
+            }
+        }
+        if (fee.BaseKind == 0) s0 += fee.LabourAmount;
+    }
+    s1 = Rounded(RoundTotal, s1);
+    double onFeesSum = 0;
+    for (iodata::TBQRatAddiFeeItem* fee : onFees) {
+        fee->Calc(LA, LB, s1);
+        RoundAmounts(*fee, RoundTotal);
+        onFeesSum += fee->LabourAmount;
+    }
+    for (iodata::TBQRatAddiFeeItem& fee : Fees.Items)
+        if (fee.BaseKind == 1) {
+            fee.Calc(LA, LB, s0);
+            RoundAmounts(fee, RoundTotal);
+        }
+    return Rounded(RoundTotal, onFeesSum);
+}
+
+bool SplitMaxCalcBase(const std::string& Text, std::string& First, std::string& Second) {
+    const auto p1 = Text.find("MAX(");
+    const auto p2 = Text.find(',');
+    const auto p3 = Text.find(')');
+    if (p1 == std::string::npos || p2 == std::string::npos || p3 == std::string::npos) return false;
+    const auto from = p1 + 4;
+    First = p2 > from ? Text.substr(from, p2 - from) : std::string();
+    Second = p3 > p2 + 1 ? rtl::Trim(std::string_view(Text).substr(p2 + 1, p3 - p2 - 1)) : std::string();
+    return true;
+}
+
+std::string StatTextOf(int Branches, int BQs, int Contents, int Rations) {
+    const std::string crlf = "\r\n";
+    return "分部节点    : " + rtl::IntToStr(Branches) + crlf + "清单节点    : " + rtl::IntToStr(BQs) + crlf +
+           "工程内容节点: " + rtl::IntToStr(Contents) + crlf + "子目节点    : " + rtl::IntToStr(Rations) +
+           crlf + "----------------" + crlf +
+           "总计        : " + rtl::IntToStr(Branches + BQs + Contents + Rations);
+}
+
+} // namespace quantor

@@ -1,0 +1,444 @@
+// TBQTreeMan: the node-list recalculation that follows every edit, the bottom-up roll-up,
+// direct-entry and calculation-base rows, the variables of calculation bases and the
+// relation lists that queue dependent rows.
+#include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
+#include "rtl/Utf8.h"
+#include "suite/FeeCalcModule.h"
+#include "tree/BQCalcRules.h"
+#include "tree/BQTreeMan.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quantor {
+
+namespace {
+
+using TNode = iodata::TIoMemNode;
+using TRow = treelist::TdxTreeListNode;
+
+TRow* RowOf(const TNode* node) {
+    return node ? static_cast<TRow*>(node->GridRow) : nullptr;
+}
+
+bool IsRationKind(int kind) {
+    return kind == ikRation || kind == ikResource;
+}
+
+// The divisions whose fee lines the fee module computes.
+bool IsFeeDivisionCode(const std::string& code) {
+    return code == "QTCSF" || code == "AQFHWMSG";
+}
+
+// The pending nodes of one CalcNodeList run, processed deepest first and, at equal depth, in
+// tree order. The tree-order key of a node (its path of sibling indexes) is computed once per
+// run, so a re-sort costs no walk of the whole tree.
+class TCalcQueue {
+public:
+    bool Contains(TNode* node) const { return pending_.count(node) > 0; }
+    bool Empty() const { return items_.empty(); }
+    // False when the node is already pending.
+    bool Push(TNode* node) {
+        if (!node || !pending_.insert(node).second) return false;
+        items_.push_back(node);
+        return true;
+    }
+    TNode* Front() const { return items_.back(); }
+    void PopFront() {
+        pending_.erase(items_.back());
+        items_.pop_back();
+    }
+    // The vector's last entry is the next to process.
+    void Sort() {
+        std::sort(items_.begin(), items_.end(), [this](TNode* a, TNode* b) { return Before(b, a); });
+    }
+
+private:
+    bool Before(TNode* a, TNode* b) {
+        if (a->CalcLevel != b->CalcLevel) return a->CalcLevel > b->CalcLevel;
+        return PathOf(a) < PathOf(b);
+    }
+    const std::vector<int>& PathOf(TNode* node) {
+        auto found = paths_.find(node);
+        if (found != paths_.end()) return found->second;
+        std::vector<int> path;
+        for (TNode* n = node; n; n = n->Parent())
+            path.push_back(n->Index());
+        std::reverse(path.begin(), path.end());
+        return paths_.emplace(node, std::move(path)).first->second;
+    }
+
+    std::vector<TNode*> items_;
+    std::unordered_set<TNode*> pending_;
+    std::unordered_map<TNode*, std::vector<int>> paths_;
+};
+
+// Restores the calculation-base owner when an evaluation ends, also by an exception.
+class TCalcBaseOwnerScope {
+public:
+    TCalcBaseOwnerScope(TBQTreeMan& man, iodata::TBQItem* item) : man_(man) {
+        man_.CalcBaseOwnerID = item->ID;
+        man_.CalcBaseOwner = item;
+    }
+    ~TCalcBaseOwnerScope() { man_.CalcBaseOwner = nullptr; }
+    TCalcBaseOwnerScope(const TCalcBaseOwnerScope&) = delete;
+    TCalcBaseOwnerScope& operator=(const TCalcBaseOwnerScope&) = delete;
+
+private:
+    TBQTreeMan& man_;
+};
+
+// Walks the children of a node that has children and is not a norm item: collected norm
+// items and resource rows are added; rows of kind 4 and above that have children (other than
+// norm items) are walked the same way.
+template <typename AddRow> void SumNested(const TNode* node, const AddRow& add) {
+    for (std::size_t i = 0; i < node->Count(); ++i) {
+        const TNode* child = node->Child(i);
+        const iodata::TBQItem* item = child->Item();
+        if (!item || item->NotCollect) continue;
+        if (child->HasChildren() && item->Kind != ikRation) {
+            if (item->Kind >= ikContent) SumNested(child, add);
+        } else if (IsRationKind(item->Kind)) {
+            add(item);
+        }
+    }
+}
+
+} // namespace
+
+int TBQTreeMan::FeeOwnerModuleID() const {
+    return Owner ? Owner->GetModuleID() : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Node-list recalculation
+
+bool TBQTreeMan::CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgress& OnProgress,
+                              bool ResolveCostSys) {
+    if (List.empty()) return false;
+    std::optional<treelist::TUpdateGuard> billUpdate, detailUpdate;
+    if (TreeList) billUpdate.emplace(*TreeList);
+    if (DetailList) detailUpdate.emplace(*DetailList);
+
+    for (TNode* node : CalcBaseItems)
+        node->RelationQueued = false;
+
+    TCalcQueue queue;
+    for (TNode* node : List) {
+        if (!node) continue;
+        node->CalcLevel = node->Level();
+        queue.Push(node);
+    }
+    List.clear();
+    queue.Sort();
+
+    int n = 0;
+    TNodeList related;
+    while (!queue.Empty()) {
+        TNode* node = queue.Front();
+        TNode* parent = node->Parent();
+        if (parent) parent->CalcLevel = parent->Level();
+        TItem* item = node->Item();
+        if (item && item->Kind == ikRoot) break;
+        if (item) {
+            TRow* row = RowOf(node);
+            if (item->DirectFlag) {
+                if (item->CalcBase.empty()) {
+                    CalcDirectItemAndShow(item, row, true);
+                } else {
+                    CalcBaseItem(item, row, true);
+                    node->RelationQueued = true;
+                }
+            } else if (item->Kind >= ikBranch && item->Kind <= ikContent) {
+                SumNode(node, 0, true);
+            } else if (IsRationKind(item->Kind)) {
+                CalcRationAndShow(row, item, ResolveCostSys);
+                item->Save();
+            }
+        }
+        queue.PopFront();
+
+        bool appended = false;
+        if (parent && parent->CalcLevel > 0 && !queue.Contains(parent)) appended = queue.Push(parent);
+        if (item) {
+            related.clear();
+            CollectRelations(item, related);
+            for (TNode* dependent : related) {
+                // A row that never took part in a run has no recorded depth yet: without one
+                // it would sort after its own ancestors and miss this run's sums.
+                if (dependent->CalcLevel <= 0) dependent->CalcLevel = dependent->Level();
+                appended = queue.Push(dependent) || appended;
+            }
+        }
+        if (appended) queue.Sort();
+        ++n;
+        OnProgress(0, n);
+    }
+
+    SumNode(GetRootIoNode(), 2, true);
+    if (SecondPass) CalcAllRelations();
+    return true;
+}
+
+int TBQTreeMan::CollectRelations(TItem* Item, TNodeList& List) {
+    if (!Item) return 0;
+    const iodata::TBqRelationStream& relations = Item->Relations();
+    if (relations.IDs.empty()) return 0;
+    int count = 0;
+    for (TNode* node : CalcBaseItems) {
+        if (node->RelationQueued || relations.IndexOf(node->ID()) < 0) continue;
+        List.push_back(node);
+        node->RelationQueued = true;
+        ++count;
+    }
+    return count;
+}
+
+void TBQTreeMan::CalcAllRelations() {
+    TNodeList list(CalcBaseItems.begin(), CalcBaseItems.end());
+    CalcNodeList(list, false, {}, false);
+}
+
+void TBQTreeMan::CollectRelatedRations(TNode* Node, TNodeList& List) {
+    OnCollectRelatedRations(Node, List);
+}
+
+bool TBQTreeMan::CalcCurrent() {
+    TNodeList list;
+    if (FocusedNode) list.push_back(FocusedNode);
+    CalcNodeList(list, true, {}, false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Roll-up
+
+void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
+    if (!Node || !Node->GridRow) return;
+    TItem* item = Node->Item();
+    if (!item) return;
+    TNode* parent = Node->Parent();
+    const int kind = item->Kind;
+    if (kind > ikContent) {
+        if (parent) SumNode(parent, Mode, true);
+        return;
+    }
+    TRow* row = RowOf(Node);
+    iodata::TCostCalcStream& cost = item->CostCalc();
+    if (kind == ikContent && !row->HasChildren()) {
+        cost.CalcTree.Clear();
+        cost.Zero();
+    } else if (kind == ikSubBranch) {
+        if (!cost.CalcTree.Empty())
+            cost.Zero();
+        else
+            ResolveCostSysID(item, false);
+    } else {
+        // The sums below add into the record: it starts from zero every time, fee tree
+        // included, or each roll-up would add the children once more.
+        const bool hadFeeTree = !cost.CalcTree.Empty();
+        cost.Zero();
+        ZeroCalcTreeValues(cost.CalcTree);
+        if (!hadFeeTree) ResolveCostSysID(item, false);
+    }
+
+    double t = 0, p = 0;
+    double q = RoundQty(item->Quantity);
+    switch (kind) {
+    case ikContent:
+        q = 1;
+        for (std::size_t i = 0; i < Node->Count(); ++i)
+            SumChildren(Node->Child(i), item, q, t, p);
+        item->Total = RoundTotal(t);
+        break;
+    case ikBQ: {
+        if (KeepReduceLast) CalcHeightReduce(Node, false);
+        if (KeepAddiFeeLast) UpdateRatAddiFeeNode(Node, false);
+        for (std::size_t i = 0; i < Node->Count(); ++i)
+            SumChildren(Node->Child(i), item, q, t, p);
+        const TBillSums sums = BillItemSums(
+            item->SubType == iodata::stPriceLocked, UnitPriceMode, TotalMode, t, p, q, item->Price,
+            [this](double v) { return RoundPrice(v); }, [this](double v) { return RoundTotal(v); });
+        item->SetPrice(sums.Price);
+        item->Total = sums.Total;
+        break;
+    }
+    case ikRoot:
+    case ikBranch:
+        if (kind == ikRoot) {
+            if (KeepReduceLast) CalcHeightReduce(Node, true);
+            if (KeepAddiFeeLast) UpdateRatAddiFeeNode(Node, true);
+        }
+        SumDirectChildren(Node, item, t);
+        item->Total = RoundTotal(t);
+        break;
+    default: // sub-division: only its record was prepared
+        return;
+    }
+
+    if (Save) item->Save();
+    RefreshCostColumns(row, item);
+
+    if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0))) SumNode(parent, Mode, true);
+
+    if (kind == ikBranch && FeeIntf && IsFeeDivisionCode(item->Code))
+        FeeIntf->CalcBranchFees(FeeOwnerModuleID(), &item->CostCalc(), &RefFeeTree, true, item->Total,
+                                item->Code);
+    if (kind == ikRoot && Mode == 2 && FeeIntf) {
+        CalcNotCollectItems();
+        FeeIntf->CalcBranchFees(FeeOwnerModuleID(), &item->CostCalc(), &RefFeeTree, true, item->Total, "");
+    }
+}
+
+void TBQTreeMan::SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P) {
+    const TItem* item = Child ? Child->Item() : nullptr;
+    if (!item || !B) return;
+    auto add = [&](const TItem* r) {
+        T += r->Total;
+        P += DerivePrice(Q, r->Total);
+        AddCostOf(B, r);
+        AddCalcTree(B->CostCalc().CalcTree, r->CostCalc().CalcTree, r->Quantity);
+    };
+    if (!Child->HasChildren() || item->Kind == ikRation) {
+        if (item->NotCollect || !IsRationKind(item->Kind)) return;
+        add(item);
+    } else {
+        SumNested(Child, add);
+    }
+}
+
+void TBQTreeMan::SumDirectChildren(TNode* Node, TItem* D, double& T) {
+    if (!Node || !D) return;
+    for (std::size_t i = 0; i < Node->Count(); ++i) {
+        const TItem* child = Node->Child(i)->Item();
+        if (!child || child->NotCollect || child->Kind < ikBranch || child->Kind > ikResource) continue;
+        T += child->Total;
+        AddCostOf(D, child);
+        AddCalcTree(D->CostCalc().CalcTree, child->CostCalc().CalcTree,
+                    child->Kind < ikRation ? 1.0 : child->Quantity);
+    }
+}
+
+void TBQTreeMan::AddCostOf(TItem* Parent, const TItem* Child) {
+    if (!Parent || !Child) return;
+    const double factor = Child->Kind >= ikRation ? Child->Quantity : 1.0;
+    iodata::SumCostCalc(Parent->CostCalc(), Child->CostCalc(), factor,
+                        [this](double v) { return RoundTotal(v); });
+}
+
+void TBQTreeMan::AddCalcTree(iodata::TCalcTree& Dest, const iodata::TCalcTree& Source, double Factor) {
+    MergeCalcTree(Dest, Source, Factor, [this](double v) { return RoundTotal(v); });
+}
+
+void TBQTreeMan::AddCalcTreeNodes(iodata::TCalcTree& DestTree, iodata::TCalcNode& Dest,
+                                  const iodata::TCalcNode& Source, double Factor) {
+    MergeCalcTreeNodes(DestTree, Dest, Source, Factor, [this](double v) { return RoundTotal(v); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Direct-entry and calculation-base rows
+
+bool TBQTreeMan::CalcDirectItem(TItem* Item, bool Save) {
+    if (!Item) return false;
+    Item->Total = DirectItemTotal(RoundQty(Item->Quantity), Item->Price, Item->Rate,
+                                  [this](double v) { return RoundTotal(v); });
+    if (Item->CostSysID != 0) {
+        Item->CostSysID = 0;
+        ResolveCostSysID(Item, false);
+    } else {
+        Item->CostCalc().Zero();
+    }
+    if (Item->DirectFlag) Item->CostCalc().DirectAmount = Item->Total;
+    return Save ? Item->Save() : true;
+}
+
+bool TBQTreeMan::CalcDirectItemAndShow(TItem* Item, TRow* Row, bool Save) {
+    const bool result = CalcDirectItem(Item, Save);
+    RefreshCostColumns(Row, Item);
+    return result;
+}
+
+void TBQTreeMan::CalcBaseItem(TItem* Item, TRow* Row, bool Save) {
+    if (!Item) return;
+    double value = 0;
+    {
+        TCalcBaseOwnerScope owner(*this, Item);
+        EvalCalcBase(Item, value);
+    }
+    Item->SetQuantity(RoundQty(value));
+    CalcDirectItemAndShow(Item, Row, Save);
+}
+
+bool TBQTreeMan::EvalCalcBase(TItem* Item, double& Value) {
+    if (!Item || !Parser) return false;
+    const std::string text = rtl::AsciiUpper(rtl::Trim(Item->CalcBase));
+    std::string first, second;
+    if (SplitMaxCalcBase(text, first, second)) {
+        double a = 0, b = 0;
+        Parser->Calc(first, a);
+        Parser->Calc(second, b);
+        Value = a > b ? a : b;
+        return true;
+    }
+    return Parser->Calc(text, Value);
+}
+
+void TBQTreeMan::GetVarValue(double& Value, bool&, const std::string& Name) {
+    Value = 0;
+    if (Name == "RATE" && CalcBaseOwner) {
+        Value = CalcBaseOwner->Rate / 100;
+        return;
+    }
+    for (TNode* node : RefItems) {
+        TItem* item = node->Item();
+        if (!item || item->RefCode != Name) continue;
+        Value = item->Total;
+        if (CalcBaseOwner && item->Relations().AddRation(CalcBaseOwnerID) >= 0) {
+            iodata::TBQItemTable* table = ItemTable ? ItemTable : item->ItemTable();
+            if (table) table->SaveRelation(*item);
+        }
+        return;
+    }
+}
+
+double TBQTreeMan::GetVarValueByName(const std::string& Name) {
+    double value = 0;
+    bool go = true;
+    GetVarValue(value, go, Name);
+    return value;
+}
+
+void TBQTreeMan::GetRangeValue(double&, int, int) {}
+
+void TBQTreeMan::AdjustNumberValue(double&, const std::string&) {}
+
+bool TBQTreeMan::CalcNotCollectItems() {
+    const std::vector<TNode*> nodes = NotCollectItems.Items();
+    for (TNode* node : nodes) {
+        TItem* item = node->Item();
+        if (!item) continue;
+        if (!item->DirectFlag)
+            SumNode(node, 0, true);
+        else if (!item->CalcBase.empty())
+            CalcBaseItem(item, RowOf(node), true);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Operations of the row builders (main-material rows, generated fee and reduction rows,
+// focusing and cell commits). The recalculation calls them at fixed points; until their
+// builders land they leave the bill as it is.
+
+void TBQTreeMan::SyncMainResRows(TNode*, TItem*) {}
+void TBQTreeMan::CalcHeightReduce(TNode*, bool) {}
+void TBQTreeMan::UpdateRatAddiFeeNode(TNode*, bool) {}
+void TBQTreeMan::FocusNodeByID(const std::string&) {}
+bool TBQTreeMan::ApplyCellEdit(TRow*) {
+    return false;
+}
+
+} // namespace quantor
