@@ -21,8 +21,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 #include <utility> // undo groups
+#include <vector>
 
 namespace vcl {
 class TMemo;

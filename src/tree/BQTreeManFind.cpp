@@ -31,8 +31,14 @@ private:
     std::u32string sub_;
 };
 
+// The cell's text; empty when the row's grid has no such column.
+std::string CellText(const TBQTreeMan::TRow* row, int column) {
+    const TBQTreeMan::TGrid* grid = row->Owner();
+    return grid && column < grid->ColumnCount() ? row->Strings(column) : std::string();
+}
+
 bool RowMatches(const TBQTreeMan::TRow* row, const iodata::TBQItem* item, const TCharMatcher& match) {
-    if (match.In(row->Strings(bqcol::Name)) || match.In(row->Strings(bqcol::Code))) return true;
+    if (match.In(CellText(row, bqcol::Name)) || match.In(CellText(row, bqcol::Code))) return true;
     if (!item) return false;
     if (match.In(item->ContentText) || match.In(item->AttrText)) return true;
     try {
