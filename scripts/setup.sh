@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libfreexl-dev
   qt6-base-dev fonts-wqy-microhei
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

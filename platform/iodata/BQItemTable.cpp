@@ -69,13 +69,16 @@ struct TStreamColumn {
     void (*SetRaw)(TBQItem&, std::string_view);
     bool (*Same)(const TBQItem&, const TBQItem&);
     void (*Validate)(const TBQItem&); // decodes; throws on bad bytes
+    void (*Append)(const TBQItem&, std::string&);
 };
 
 #define IODATA_STREAM_COLUMN(name, type)                                                                     \
-    {#name, [](const TBQItem& i) { return i.name##Lazy().Bytes(); },                                         \
+    {#name,                                                                                                  \
+     [](const TBQItem& i) { return i.name##Lazy().Bytes(); },                                                \
      [](TBQItem& i, std::string_view b) { i.name##Lazy().SetRaw(b); },                                       \
      [](const TBQItem& a, const TBQItem& b) { return a.name() == b.name(); },                                \
-     [](const TBQItem& i) { (void)i.name(); }},
+     [](const TBQItem& i) { (void)i.name(); },                                                               \
+     [](const TBQItem& i, std::string& out) { i.name##Lazy().AppendBytes(out); }},
 const TStreamColumn kStreams[] = {IODATA_BQ_STREAMS(IODATA_STREAM_COLUMN)};
 #undef IODATA_STREAM_COLUMN
 constexpr int kStreamCount = static_cast<int>(std::size(kStreams));
@@ -295,6 +298,14 @@ TBQItemTable::TBQItemTable(TIoModule& module) : TIoTable(module, "BQItem", kTabl
         "WITH RECURSIVE Sub(ID) AS (SELECT ID FROM BQItem WHERE ParentID=?1 AND ID<>?1 "
         "UNION SELECT b.ID FROM BQItem b JOIN Sub ON b.ParentID=Sub.ID WHERE b.ID<>?1) SELECT ID FROM Sub");
     PrepareImageStatements();
+    {
+        std::vector<std::string> cols{"ID"};
+        for (auto& c : kScalars)
+            cols.emplace_back(c.Name);
+        for (auto& c : kStreams)
+            cols.emplace_back(c.Name);
+        imageInColumnOrder_ = cols == ImageColumns();
+    }
 
     TStatement maxID(db, "SELECT MAX(CAST(ID AS INTEGER)) FROM BQItem WHERE ID GLOB '[0-9]*' AND "
                          "ID NOT GLOB '*[^0-9]*'");
@@ -368,6 +379,70 @@ void TBQItemTable::ReadRow(TStatement& st, TBQItem& item) {
         c.SetRaw(item, st.Blob(i++));
 }
 
+void TBQItemTable::MakeImage(const TBQItem& item, TRowImage& image) const {
+    image.Clear();
+    image.Reserve(2048);
+    image.AddText(item.ID);
+    for (auto& c : kScalars) {
+        std::visit(
+            [&](auto m) {
+                using M = decltype(m);
+                if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                    image.AddText(item.*m);
+                else if constexpr (std::is_same_v<M, double TBQItem::*>)
+                    image.AddBoundFloat(item.*m);
+                else if constexpr (std::is_same_v<M, int TBQItem::*>)
+                    image.AddInt(item.*m);
+                else
+                    image.AddInt(item.*m ? 1 : 0);
+            },
+            c.Field);
+    }
+    for (auto& c : kStreams) {
+        std::size_t start = image.BeginBlob();
+        c.Append(item, image.Buffer());
+        image.EndBlob(start);
+    }
+}
+
+// Writes every column. Inside a group the row image the write produced becomes the change's
+// after image, and a row that would be written as it is stored is not written at all.
+bool TBQItemTable::WriteWhole(TBQItem& item) {
+    TIoUndoChange* change = Module().RecordBefore(*this, item.ID);
+    if (!imageInColumnOrder_) {
+        BindRow(*updateAll_, item);
+        if (updateAll_->Exec() == 0) {
+            BindRow(*insert_, item);
+            insert_->Exec();
+        }
+        return true;
+    }
+    TRowImage image;
+    MakeImage(item, image);
+    if (change && change->StoredAs != srUnknown) {
+        bool before = change->StoredAs == srBefore;
+        bool stored = before ? change->HadBefore : change->HasAfter;
+        const TRowImage& current = before ? change->Before : change->After;
+        if (stored && current == image) {
+            if (before) change->After = change->Before;
+            change->HasAfter = true;
+            change->AfterKnown = true;
+            return true;
+        }
+    }
+    BindImage(*updateAll_, image, false);
+    if (updateAll_->Exec() == 0) {
+        BindImage(*insert_, image, false);
+        insert_->Exec();
+    }
+    if (change) {
+        change->After = std::move(image);
+        change->HasAfter = true;
+        change->AfterKnown = true;
+    }
+    return true;
+}
+
 bool TBQItemTable::SaveItem(TBQItem& item) {
     if (item.Table() != this) {
         Module().Fail("cannot save bill item " + item.ID + ": it belongs to no table or to another one");
@@ -378,6 +453,8 @@ bool TBQItemTable::SaveItem(TBQItem& item) {
         return false;
     }
     try {
+        bool partialSave = onlyCodeSeq_ || onlyBranchQty_ || onlyCalc_;
+        if (!partialSave) return WriteWhole(item);
         Module().RecordBefore(*this, item.ID);
         auto partial = [&](TStatement& st, std::initializer_list<const char*> cols) {
             st.Bind(1, std::string_view(item.ID));
@@ -410,15 +487,8 @@ bool TBQItemTable::SaveItem(TBQItem& item) {
             done = partial(*updateQty_, kQtyColumns);
         else if (onlyCalc_)
             done = partial(*updateCalc_, kCalcColumns);
-        if (!done) {
-            // An update keeps the row in place; a new row is inserted.
-            BindRow(*updateAll_, item);
-            if (updateAll_->Exec() == 0) {
-                BindRow(*insert_, item);
-                insert_->Exec();
-            }
-        }
-        return true;
+        // A record not yet stored is written whole.
+        return done || WriteWhole(item);
     } catch (const rtl::EPlatformError& e) {
         Module().Fail("cannot save bill item " + item.ID + ": " + e.what());
         return false;

@@ -60,6 +60,13 @@ public:
     }
     // Stored bytes: the raw BLOB while undecoded, else the encoding of the object.
     std::string Bytes() const { return obj_ ? obj_->ToBytes() : raw_; }
+    // Appends the stored bytes to the buffer (the raw BLOB as it is while undecoded).
+    void AppendBytes(std::string& out) const {
+        if (obj_)
+            obj_->AppendBytes(out);
+        else
+            out.append(raw_);
+    }
     void SetRaw(std::string_view bytes) {
         raw_.assign(bytes);
         obj_.reset();
@@ -235,6 +242,10 @@ public:
 private:
     void ReadRow(TStatement& st, TBQItem& item);
     void BindRow(TStatement& st, const TBQItem& item);
+    // The row the item stores, cell by cell as ReadImage answers it.
+    void MakeImage(const TBQItem& item, TRowImage& image) const;
+    bool WriteWhole(TBQItem& item);
+    bool imageInColumnOrder_ = false; // images and rows have the same column order
     std::string AllocateID();
 
     bool onlyCalc_ = false, onlyBranchQty_ = false, onlyCodeSeq_ = false;

@@ -38,6 +38,11 @@ public:
         static_cast<const T*>(this)->Encode(w);
         return w.Take();
     }
+    // Appends the encoding to the buffer.
+    void AppendBytes(std::string& out) const {
+        TByteWriter w(out);
+        static_cast<const T*>(this)->Encode(w);
+    }
     void FromBytes(std::string_view bytes) {
         TByteReader r(bytes, T::kWhat);
         T fresh;

@@ -2,38 +2,50 @@
 
 #include "rtl/Error.h"
 
+#include <bit>
 #include <cstring>
 
 namespace iodata {
 
 namespace {
+// Appends the value's bytes, least significant first, in one step.
 template <typename U> void PutLE(std::string& out, U v) {
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    char b[sizeof(U)];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(b, &v, sizeof(U));
+    } else {
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    out.append(b, sizeof(U));
 }
 template <typename U> U GetLE(const char* p) {
     U v = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        v |= static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof(U));
+    } else {
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            v |= static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
     return v;
 }
 } // namespace
 
 void TByteWriter::Int32(std::int32_t v) {
-    PutLE(out_, static_cast<std::uint32_t>(v));
+    PutLE(*out_, static_cast<std::uint32_t>(v));
 }
 void TByteWriter::Int64(std::int64_t v) {
-    PutLE(out_, static_cast<std::uint64_t>(v));
+    PutLE(*out_, static_cast<std::uint64_t>(v));
 }
 void TByteWriter::Double(double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    PutLE(out_, bits);
+    PutLE(*out_, bits);
 }
 void TByteWriter::Str(std::string_view s) {
     if (s.size() > 0x7FFFFFFF) rtl::Raise("text too long to encode");
     Int32(static_cast<std::int32_t>(s.size()));
-    out_.append(s);
+    out_->append(s);
 }
 
 void TByteReader::Fail(const std::string& why) const {

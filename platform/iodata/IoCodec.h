@@ -15,18 +15,24 @@ namespace iodata {
 
 class TByteWriter {
 public:
+    TByteWriter() = default;
+    // Appends to the target instead of its own buffer (Bytes and Take then answer nothing).
+    explicit TByteWriter(std::string& target) : out_(&target) {}
+    TByteWriter(const TByteWriter&) = delete;
+    TByteWriter& operator=(const TByteWriter&) = delete;
     void Int32(std::int32_t v);
     void Int64(std::int64_t v);
-    void Byte(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
+    void Byte(std::uint8_t v) { out_->push_back(static_cast<char>(v)); }
     void Bool(bool v) { Byte(v ? 1 : 0); }
     void Double(double v);
     void Str(std::string_view s);
-    void Raw(std::string_view s) { out_.append(s); }
-    const std::string& Bytes() const { return out_; }
-    std::string Take() { return std::move(out_); }
+    void Raw(std::string_view s) { out_->append(s); }
+    const std::string& Bytes() const { return own_; }
+    std::string Take() { return std::move(own_); }
 
 private:
-    std::string out_;
+    std::string own_;
+    std::string* out_ = &own_;
 };
 
 class TByteReader {

@@ -351,9 +351,17 @@ bool TIoModule::Checkpoint() {
     }
     try {
         ExecSQL(db_, "PRAGMA synchronous=FULL");
-        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        ExecSQL(db_, "PRAGMA synchronous=NORMAL");
-        if (rc != SQLITE_OK) rtl::Raise(std::string("checkpoint failed: ") + sqlite3_errmsg(db_));
+        // Editing goes on with the lighter sync whatever the checkpoint answers.
+        struct TRestoreNormalSync {
+            sqlite3* db;
+            ~TRestoreNormalSync() {
+                sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            }
+        } restore{db_};
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            rtl::Raise(std::string("checkpoint failed: ") + sqlite3_errmsg(db_) + " (" + sqlite3_errstr(rc) +
+                       ")");
     } catch (const rtl::EPlatformError& e) {
         Fail(e.what());
         return false;
@@ -435,18 +443,25 @@ bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std
     return true;
 }
 
-void TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
-    if (depth_ == 0 || !group_) return;
+TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
+    if (depth_ == 0 || !group_) return nullptr;
     std::string key = table.SqlName();
     key.push_back('\0');
     key.append(id);
-    if (recorded_.count(key)) return;
+    if (auto it = recorded_.find(key); it != recorded_.end()) {
+        TIoUndoChange& c = group_->changes_[it->second];
+        c.StoredAs = c.AfterKnown ? srAfter : srUnknown;
+        c.AfterKnown = false;
+        return &c;
+    }
     TIoUndoChange c;
     c.Table = &table;
     c.ID = std::string(id);
     c.HadBefore = table.ReadImage(id, c.Before);
+    c.StoredAs = srBefore;
     recorded_.emplace(std::move(key), group_->changes_.size());
     group_->changes_.push_back(std::move(c));
+    return &group_->changes_.back();
 }
 
 bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
@@ -462,7 +477,7 @@ bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
         std::vector<TIoUndoChange> kept;
         kept.reserve(step->changes_.size());
         for (auto& c : step->changes_) {
-            c.HasAfter = c.Table->ReadImage(c.ID, c.After);
+            if (!c.AfterKnown) c.HasAfter = c.Table->ReadImage(c.ID, c.After);
             if (!c.HadBefore && !c.HasAfter) continue;
             if (c.HadBefore && c.HasAfter && c.Before == c.After) continue;
             c.Kind = !c.HadBefore ? ckAdd : (!c.HasAfter ? ckDelete : ckModify);

@@ -106,8 +106,11 @@ public:
 
     // ---- for the tables ----
     sqlite3* Db() const { return db_; }
-    // Records the stored row of the ID before its first change in the open group.
-    void RecordBefore(TIoTable& table, std::string_view id);
+    // Records the stored row of the ID before its first change in the open group. Answers
+    // the change (nullptr outside a group), valid until the next call, with StoredAs set and
+    // AfterKnown cleared: the write that follows makes EndUndo read the row back unless the
+    // writer sets After and AfterKnown.
+    TIoUndoChange* RecordBefore(TIoTable& table, std::string_view id);
     // Logs the message, keeps it as LastError.
     void Fail(const std::string& message);
     // A persistent counter of the project (fresh IDs); never decreases, not undone.

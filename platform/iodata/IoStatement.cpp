@@ -48,6 +48,18 @@ TStatement& TStatement::BindBlob(int index, std::string_view bytes) {
           "bind");
     return *this;
 }
+TStatement& TStatement::BindTextRef(int index, std::string_view text) {
+    if (stepped_) Reset();
+    Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC), "bind");
+    return *this;
+}
+TStatement& TStatement::BindBlobRef(int index, std::string_view bytes) {
+    if (stepped_) Reset();
+    if (bytes.empty()) return BindNull(index);
+    Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC),
+          "bind");
+    return *this;
+}
 TStatement& TStatement::BindNull(int index) {
     if (stepped_) Reset();
     Check(sqlite3_bind_null(stmt_, index), "bind");

@@ -24,6 +24,10 @@ public:
     TStatement& Bind(int index, std::string_view text);
     TStatement& BindBlob(int index, std::string_view bytes); // empty bytes bind NULL
     TStatement& BindNull(int index);
+    // As Bind and BindBlob without copying: the bytes must stay unchanged until the
+    // statement is next reset (Exec resets it).
+    TStatement& BindTextRef(int index, std::string_view text);
+    TStatement& BindBlobRef(int index, std::string_view bytes); // empty bytes bind NULL
     // True while a row is available; false when done.
     bool Step();
     // Runs to completion; answers the number of rows changed.

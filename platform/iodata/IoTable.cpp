@@ -4,7 +4,10 @@
 #include "iodata/IoModule.h"
 #include "iodata/IoStatement.h"
 
+#include "rtl/Error.h"
+
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace iodata {
@@ -17,51 +20,198 @@ TIoTable::~TIoTable() {
         t->TableGone();
 }
 
+// ---- TRowImage ----------------------------------------------------------------------
+
+namespace {
+void PutCellHeader(std::string& d, TRowImage::TCellType t) {
+    d.push_back(static_cast<char>(t));
+}
+template <typename T> void PutNative(std::string& d, T v) {
+    char b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    d.append(b, sizeof(T));
+}
+} // namespace
+
+void TRowImage::AddNull() {
+    PutCellHeader(data_, ctNull);
+    ++count_;
+}
+void TRowImage::AddInt(std::int64_t v) {
+    PutCellHeader(data_, ctInt);
+    PutNative(data_, v);
+    ++count_;
+}
+void TRowImage::AddFloat(double v) {
+    PutCellHeader(data_, ctFloat);
+    PutNative(data_, v);
+    ++count_;
+}
+void TRowImage::AddText(std::string_view v) {
+    if (v.size() > 0xFFFFFFFFu) rtl::Raise("value too large for a row image");
+    PutCellHeader(data_, ctText);
+    PutNative(data_, static_cast<std::uint32_t>(v.size()));
+    data_.append(v);
+    ++count_;
+}
+void TRowImage::AddBoundBlob(std::string_view v) {
+    if (v.empty())
+        AddNull();
+    else
+        AddBlob(v);
+}
+void TRowImage::AddBlob(std::string_view v) {
+    if (v.size() > 0xFFFFFFFFu) rtl::Raise("value too large for a row image");
+    PutCellHeader(data_, ctBlob);
+    PutNative(data_, static_cast<std::uint32_t>(v.size()));
+    data_.append(v);
+    ++count_;
+}
+std::size_t TRowImage::BeginBlob() {
+    std::size_t start = data_.size();
+    PutCellHeader(data_, ctBlob);
+    PutNative(data_, std::uint32_t{0});
+    ++count_;
+    return start;
+}
+void TRowImage::EndBlob(std::size_t start) {
+    std::size_t n = data_.size() - start - 5;
+    if (n == 0) {
+        data_.resize(start); // no bytes: NULL, as an empty blob is bound
+        PutCellHeader(data_, ctNull);
+        return;
+    }
+    if (n > 0xFFFFFFFFu) rtl::Raise("value too large for a row image");
+    auto len = static_cast<std::uint32_t>(n);
+    std::memcpy(data_.data() + start + 1, &len, 4);
+}
+
+std::vector<TRowImage::TCell> TRowImage::Cells() const {
+    std::vector<TCell> cells;
+    cells.reserve(static_cast<std::size_t>(count_));
+    ForEach([&](const TCell& c) { cells.push_back(c); });
+    return cells;
+}
+
+// ---- TIoTable -------------------------------------------------------------------------
+
+namespace {
+// A column name as an SQL identifier.
+std::string QuotedName(std::string_view name) {
+    std::string q = "\"";
+    for (char ch : name) {
+        if (ch == '"') q.push_back('"');
+        q.push_back(ch);
+    }
+    q.push_back('"');
+    return q;
+}
+} // namespace
+
 void TIoTable::PrepareImageStatements() {
     // The table name is a constant of the code; only IDs and values are bound.
     std::string name = sqlName_;
     selectImage_ = std::make_unique<TStatement>(module_.Db(), "SELECT * FROM " + name + " WHERE ID=?1");
     deleteImage_ = std::make_unique<TStatement>(module_.Db(), "DELETE FROM " + name + " WHERE ID=?1");
     columnCount_ = selectImage_->ColumnCount();
+    imageColumns_.clear();
+    idColumn_ = -1;
+    for (int i = 0; i < columnCount_; ++i) {
+        const char* col = sqlite3_column_name(selectImage_->Handle(), i);
+        imageColumns_.emplace_back(col ? col : "");
+        if (idColumn_ < 0 && imageColumns_.back() == "ID") idColumn_ = i;
+    }
     std::string sql = "INSERT OR REPLACE INTO " + name + " VALUES(";
     for (int i = 0; i < columnCount_; ++i)
         sql += (i ? ",?" : "?") + std::to_string(i + 1);
     sql += ")";
     replaceImage_ = std::make_unique<TStatement>(module_.Db(), sql);
+    // Rewriting a row in place: every column but ID, which is the key (?1).
+    updateImage_.reset();
+    if (idColumn_ >= 0 && columnCount_ > 1) {
+        std::string set;
+        for (int i = 0, p = 2; i < columnCount_; ++i) {
+            if (i == idColumn_) continue;
+            set += (set.empty() ? "" : ",") + QuotedName(imageColumns_[static_cast<std::size_t>(i)]) + "=?" +
+                   std::to_string(p++);
+        }
+        updateImage_ =
+            std::make_unique<TStatement>(module_.Db(), "UPDATE " + name + " SET " + set + " WHERE ID=?1");
+    }
 }
 
 bool TIoTable::ReadImage(std::string_view id, TRowImage& image) {
-    image.clear();
+    image.Clear();
     auto& st = *selectImage_;
     st.Bind(1, id);
     if (!st.Step()) {
         st.Reset();
         return false;
     }
-    image.reserve(static_cast<std::size_t>(columnCount_));
+    image.Reserve(imageBytesHint_);
     for (int c = 0; c < columnCount_; ++c) {
         switch (st.ColumnType(c)) {
         case SQLITE_INTEGER:
-            image.emplace_back(st.Int(c));
+            image.AddInt(st.Int(c));
             break;
         case SQLITE_FLOAT:
-            image.emplace_back(st.Float(c));
+            image.AddFloat(st.Float(c));
             break;
         case SQLITE_TEXT:
-            image.emplace_back(std::string(st.Text(c)));
+            image.AddText(st.Text(c));
             break;
         case SQLITE_BLOB: {
             auto b = st.Blob(c);
-            image.emplace_back(std::vector<unsigned char>(b.begin(), b.end()));
+            image.AddBlob(b);
             break;
         }
         default:
-            image.emplace_back(std::monostate{});
+            image.AddNull();
             break;
         }
     }
     st.Reset();
+    imageBytesHint_ = std::max(imageBytesHint_, image.Buffer().size());
     return true;
+}
+
+void TIoTable::BindImage(TStatement& st, const TRowImage& image, bool skipID) {
+    if (image.ColumnCount() != columnCount_)
+        rtl::Raise(std::string("row image of ") + sqlName_ + " does not match the table's columns");
+    int c = 0, p = skipID ? 2 : 1;
+    image.ForEach([&](const TRowImage::TCell& v) {
+        int i = p;
+        if (skipID) {
+            if (c == idColumn_) {
+                i = 1;
+            } else {
+                ++p;
+            }
+        } else {
+            ++p;
+        }
+        ++c;
+        switch (v.Type) {
+        case TRowImage::ctInt:
+            st.Bind(i, v.Int);
+            break;
+        case TRowImage::ctFloat:
+            st.Bind(i, v.Float);
+            break;
+        case TRowImage::ctText:
+            st.BindTextRef(i, v.Bytes);
+            break;
+        case TRowImage::ctBlob:
+            if (v.Bytes.empty())
+                sqlite3_bind_zeroblob(st.Handle(), i, 0);
+            else
+                st.BindBlobRef(i, v.Bytes);
+            break;
+        default:
+            st.BindNull(i);
+            break;
+        }
+    });
 }
 
 void TIoTable::WriteImage(std::string_view id, const TRowImage* image) {
@@ -69,22 +219,17 @@ void TIoTable::WriteImage(std::string_view id, const TRowImage* image) {
         deleteImage_->Bind(1, id).Exec();
         return;
     }
-    auto& st = *replaceImage_;
-    for (int c = 0; c < columnCount_; ++c) {
-        const TCellValue& v = (*image)[static_cast<std::size_t>(c)];
-        int i = c + 1;
-        if (auto* n = std::get_if<std::int64_t>(&v))
-            st.Bind(i, *n);
-        else if (auto* d = std::get_if<double>(&v))
-            st.Bind(i, *d);
-        else if (auto* s = std::get_if<std::string>(&v))
-            st.Bind(i, std::string_view(*s));
-        else if (auto* b = std::get_if<std::vector<unsigned char>>(&v))
-            st.BindBlob(i, std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
-        else
-            st.BindNull(i);
+    BindImage(*replaceImage_, *image, false);
+    replaceImage_->Exec();
+}
+
+void TIoTable::RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) {
+    if (image && rowExists && updateImage_) {
+        BindImage(*updateImage_, *image, true);
+        updateImage_->BindTextRef(1, id);
+        if (updateImage_->Exec() > 0) return;
     }
-    st.Exec();
+    WriteImage(id, image);
 }
 
 void TIoTable::DataRestored(const std::vector<std::string>& ids) {

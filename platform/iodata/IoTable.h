@@ -1,10 +1,10 @@
 #pragma once
 // Tables of a project database and the records that save themselves into them.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace iodata {
@@ -26,10 +26,51 @@ constexpr int saWrite = 0;     // write the record (extra-value records)
 constexpr int saWriteItem = 2; // write the record (bill items)
 
 // One stored row as SQLite holds it, column by column: the before or after image of a
-// recorded change.
-using TCellValue = std::variant<std::monostate, std::int64_t, double, std::string /*text*/,
-                                std::vector<unsigned char> /*blob*/>;
-using TRowImage = std::vector<TCellValue>;
+// recorded change. The cells are kept in one buffer (a type byte, then 8 bytes of an
+// integer or real, or a 4-byte length and the bytes of a text or blob), so an image costs
+// one allocation and two images compare with one memcmp.
+class TRowImage {
+public:
+    enum TCellType : unsigned char { ctNull = 0, ctInt = 1, ctFloat = 2, ctText = 3, ctBlob = 4 };
+    struct TCell {
+        TCellType Type = ctNull;
+        std::int64_t Int = 0;
+        double Float = 0;
+        std::string_view Bytes; // text or blob
+    };
+
+    void Clear() {
+        data_.clear();
+        count_ = 0;
+    }
+    void Reserve(std::size_t bytes) { data_.reserve(bytes); }
+    void AddNull();
+    void AddInt(std::int64_t v);
+    void AddFloat(double v);
+    // The cell a REAL column stores for the bound value (-0 reads back as 0).
+    void AddBoundFloat(double v) { AddFloat(v == 0 ? 0.0 : v); }
+    void AddText(std::string_view v);
+    void AddBlob(std::string_view v);
+    // The cell TStatement::BindBlob stores: NULL for empty bytes, else a blob.
+    void AddBoundBlob(std::string_view v);
+    // Appends a blob cell whose bytes the caller then appends to Buffer(); answers its start.
+    // EndBlob(start) closes the cell, making it NULL when no bytes were added (as
+    // AddBoundBlob does).
+    std::size_t BeginBlob();
+    std::string& Buffer() { return data_; }
+    void EndBlob(std::size_t start);
+
+    int ColumnCount() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    // Calls fn(const TCell&) for every cell in column order.
+    template <typename F> void ForEach(F&& fn) const;
+    std::vector<TCell> Cells() const;
+    bool operator==(const TRowImage& o) const { return count_ == o.count_ && data_ == o.data_; }
+
+private:
+    std::string data_;
+    int count_ = 0;
+};
 
 class TIoObject {
 public:
@@ -64,9 +105,15 @@ public:
     const char* SqlName() const { return sqlName_; }
     TIoTableClass TableClass() const { return class_; }
 
-    // Undo support: the stored row of the ID (empty optional image when absent).
+    // Undo support: the stored row of the ID; false (and an empty image) when absent.
     bool ReadImage(std::string_view id, TRowImage& image);
-    void WriteImage(std::string_view id, const TRowImage* image); // nullptr: delete the row
+    // Stores the image as the row of the ID (replacing any row), nullptr deletes the row.
+    void WriteImage(std::string_view id, const TRowImage* image);
+    // As WriteImage, for a caller that knows whether the row exists now: an existing row is
+    // rewritten in place, keeping its position in the table; a missing one is inserted.
+    void RestoreImage(std::string_view id, const TRowImage* image, bool rowExists);
+    // Column names of the stored row in image order (empty before PrepareImageStatements).
+    const std::vector<std::string>& ImageColumns() const { return imageColumns_; }
     // Called after an undo or redo rewrote rows of this table.
     virtual void DataRestored(const std::vector<std::string>& ids);
 
@@ -77,14 +124,49 @@ public:
 protected:
     // Prepares the image statements; call once the table's SQL table exists.
     void PrepareImageStatements();
+    // Binds the cells to ?1..?n in column order; with skipID, ID to ?1 and the others from ?2.
+    void BindImage(TStatement& st, const TRowImage& image, bool skipID);
 
 private:
     TIoModule& module_;
     const char* sqlName_;
     TIoTableClass class_;
-    std::unique_ptr<TStatement> selectImage_, deleteImage_, replaceImage_;
+    std::unique_ptr<TStatement> selectImage_, deleteImage_, replaceImage_, updateImage_;
     int columnCount_ = 0;
+    int idColumn_ = -1;              // image column of "ID"
+    std::size_t imageBytesHint_ = 0; // largest image read so far
+    std::vector<std::string> imageColumns_;
     std::vector<TIoMemTree*> trees_;
 };
+
+template <typename F> void TRowImage::ForEach(F&& fn) const {
+    const char* p = data_.data();
+    TCell c;
+    for (int i = 0; i < count_; ++i) {
+        c.Type = static_cast<TCellType>(static_cast<unsigned char>(*p++));
+        switch (c.Type) {
+        case ctInt:
+            std::memcpy(&c.Int, p, 8);
+            p += 8;
+            break;
+        case ctFloat:
+            std::memcpy(&c.Float, p, 8);
+            p += 8;
+            break;
+        case ctText:
+        case ctBlob: {
+            std::uint32_t n;
+            std::memcpy(&n, p, 4);
+            p += 4;
+            c.Bytes = std::string_view(p, n);
+            p += n;
+            break;
+        }
+        default:
+            break;
+        }
+        fn(static_cast<const TCell&>(c));
+    }
+}
 
 } // namespace iodata

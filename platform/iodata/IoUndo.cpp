@@ -4,12 +4,12 @@ namespace iodata {
 
 void TIoUndo::PerformUndo() {
     for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
-        it->Table->WriteImage(it->ID, it->HadBefore ? &it->Before : nullptr);
+        it->Table->RestoreImage(it->ID, it->HadBefore ? &it->Before : nullptr, it->HasAfter);
 }
 
 void TIoUndo::PerformRedo() {
     for (auto& c : changes_)
-        c.Table->WriteImage(c.ID, c.HasAfter ? &c.After : nullptr);
+        c.Table->RestoreImage(c.ID, c.HasAfter ? &c.After : nullptr, c.HadBefore);
 }
 
 } // namespace iodata

@@ -28,7 +28,16 @@ struct TIoUndoChange {
     bool HadBefore = false; // a row existed before the group
     bool HasAfter = false;  // a row exists after the group
     TRowImage Before, After;
+    // After already holds the stored row as it now is, so the group's end need not read it
+    // back. Set by a writer that wrote the whole row; every RecordBefore clears it.
+    bool AfterKnown = false;
+    // What the stored row was when RecordBefore answered this change, for its caller:
+    // srUnknown, srBefore (the before image, no row when !HadBefore) or srAfter (After).
+    int StoredAs = 0;
 };
+constexpr int srUnknown = 0;
+constexpr int srBefore = 1;
+constexpr int srAfter = 2;
 
 // Base of the data objects a caller hands to EndUndo.
 class TIoUndoData {

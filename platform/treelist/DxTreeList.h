@@ -209,8 +209,10 @@ public:
     // Returns the key after the key-down event (0 when a handler swallowed it).
     int KeyDown(int key, TShiftState shift);
     char32_t KeyPress(char32_t key);
-    void Click();
-    void DblClick();
+    using vcl::TWinControl::KeyDown;
+    using vcl::TWinControl::KeyPress;
+    void Click() override;
+    void DblClick() override;
 
     // ---- options kept for the renderer
     TFontInfo Font;

@@ -1,8 +1,65 @@
 #include "frame/InstBqArch.h"
 
+#include "suite/ProjectVariablesModule.h"
+#include "tbx/TBX.h"
+#include "tree/BQTreeMan.h"
+#include "ui/BQMainFrm.h"
+
 namespace quantor {
 
 TInstBqArch::TInstBqArch() = default;
 TInstBqArch::~TInstBqArch() = default;
+
+void TInstBqArch::AfterConstruction() {
+    TInstBQ::AfterConstruction();
+    ArchValue = 0;
+    if (TreeMan) {
+        TreeMan->AskUnknownBqCode = true;
+        TreeMan->CheckDupBqCode = false;
+        TreeMan->TypeBqCode = true;
+        TreeMan->ShowCodeSerial = true;
+        TreeMan->BoldDirect = true;
+        TreeMan->ZeroPrefixCodes = true;
+        TreeMan->InheritCostSys = true;
+        TreeMan->KeepAddiFeeLast = true;
+        TreeMan->KeepReduceLast = true;
+    }
+    if (TBQMainForm* form = MainForm()) {
+        form->SetMainResItemsVisible(true);
+        form->SetupArchColumns();
+        form->SetAddiFeeVisible(true);
+        form->btnViewToRoot->SetVisible(false);
+    }
+}
+
+int TInstBqArch::Initialize() {
+    const int result = TInstBQ::Initialize();
+    if (TreeMan && TreeMan->RootCaption.empty()) TreeMan->RootCaption = "单位工程";
+    return result;
+}
+
+iodata::TIoTableClass TInstBqArch::GetTableClass() {
+    return TInstBQ::GetTableClass();
+}
+
+int TInstBqArch::ReadRegionCategory() {
+    if (!ProjectVariablesModule) return 0;
+    std::string text;
+    ProjectVariablesModule->GetVarText("DQLB", text);
+    static const char* const names[] = {"一类地区", "二类地区", "三类地区", "四类地区"};
+    for (int i = 0; i < 4; ++i)
+        if (text == names[i]) return i + 1;
+    return 0;
+}
+
+bool TInstBqArch::Open() {
+    const bool result = TInstBQ::Open();
+    if (result) {
+        const int category = ReadRegionCategory();
+        if (TreeMan) TreeMan->RegionCategory = category;
+        SetRegionCategory(category);
+    }
+    return result;
+}
 
 } // namespace quantor

@@ -1,5 +1,7 @@
 #pragma once
-// TInstBqArch: the edition of the module object that the library's factory creates.
+// TInstBqArch: the edition of the module object that the library's factory creates. It
+// switches on the edition's tree-manager features, the additional-fee page and the main
+// material columns, and reads the project's region category after opening.
 #include "frame/InstBQ.h"
 
 namespace quantor {
@@ -8,6 +10,15 @@ class TInstBqArch : public TInstBQ {
 public:
     TInstBqArch();
     ~TInstBqArch() override;
+
+    /* 4 */ void AfterConstruction() override;
+    /* 5 */ int Initialize() override;
+    /* 10 */ bool Open() override;
+    /* 75 */ iodata::TIoTableClass GetTableClass() override;
+
+    // "一类地区" 1 .. "四类地区" 4 from the project variable "DQLB"; 0 for anything else and
+    // without the project-variables sibling.
+    int ReadRegionCategory();
 
     int ArchValue = 0; // set to 0 at creation, not otherwise used
 };

@@ -391,6 +391,28 @@ public:
     /* 28 */ virtual void GetRangeValue(double& Value, int Low, int High);
     /* 29 */ virtual void AdjustNumberValue(double& Value, const std::string& Text);
 
+    // --- module object hooks ---
+    // Operations the module object and the main window call whose bodies come with the
+    // editing, recalculation and undo code; until then they answer neutrally (see
+    // frame/InstBQTreeHooks.cpp), except LocateNode.
+    // Full recalculation; always true.
+    bool CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom30, bool RecalcExpressions);
+    // Recalculates the focused item (the fee view's request); the answer is the request's result.
+    bool CalcCurrent();
+    void RefreshRatAddiFees();
+    void SetFocusedQuantity(double Quantity);
+    void RefreshAttrText();
+    // Focuses the row of the item, or of its nearest ancestor with a row; an empty or unknown
+    // ID focuses the first row. FocusedID := ID. Nothing without a bill grid.
+    void LocateNode(const std::string& ID);
+    // The prefix of every undo caption of the bill.
+    void GetUndoPrefix(std::string& Text) const;
+    bool CanDelete(TGrid* Grid);
+    bool CanMoveUp(bool Detail);
+    bool CanMoveDown(bool Detail);
+    bool CanLevelUp(bool Detail);
+    bool CanLevelDown(bool Detail);
+
 protected:
     static TNode* NodeOf(const TRow* Row);
     // Writes a cell when the row's grid has the column (the lower list has fewer).

@@ -11,6 +11,9 @@ namespace quantor {
 namespace {
 
 constexpr char kEndOfText = '\t';
+// Brackets and signs nest through recursion; deeper nesting than any real expression is refused
+// as a syntax error instead of exhausting the stack.
+constexpr int kMaxNesting = 256;
 const char* const kSyntaxError = "语法错误";
 
 bool IsDigit(char c) {
@@ -161,6 +164,17 @@ private:
 
     double Factor(char prev) {
         if (error_) return 0;
+        if (depth_ >= kMaxNesting) {
+            error_ = true;
+            return 0;
+        }
+        ++depth_;
+        const double v = NestedFactor(prev);
+        --depth_;
+        return v;
+    }
+
+    double NestedFactor(char prev) {
         NextChar();
         CheckSyntax(prev);
         if (error_) return 0;
@@ -183,6 +197,7 @@ private:
     std::size_t position_ = 1; // 1-based index of the next character to read
     char current_ = ' ';
     bool error_ = false;
+    int depth_ = 0;
 };
 
 bool TCostParser::Calc(const std::string& expr, double& value) {

@@ -5,7 +5,8 @@
 //
 // Errors: a syntax error never raises; it sets ErrorText to "语法错误" and Calc answers false with
 // the value of the part evaluated so far. An exception from an event handler, or a result that is
-// not finite (overflow), gives the value 0 and false. A division by a value of magnitude at most
+// not finite (overflow), gives the value 0 and false. Brackets and signs nested more than 256 deep
+// are a syntax error. A division by a value of magnitude at most
 // 1e-12 is worth 0 and is no error.
 #include "rtl/Event.h"
 

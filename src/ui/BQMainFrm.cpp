@@ -12,6 +12,7 @@
 #include "suite/ResUsageModule.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
+#include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQAddiFeeFrm.h"
 #include "ui/BQAttrFrm.h"
@@ -111,6 +112,10 @@ void TBQMainForm::BindEvents() {
     btnOldStyle->OnClick.Bind(this, &TBQMainForm::btnOldStyleClick);
     sptBottom->OnMoved.Bind(this, &TBQMainForm::sptBottomMoved);
     sptBottom->OnCanResize.Bind(this, &TBQMainForm::sptBottomCanResize);
+    btnLocateTo->OnPopup.Bind(this, &TBQMainForm::btnLocateToPopup);
+    tlcBQCode->OnGetReferenceColumn.Bind(this, &TBQMainForm::tlcBQCodeGetReferenceColumn);
+    tlcBqLockPriceDisplay->OnGetReferenceColumn.Bind(this,
+                                                     &TBQMainForm::tlcBqLockPriceDisplayGetReferenceColumn);
 }
 
 TUserOptions* TBQMainForm::UserOptions() const {
@@ -146,19 +151,21 @@ std::vector<TBlockMan*> TBQMainForm::BlockMans() const {
 // neutral values (no filled tree, no code prefix).
 
 bool TBQMainForm::TreeFilled() const {
-    return false;
+    return TreeMan && TreeMan->Filled;
 }
 
 void TBQMainForm::TreeSetSingleList(bool Value) {
-    (void)Value;
+    if (TreeMan) TreeMan->SetSingleList(Value);
 }
 
 std::string TBQMainForm::TreeCodePrefix() const {
-    return {};
+    std::string prefix;
+    if (TreeMan && TreeMan->OnGetCodePrefix.Assigned()) TreeMan->OnGetCodePrefix(TreeMan, prefix);
+    return prefix;
 }
 
 std::uint8_t TBQMainForm::TreeTenderState() const {
-    return TreeMan ? TenderState : 0;
+    return TreeMan ? static_cast<std::uint8_t>(TreeMan->TenderState) : 0;
 }
 
 // ---- life cycle
@@ -388,6 +395,7 @@ void TBQMainForm::SetTenderState(std::uint8_t State) {
     if (BlockMan) BlockMan->TenderState = State;
     if (AttrForm) AttrForm->SetTenderState(State);
     if (OnlineQuoteControl) OnlineQuoteControl->SetQuoteEnabled(State != 1);
+    NotifyMoveState(false);
 }
 
 void TBQMainForm::SetAddiFeeVisible(bool Value) {
@@ -430,6 +438,7 @@ void TBQMainForm::SetFontSize(int Size) {
 void TBQMainForm::RefreshLayout() {
     pnlBottom->SetHeight(pnlBottom->Height() + 1);
     pnlBottom->SetHeight(pnlBottom->Height() - 1);
+    UpdateMoveState();
 }
 
 void TBQMainForm::OpenBottomPane() {
@@ -602,18 +611,7 @@ void TBQMainForm::sptBottomCanResize(vcl::TComponent*, int&, bool& Accept) {
     Accept = TreeTenderState() != 1;
 }
 
-// ---- events of the sub-forms
-// The window's reactions to these events come with the focus handling and the commands.
-
-void TBQMainForm::DoDetailUndo(vcl::TComponent*, int, bool, const std::string&) {}
-
-void TBQMainForm::AttrChanged(iodata::TBQItem*) {}
-
-void TBQMainForm::FeeRecalcRequested(bool&) {}
-
-void TBQMainForm::QuantitySheetChanged(vcl::TComponent*) {}
-
-void TBQMainForm::AddiFeesChanged(iodata::TBQRatAddiFeeItem*) {}
+// ---- events of the quotation control
 
 void TBQMainForm::ApplyOnlineQuote(vcl::TComponent*, rtl::TStream*) {}
 

@@ -12,6 +12,7 @@
 #include "contract/IntfMod.h"
 #include "forms/BQMainFrmLayout.h"
 #include "iodata/IoDataFwd.h"
+#include "treelist/DxTreeListNode.h"
 
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,41 @@ public:
     void ApplyOnlineQuoteToAll(vcl::TComponent* Sender, bool Apply);
     void CancelOnlineQuote(vcl::TComponent* Sender);
 
+    // ---- tree loading, focus and status line
+    // Applies the load-time column styles and bookmarks, fills the grids through the tree
+    // manager and, when that worked, builds the locate menu, the counts and the fee-method
+    // lists; the block managers are bound in either case. Answers the fill result.
+    bool LoadTree();
+    void UpdateCounts();
+    // All divisions and sub-divisions, depth first in tree order (each drop-down).
+    void RebuildLocateMenu();
+    // Re-reads each locate item's caption from its row, except in the norm method.
+    void RefreshLocateCaptions();
+    // The focus pipeline; nothing without a row or a connected project module.
+    void FocusedNodeChanged(treelist::TdxTreeList* Grid, treelist::TdxTreeListNode* Row,
+                            iodata::TBQItem* Item);
+    // Which detail pages are offered for the item's kind, their captions and the page kept.
+    void UpdateDetailPages(iodata::TBQItem* Item);
+    void RefreshCurrentInfo();
+    void RefreshSubForms();
+    void SetActiveList(treelist::TdxTreeList* Grid);
+    // Rebuilds both fee-method columns when the fee module's list differs from theirs.
+    void RefreshCostSysColumns();
+    void RefreshAttrTexts();
+    // The lower list counts as "detail" while it has the focus or its editor is active.
+    void UpdateMoveState();
+    // Fires the module's move-state event: bit 0 up, 1 down, 2 promote, 3 demote.
+    void NotifyMoveState(bool Detail);
+    // The editor column of a code cell (by the row's kind) and of a locked-price cell.
+    void tlcBQCodeGetReferenceColumn(treelist::TdxTreeListWrapperColumn* Sender,
+                                     treelist::TdxTreeListNode* Row,
+                                     treelist::TdxTreeListColumn*& EditorColumn);
+    void tlcBqLockPriceDisplayGetReferenceColumn(treelist::TdxTreeListWrapperColumn* Sender,
+                                                 treelist::TdxTreeListNode* Row,
+                                                 treelist::TdxTreeListColumn*& EditorColumn);
+    // The status line's text for an item (empty for nullptr).
+    void UpdateStatusLine(iodata::TBQItem* Item);
+
     // ---- what the module object and the window's handlers read
     int GetModuleID() const { return ModuleID; }
     bool IsNewStyle() const { return NewStyle; }
@@ -167,6 +203,13 @@ private:
     // The four block managers (those that exist).
     std::vector<TBlockMan*> BlockMans() const;
 
+    void BuildLocateMenu();
+    void LocateItemClick(vcl::TComponent* Sender);
+    void btnLocateToPopup(tbx::TTBCustomItem* Sender, bool FromLink);
+    // Sets the locate item at Index (created when the menu is shorter) to Row.
+    void SetLocateItem(int Index, treelist::TdxTreeListNode* Row);
+    void LoadAttrCases(iodata::TBQItem* Item);
+
     // What the window asks of the tree manager.
     bool TreeFilled() const;
     void TreeSetSingleList(bool Value);
@@ -208,6 +251,8 @@ private:
     bool SheetChanged = false;
     bool DebugMode = false;
     bool AddiFeeVisible = false;
+    // The rows of the locate items, by item index (an item's Tag holds its index).
+    std::vector<treelist::TNodeRef> LocateRows;
 };
 
 // The window's form class: a new main window, its FormCreate run.

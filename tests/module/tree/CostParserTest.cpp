@@ -130,3 +130,17 @@ TEST(CostParser, ParseLeadingFloatTakesLongestValidPrefix) {
     for (const auto& [text, want] : cases)
         EXPECT_DOUBLE_EQ(quantor::ParseLeadingFloat(text), want) << text;
 }
+
+TEST(CostParser, DeepNestingIsASyntaxErrorNotACrash) {
+    TCostParser parser;
+    double v = 1;
+    EXPECT_FALSE(parser.Calc(std::string(20000, '(') + "1", v));
+    EXPECT_EQ(parser.ErrorText, "语法错误");
+    std::string signs;
+    for (int i = 0; i < 20000; ++i)
+        signs += "-(";
+    EXPECT_FALSE(parser.Calc(signs + "1", v));
+    // Nesting of a realistic depth still evaluates.
+    EXPECT_TRUE(parser.Calc(std::string(100, '(') + "2" + std::string(100, ')') + "*3", v));
+    EXPECT_DOUBLE_EQ(v, 6);
+}

@@ -250,6 +250,115 @@ TEST_F(IoModuleTest, GroupThatChangedNothingLeavesNoStep) {
     EXPECT_TRUE(m.CanRedo());
 }
 
+// Keeps the changes of the last ended group.
+struct ChangeKeeper : TIoUndo {
+    static inline std::vector<TIoUndoChange> seen;
+    void BeforeAddData(const TIoUndoChange& c) override { seen.push_back(c); }
+    void BeforeDeleteData(const TIoUndoChange& c) override { seen.push_back(c); }
+    void BeforeModifyData(const TIoUndoChange& c) override { seen.push_back(c); }
+};
+
+TEST_F(IoModuleTest, AfterImagesTakenFromTheSaveMatchTheStoredRows) {
+    struct Case {
+        const char* what;
+        void (*edit)(TBQItem&);
+    };
+    const Case cases[] = {
+        {"negative zero reads back as zero", [](TBQItem& i) { i.Quantity = -0.0; }},
+        {"empty texts", [](TBQItem& i) { i.Name.clear(), i.Code.clear(); }},
+        {"emptied stream", [](TBQItem& i) { i.ResUsage().Items.clear(); }},
+        {"large integral real", [](TBQItem& i) { i.Total = 9007199254740992.0; }},
+        {"undecoded streams", [](TBQItem& i) { i.Seq = 77; }},
+        {"new row", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChangeKeeper::seen.clear();
+        Add("0", 1, 5);
+        std::unique_ptr<TBQItem> item = c.edit ? table->LoadItem(kept.back()->ID) : table->NewItem();
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(m.BeginUndo(UndoClassOf<ChangeKeeper>(), 120, c.what));
+        if (c.edit) c.edit(*item);
+        ASSERT_TRUE(item->Save(2));
+        ASSERT_TRUE(m.EndUndo());
+        ASSERT_EQ(ChangeKeeper::seen.size(), 1u);
+        TRowImage stored;
+        ASSERT_TRUE(table->ReadImage(item->ID, stored));
+        EXPECT_TRUE(ChangeKeeper::seen[0].After == stored);
+        EXPECT_TRUE(ChangeKeeper::seen[0].HasAfter);
+    }
+}
+
+TEST_F(IoModuleTest, SavingAnUnchangedRowWritesNothingAndRecordsNoChange) {
+    TBQItem* a = Add("0", 1, 1);
+    TBQItem* b = Add("0", 2, 2);
+    ChangeKeeper::seen.clear();
+    ASSERT_TRUE(m.BeginUndo(UndoClassOf<ChangeKeeper>(), 120, "one of two"));
+    int writes = sqlite3_total_changes(m.Db());
+    ASSERT_TRUE(a->Save(2));
+    EXPECT_EQ(sqlite3_total_changes(m.Db()), writes);
+    b->Name = "changed";
+    ASSERT_TRUE(b->Save(2));
+    ASSERT_TRUE(a->Save(2)); // again, still unchanged
+    ASSERT_TRUE(m.EndUndo());
+    ASSERT_EQ(ChangeKeeper::seen.size(), 1u);
+    EXPECT_EQ(ChangeKeeper::seen[0].ID, b->ID);
+}
+
+TEST_F(IoModuleTest, RowWrittenSeveralWaysInOneGroupUndoesToItsFirstImage) {
+    TBQItem* a = Add("0", 1, 1);
+    auto before = Snapshot(*table);
+    ASSERT_TRUE(m.BeginUndo(nullptr, 120, "twice"));
+    a->Name = "first";
+    ASSERT_TRUE(a->Save(2));
+    a->CostCalc().Labour = 5;
+    ASSERT_TRUE(a->Save(2));
+    a->Seq = 9; // a partial write after the whole-row writes
+    ASSERT_TRUE(table->SaveSeq({a}));
+    table->SetOnlySaveBranchQty(true);
+    a->Quantity = 321;
+    ASSERT_TRUE(a->Save(2));
+    table->SetOnlySaveBranchQty(false);
+    ASSERT_TRUE(m.EndUndo());
+    auto after = Snapshot(*table);
+    auto stored = table->LoadItem(a->ID);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Seq, 9);
+    EXPECT_EQ(stored->Quantity, 321);
+    ASSERT_TRUE(m.Undo());
+    EXPECT_EQ(Snapshot(*table), before);
+    ASSERT_TRUE(m.Redo());
+    EXPECT_EQ(Snapshot(*table), after);
+}
+
+TEST_F(IoModuleTest, StreamsNeverDecodedAreWrittenBackByteForByte) {
+    TBQItem* a = Add("0", 1, 1);
+    // Bytes this program would not produce: kept as they are, since nothing decoded them.
+    static const char kOdd[] = "\x01\x02\x03 not a relation list";
+    const std::string odd(kOdd, sizeof kOdd); // with its trailing zero byte
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m.Db(), "UPDATE BQItem SET Relations=?1 WHERE ID=?2", -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(st, 1, odd.data(), static_cast<int>(odd.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, a->ID.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    }
+    auto item = table->LoadItem(a->ID);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(m.BeginUndo(nullptr, 120, "rename"));
+    item->Name = "renamed";
+    ASSERT_TRUE(item->Save(2));
+    ASSERT_TRUE(m.EndUndo());
+    auto back = table->LoadItem(a->ID);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Name, "renamed");
+    EXPECT_EQ(back->RelationsLazy().Bytes(), odd);
+    ASSERT_TRUE(m.Undo());
+    EXPECT_EQ(table->LoadItem(a->ID)->RelationsLazy().Bytes(), odd);
+}
+
 TEST_F(IoModuleTest, MisuseIsRefusedAndLogged) {
     TBQItem* a = Add("0", 1, 1);
     EXPECT_FALSE(m.EndUndo());

@@ -1,0 +1,514 @@
+// The main window's side of loading the bill and of every focus change: the counts, the
+// locate menu, the fee-method columns, the detail pages, the status line, the move state and
+// the small events of the docked sub-forms.
+#include "contract/IntfBQ.h"
+#include "frame/AppFuncs.h"
+#include "iodata/IoMemTree.h"
+#include "iodata/IoModule.h"
+#include "iodata/IoUndo.h"
+#include "pages/NxPageControl.h"
+#include "rtl/Convert.h"
+#include "rtl/StringList.h"
+#include "suite/FeeCalcModule.h"
+#include "suite/LibraryModule.h"
+#include "suite/PricingSchemeModule.h"
+#include "tbx/TBX.h"
+#include "tools/BqBlockMan.h"
+#include "tree/BQColumns.h"
+#include "tree/BQTreeMan.h"
+#include "treelist/DxTreeList.h"
+#include "treelist/DxTreeListColumn.h"
+#include "ui/BQAddiFeeFrm.h"
+#include "ui/BQAttrFrm.h"
+#include "ui/BQBookMarks.h"
+#include "ui/BQMainFrm.h"
+#include "vcl/StdCtrls.h"
+
+namespace quantor {
+
+namespace {
+
+// Page indexes of pgcRatDetail.
+enum TDetailPage {
+    dpResUsage = 0,
+    dpMainRes = 1,
+    dpConv = 2,
+    dpCost = 3,
+    dpIncFee = 4,
+    dpRatDesc = 5,
+    dpRatBPrice = 6,
+    dpCalcResult = 7,
+    dpExpress = 8,
+    dpOnline = 9,
+};
+
+constexpr int KindMask = 0x7F;
+constexpr int FeeItemSubType = 20;
+
+iodata::TIoMemNode* NodeOfRow(const treelist::TdxTreeListNode* Row) {
+    return Row ? static_cast<iodata::TIoMemNode*>(Row->Data()) : nullptr;
+}
+
+iodata::TBQItem* ItemOfRow(const treelist::TdxTreeListNode* Row) {
+    iodata::TIoMemNode* node = NodeOfRow(Row);
+    return node ? node->Item() : nullptr;
+}
+
+std::string F(double X) {
+    return rtl::Format("%.3f", X);
+}
+
+std::string N(double X) {
+    return FormatNumber(2, false, X);
+}
+
+bool PageIn(int Page, std::initializer_list<int> Pages) {
+    for (int p : Pages)
+        if (p == Page) return true;
+    return false;
+}
+
+// The step of a docked detail form's edit: its page, to show again on undo.
+class TDetailUndoStepData : public iodata::TIoUndoData {
+public:
+    TDetailUndoStepData(TIntfMod* Module, int PageIndex) : Module(Module), PageIndex(PageIndex) {}
+    TIntfMod* Module;
+    int PageIndex;
+};
+
+} // namespace
+
+// ---- loading
+
+bool TBQMainForm::LoadTree() {
+    if (TreeMan) TreeMan->OnAttrTextEdited = [this](TBQTreeMan*) { RefreshAttrTexts(); };
+
+    for (treelist::TdxTreeListButtonColumn* column : {tlcBqBase, tlcRationBase}) {
+        column->Buttons.clear();
+        column->ButtonStyle = treelist::TShowButtonStyle::sbDefault;
+    }
+    tlcBQCodeBranch->ButtonStyle = treelist::TShowButtonStyle::sbAlways;
+
+    if (TreeMan && BookMarks) TreeMan->OnMarkedNodeSync.Clear();
+
+    bool result = false;
+    if (TreeMan) {
+        TreeMan->SetSingleList(!NewStyle);
+        result = TreeMan->FillTree();
+    }
+    if (result) {
+        BuildLocateMenu();
+        UpdateCounts();
+        RefreshCostSysColumns();
+        if (AttrForm) AttrForm->ProjectModule = ProjectModule;
+    }
+    for (TBlockMan* man : BlockMans()) {
+        man->UserOptions = UserOptions();
+        man->SetTreeMan(TreeMan);
+        man->ProjectModule = ProjectModule;
+    }
+    return result;
+}
+
+void TBQMainForm::UpdateCounts() {
+    if (!TreeMan) return;
+    lbBillCount->SetCaption("清单：" + std::to_string(TreeMan->BQCount));
+    lbRationCount->SetCaption("定额: " + std::to_string(TreeMan->RationCount));
+}
+
+// ---- locate menu
+
+void TBQMainForm::SetLocateItem(int Index, treelist::TdxTreeListNode* Row) {
+    tbx::TTBCustomItem* item = btnLocateTo->Items(Index);
+    if (!item) {
+        item = btnLocateTo->AddNew<tbx::TTBXItem>();
+        item->OnClick.Bind(this, &TBQMainForm::LocateItemClick);
+    }
+    item->SetCaption(Row->Strings(tlcBQName->Index()));
+    item->SetBold(true);
+    item->Tag = Index;
+    if (static_cast<int>(LocateRows.size()) <= Index) LocateRows.resize(static_cast<std::size_t>(Index) + 1);
+    LocateRows[static_cast<std::size_t>(Index)] = treelist::TNodeRef(Row);
+}
+
+void TBQMainForm::BuildLocateMenu() {
+    if (tlBQ->Count() == 0) return;
+    treelist::TdxTreeListNode* root = tlBQ->Items(0);
+    if (!root->HasChildren()) return;
+    btnLocateTo->Clear();
+    LocateRows.clear();
+    int index = 0;
+    for (int i = 0; i < root->Count(); ++i) {
+        treelist::TdxTreeListNode* row = root->Items(i);
+        if (row->Data()) SetLocateItem(index++, row);
+    }
+}
+
+void TBQMainForm::RebuildLocateMenu() {
+    std::vector<treelist::TdxTreeListNode*> rows;
+    for (treelist::TdxTreeListNode* row = tlBQ->Count() > 0 ? tlBQ->Items(0) : nullptr; row;
+         row = row->GetNext()) {
+        const iodata::TBQItem* item = ItemOfRow(row);
+        const int kind = item ? (item->Kind & KindMask) : -1;
+        if (kind == 1 || kind == 2) rows.push_back(row);
+    }
+    while (btnLocateTo->Count() > static_cast<int>(rows.size()))
+        btnLocateTo->Delete(btnLocateTo->Count() - 1);
+    LocateRows.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        SetLocateItem(static_cast<int>(i), rows[i]);
+}
+
+void TBQMainForm::RefreshLocateCaptions() {
+    if (PricingMode == 1) return;
+    for (int i = 0; i < btnLocateTo->Count(); ++i) {
+        tbx::TTBCustomItem* item = btnLocateTo->Items(i);
+        const auto tag = static_cast<std::size_t>(item->Tag);
+        treelist::TdxTreeListNode* row = tag < LocateRows.size() ? LocateRows[tag].Get() : nullptr;
+        if (row) item->SetCaption(row->Strings(tlcBQName->Index()));
+    }
+}
+
+void TBQMainForm::LocateItemClick(vcl::TComponent* Sender) {
+    auto* item = dynamic_cast<tbx::TTBCustomItem*>(Sender);
+    if (!item) return;
+    const auto tag = static_cast<std::size_t>(item->Tag);
+    treelist::TdxTreeListNode* row = tag < LocateRows.size() ? LocateRows[tag].Get() : nullptr;
+    if (!row) return;
+    tlBQ->ClearSelection();
+    row->MakeVisible();
+    row->SetSelected(true);
+    row->SetFocused(true);
+}
+
+void TBQMainForm::btnLocateToPopup(tbx::TTBCustomItem*, bool) {
+    RebuildLocateMenu();
+}
+
+// ---- fee-method lists
+
+void TBQMainForm::RefreshCostSysColumns() {
+    if (!FeeCalcModule) return;
+    rtl::TStringList current;
+    for (int i = 0; i < tlcBqCostCalcID->Descriptions.Count(); ++i) {
+        const int id = rtl::StrToIntDef(tlcBqCostCalcID->Values[i], 0);
+        current.Add(tlcBqCostCalcID->Descriptions[i],
+                    reinterpret_cast<void*>(static_cast<std::intptr_t>(id)));
+    }
+    rtl::TStringList methods;
+    FeeCalcModule->GetCostSysList(methods, ModuleID);
+    if (methods.Text() == current.Text()) return;
+    for (treelist::TdxTreeListImageColumn* column : {tlcBqCostCalcID, tlcRationCostCalcID}) {
+        column->ClearEntries();
+        for (int i = 0; i < methods.Count(); ++i) {
+            const auto id = reinterpret_cast<std::intptr_t>(methods.Objects(i));
+            column->ImageIndexes.Add(std::to_string(i));
+            column->Values.Add(std::to_string(id));
+            column->Descriptions.Add(methods[i]);
+        }
+        column->ShowDescription = true;
+    }
+}
+
+// ---- focus pipeline
+
+void TBQMainForm::FocusedNodeChanged(treelist::TdxTreeList* Grid, treelist::TdxTreeListNode* Row,
+                                     iodata::TBQItem* Item) {
+    if (!Row || !ProjectModule || !ProjectModule->Connected()) return;
+    UpdateDetailPages(Item);
+
+    treelist::TdxTreeList* owner = Row->Owner();
+    btnBqDelete2->SetEnabled(TreeFilled() && TreeMan->CanDelete(owner));
+    UpdateMoveState();
+
+    iodata::TBQItem* sheetItem = NewStyle && TreeMan ? TreeMan->FocusedItem : Item;
+    (void)sheetItem; // the quantity sheet and the fee page are handed their item by their own code
+    if (AddiFeeForm) {
+        AddiFeeForm->SetProjectModule(ProjectModule);
+        AddiFeeForm->SetOwnerModule(Module);
+    }
+
+    if (Item && TreeMan && TreeMan->FocusedItem) {
+        const bool ration = (TreeMan->FocusedItem->Kind & KindMask) == 5;
+        const std::string text = ration ? TreeMan->FocusedItem->Description : std::string();
+        memRatDesc->SetText(text);
+        memRatDesc1->SetText(text);
+    }
+
+    UpdateStatusLine(Item);
+
+    if (owner && owner->Focused()) {
+        if (EditMan) {
+            (void)Grid; // the formula bar follows the grid that holds the row
+        }
+    }
+
+    if (PricingSchemeModule && Item && owner == tlBQ) LoadAttrCases(Item);
+
+    if (LibraryModule && Item && (Item->Kind & KindMask) == 3) {
+        std::string library;
+        LibraryModule->GetCurrentLibrary(library);
+        if (library != Item->SourceLib) LibraryModule->SetCurrentLibrary(Item->SourceLib, std::string());
+        std::string rule, hint;
+        LibraryModule->GetAttrGuide(false, Item->Code, Item->Name, rule, hint);
+    }
+}
+
+void TBQMainForm::LoadAttrCases(iodata::TBQItem* Item) {
+    const int kind = Item->Kind & KindMask;
+    if (kind != 1 && kind != 3) return;
+    std::string text;
+    std::vector<std::string> cases;
+    PricingSchemeModule->GetAttrCases(kind == 1, Item->Code, Item->Name, text, cases);
+}
+
+void TBQMainForm::UpdateDetailPages(iodata::TBQItem* Item) {
+    if (!Item) return;
+    const int page = pgcRatDetail->ActivePageIndex();
+    auto select = [](tbx::TTBCustomItem* item) { item->Click(); };
+
+    if (Item->SubType == FeeItemSubType) {
+        for (tbx::TTBCustomItem* item :
+             {static_cast<tbx::TTBCustomItem*>(btnResUseage),
+              static_cast<tbx::TTBCustomItem*>(btnResUseageMain), static_cast<tbx::TTBCustomItem*>(btnBQConv),
+              static_cast<tbx::TTBCustomItem*>(btnBQIncFee), static_cast<tbx::TTBCustomItem*>(btnBqOnline),
+              static_cast<tbx::TTBCustomItem*>(btnBqOnline1), static_cast<tbx::TTBCustomItem*>(btnExpress),
+              static_cast<tbx::TTBCustomItem*>(btnRatDesc), static_cast<tbx::TTBCustomItem*>(btnRatBPrice)})
+            item->SetVisible(false);
+        btnBQCost->SetVisible(true);
+        if (!PageIn(page, {dpRatDesc, dpRatBPrice})) select(btnBQCost);
+        return;
+    }
+
+    const int kind = Item->Kind & KindMask;
+    btnResUseage->SetVisible(true);
+    btnResUseageMain->SetVisible(true);
+    btnBQConv->SetVisible(kind == 5 || kind == 6);
+    btnBQCost->SetVisible(kind == 5 || kind == 6);
+    btnBQIncFee->SetVisible(kind == 5 && AddiFeeVisible);
+    btnRatDesc->SetVisible(kind == 5);
+    btnRatBPrice->SetVisible(kind == 5);
+    btnExpress->SetVisible(kind != 1 && kind != 4);
+    btnBqOnline->SetVisible(kind == 3 && OnlineQuoteControl && !NewStyle);
+    btnBqOnline1->SetVisible(kind == 3 && OnlineQuoteControl);
+
+    auto captions = [this](const char* usage, const char* main) {
+        btnResUseage->SetCaption(usage);
+        btnResUseageMain->SetCaption(main);
+    };
+    switch (kind) {
+    case 0:
+        captions("项目工料机", "项目主材设备");
+        if (!PageIn(page, {dpResUsage, dpMainRes, dpExpress})) select(btnResUseage);
+        break;
+    case 1:
+    case 2:
+        captions("分部工料机", "分部主材设备");
+        select(btnResUseage);
+        break;
+    case 3:
+        captions("清单工料机", "清单主材设备");
+        if (!PageIn(page, {dpResUsage, dpMainRes, dpExpress, dpOnline})) select(btnResUseage);
+        break;
+    case 4:
+        captions("工程内容工料机", "工程内容主材设备");
+        if (!PageIn(page, {dpResUsage, dpMainRes})) select(btnResUseage);
+        break;
+    case 5:
+        if (Item->DirectFlag) {
+            for (tbx::TTBCustomItem* item :
+                 {static_cast<tbx::TTBCustomItem*>(btnResUseage),
+                  static_cast<tbx::TTBCustomItem*>(btnResUseageMain),
+                  static_cast<tbx::TTBCustomItem*>(btnBQConv), static_cast<tbx::TTBCustomItem*>(btnBQCost),
+                  static_cast<tbx::TTBCustomItem*>(btnBQIncFee)})
+                item->SetVisible(false);
+            if (!PageIn(page, {dpRatDesc, dpRatBPrice, dpExpress})) select(btnRatDesc);
+        } else {
+            captions("子目工料机", "子目主材设备");
+            if (PageIn(page, {dpCalcResult, dpOnline})) select(btnResUseage);
+        }
+        break;
+    case 6:
+    case 8:
+        captions("子目工料机", "子目主材设备");
+        if (!PageIn(page, {dpResUsage, dpMainRes, dpExpress})) select(btnResUseage);
+        break;
+    default:
+        break;
+    }
+}
+
+void TBQMainForm::UpdateStatusLine(iodata::TBQItem* Item) {
+    if (!Item) {
+        lblStatus->SetCaption(std::string());
+        return;
+    }
+    const std::string head = "项目编码: " + Item->Code;
+    switch (Item->Kind & KindMask) {
+    case 0:
+    case 1:
+        lblStatus->SetCaption(head + "  合价:" + F(Item->Total));
+        break;
+    case 3:
+    case 4: {
+        double labour = 0, material = 0, machine = 0, manage = 0, profit = 0;
+        try {
+            const iodata::TCostCalcStream& cost = Item->CostCalc();
+            labour = cost.Labour;
+            material = cost.Material;
+            machine = cost.Machine;
+            manage = cost.ManageFee;
+            profit = cost.Profit;
+        } catch (const std::exception&) {
+            // an unreadable cost record shows zero amounts
+        }
+        lblStatus->SetCaption(head + "  单价:" + F(Item->Price) + "  合价:" + F(Item->Total) +
+                              "  人工:" + F(labour) + "  材料:" + F(material) + "  机械:" + F(machine) +
+                              "  管理费:" + F(manage) + "  利润:" + F(profit));
+        break;
+    }
+    case 5: {
+        if (!TreeMan || !TreeMan->OnFillRatCostRec.Assigned()) break;
+        iodata::TRatCostRec rec;
+        TreeMan->OnFillRatCostRec(Item, rec);
+        double manage = 0;
+        try {
+            manage = Item->CostCalc().CalcTree.GetTotalByCode("GLF");
+        } catch (const std::exception&) {
+            manage = 0;
+        }
+        lblStatus->SetCaption(head + "  单价:" + N(Item->Price) + "  合价:" + N(Item->Total) +
+                              "  人工:" + N(rec.Labour) + "  材料:" + N(rec.Material) +
+                              "  主材:" + N(rec.MainMaterial) + "  设备:" + N(rec.Equipment) +
+                              "  机械:" + N(rec.Machine) + "  管理费:" + N(manage));
+        break;
+    }
+    default:
+        lblStatus->SetCaption(head + "  单价:" + F(Item->Price) + "  合价:" + F(Item->Total));
+        break;
+    }
+}
+
+// ---- move state
+
+void TBQMainForm::UpdateMoveState() {
+    NotifyMoveState(tlRation->Focused() || tlRation->State() == treelist::TTreeListState::Editing);
+}
+
+void TBQMainForm::NotifyMoveState(bool Detail) {
+    auto* module = dynamic_cast<TIntfBQ*>(Module);
+    if (!module) return;
+    int flags = 0;
+    if (TreeMan) {
+        if (TreeMan->CanMoveUp(Detail)) flags |= 1;
+        if (TreeMan->CanMoveDown(Detail)) flags |= 2;
+        if (TreeMan->CanLevelUp(Detail)) flags |= 4;
+        if (TreeMan->CanLevelDown(Detail)) flags |= 8;
+    }
+    module->DoMoveStateChanged(this, flags);
+}
+
+void TBQMainForm::SetActiveList(treelist::TdxTreeList* Grid) {
+    ActiveList = Grid;
+    if (Grid) NotifyMoveState(Grid == tlRation);
+}
+
+void TBQMainForm::RefreshCurrentInfo() {
+    if (TreeMan && TreeMan->FocusedItem) UpdateStatusLine(TreeMan->FocusedItem);
+}
+
+void TBQMainForm::RefreshSubForms() {
+    if (SheetChanged) {
+        SheetChanged = false;
+        return;
+    }
+    if (AddiFeeForm) AddiFeeForm->Invalidate();
+}
+
+// ---- events of the sub-forms
+
+void TBQMainForm::DoDetailUndo(vcl::TComponent*, int PageIndex, bool Begin, const std::string& Caption) {
+    if (!ProjectModule) return;
+    if (Begin) {
+        std::string caption = Caption;
+        if (caption.empty()) {
+            std::string prefix = "分部分项 - ";
+            if (TreeMan) TreeMan->GetUndoPrefix(prefix);
+            caption = prefix + "组成修改";
+        }
+        ProjectModule->BeginUndo(iodata::UndoClassOf<iodata::TIoUndo>(), ModuleID, caption);
+    } else {
+        ProjectModule->EndUndo(std::make_unique<TDetailUndoStepData>(Module, PageIndex));
+    }
+}
+
+void TBQMainForm::AttrChanged(iodata::TBQItem* Item) {
+    if (!Item) return;
+    if (TreeMan) TreeMan->RefreshAttrText();
+    tlcBqAttrstr->SetWidth(tlcBqAttrstr->Width() + 1);
+    tlcBqAttrstr->SetWidth(tlcBqAttrstr->Width() - 1);
+}
+
+void TBQMainForm::RefreshAttrTexts() {
+    if (AttrForm) AttrForm->Invalidate();
+}
+
+void TBQMainForm::FeeRecalcRequested(bool& Result) {
+    Result = TreeMan && TreeMan->CalcCurrent();
+}
+
+void TBQMainForm::QuantitySheetChanged(vcl::TComponent*) {
+    if (!TreeMan || !TreeMan->FocusedItem) return;
+    SheetChanged = true;
+    double total = 0;
+    try {
+        total = TreeMan->FocusedItem->Express().Total();
+    } catch (const std::exception&) {
+        SheetChanged = false;
+        return;
+    }
+    TreeMan->KeepQtyExpr = true;
+    TreeMan->SetFocusedQuantity(total);
+    TreeMan->KeepQtyExpr = false;
+}
+
+void TBQMainForm::AddiFeesChanged(iodata::TBQRatAddiFeeItem*) {
+    if (TreeMan) TreeMan->RefreshRatAddiFees();
+    if (AddiFeeForm) AddiFeeForm->Invalidate();
+}
+
+// ---- reference columns
+
+void TBQMainForm::tlcBQCodeGetReferenceColumn(treelist::TdxTreeListWrapperColumn*,
+                                              treelist::TdxTreeListNode* Row,
+                                              treelist::TdxTreeListColumn*& EditorColumn) {
+    if (!Row || Row->Values(bqcol::Kind).IsEmpty()) return;
+    switch (static_cast<int>(Row->Values(bqcol::Kind).AsInt()) & KindMask) {
+    case 1:
+        EditorColumn = tlcBQCodeBranch;
+        break;
+    case 3:
+        EditorColumn = tlcBQCodeBq;
+        break;
+    case 4:
+    case 6:
+        EditorColumn = tlcBQCodeRation;
+        break;
+    case 5:
+        EditorColumn = PricingMode == 1 ? static_cast<treelist::TdxTreeListColumn*>(tlcBQCodeBq)
+                                        : static_cast<treelist::TdxTreeListColumn*>(tlcBQCodeRation);
+        break;
+    default:
+        break;
+    }
+}
+
+void TBQMainForm::tlcBqLockPriceDisplayGetReferenceColumn(treelist::TdxTreeListWrapperColumn*,
+                                                          treelist::TdxTreeListNode* Row,
+                                                          treelist::TdxTreeListColumn*& EditorColumn) {
+    if (!Row || !TreeMan || Row->Values(bqcol::Kind).IsEmpty()) return;
+    const int kind = static_cast<int>(Row->Values(bqcol::Kind).AsInt()) & KindMask;
+    if (kind == 3 && Row->Strings(bqcol::DirectFlag) != "True") EditorColumn = tlcBqLockPrice;
+}
+
+} // namespace quantor

@@ -1,0 +1,166 @@
+#include "../../frame/module/ModuleFixture.h"
+
+#include "iodata/IoMemTree.h"
+#include "pages/NxPageControl.h"
+#include "tbx/TBX.h"
+#include "tree/BQColumns.h"
+#include "tree/BQTreeMan.h"
+#include "treelist/DxTreeList.h"
+#include "treelist/DxTreeListColumn.h"
+#include "ui/BQMainFrm.h"
+#include "vcl/StdCtrls.h"
+
+namespace moduletest {
+namespace {
+
+class WindowFixture : public ModuleFixture {
+protected:
+    void SetUp() override {
+        CreateAndOpen();
+        form = module->MainForm();
+        ASSERT_NE(form, nullptr);
+    }
+    iodata::TBQItem Item(int kind, const std::string& code) {
+        iodata::TBQItem item;
+        item.Kind = kind;
+        item.Code = code;
+        return item;
+    }
+    void Focus(iodata::TBQItem& item) { form->FocusedNodeChanged(form->tlBQ, form->tlBQ->Items(0), &item); }
+    quantor::TBQMainForm* form = nullptr;
+};
+
+TEST_F(WindowFixture, StatusLineOfADivisionAndABillItemShowsThreeDecimals) {
+    iodata::TBQItem division = Item(1, "0101");
+    division.Total = 1234.5;
+    Focus(division);
+    EXPECT_EQ(form->lblStatus->Caption(), "项目编码: 0101  合价:1234.500");
+
+    iodata::TBQItem bill = Item(3, "010101001001");
+    bill.Price = 12.5;
+    bill.Total = 0;
+    bill.CostCalc().Labour = 3;
+    bill.CostCalc().Profit = 0.25;
+    Focus(bill);
+    EXPECT_EQ(form->lblStatus->Caption(),
+              "项目编码: 010101001001  单价:12.500  合价:0.000  人工:3.000  材料:0.000"
+              "  机械:0.000  管理费:0.000  利润:0.250");
+}
+
+TEST_F(WindowFixture, StatusLineOfANormItemNeedsTheCostRecordEvent) {
+    iodata::TBQItem division = Item(1, "01");
+    Focus(division);
+    const std::string before = form->lblStatus->Caption();
+    iodata::TBQItem ration = Item(5, "A1-1");
+    ration.Price = 100;
+    ration.Total = 250.126;
+    Focus(ration);
+    EXPECT_EQ(form->lblStatus->Caption(), before);
+
+    module->TreeMan->OnFillRatCostRec = [](iodata::TBQItem*, iodata::TRatCostRec& rec) {
+        rec.Labour = 40;
+        rec.MainMaterial = 1.5;
+    };
+    Focus(ration);
+    EXPECT_EQ(form->lblStatus->Caption(),
+              "项目编码: A1-1  单价:100.00  合价:250.13  人工:40.00  材料:  主材:1.50"
+              "  设备:  机械:  管理费:");
+    form->UpdateStatusLine(nullptr);
+    EXPECT_EQ(form->lblStatus->Caption(), "");
+}
+
+TEST_F(WindowFixture, DetailPagesFollowTheKindAndKeepTheirPage) {
+    struct Case {
+        int kind, subType;
+        bool direct;
+        int pageBefore, pageAfter;
+        const char* usageCaption;
+    } cases[] = {
+        {5, 20, false, 5, 5, nullptr}, // fee item on 定额说明 stays
+        {5, 20, false, 0, 3, nullptr}, // fee item elsewhere: 子目取费
+        {4, 0, false, 8, 0, "工程内容工料机"}, {3, 0, false, 9, 9, "清单工料机"},
+        {3, 0, false, 2, 0, "清单工料机"},     {5, 0, true, 0, 5, nullptr}, // direct norm item: 定额说明
+        {5, 0, true, 8, 8, nullptr},           {5, 0, false, 7, 0, "子目工料机"},
+        {1, 0, false, 8, 0, "分部工料机"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.subType) + " from " +
+                     std::to_string(c.pageBefore));
+        form->pgcRatDetail->SetActivePageIndex(c.pageBefore);
+        iodata::TBQItem item = Item(c.kind, "X");
+        item.SubType = c.subType;
+        item.DirectFlag = c.direct;
+        form->UpdateDetailPages(&item);
+        EXPECT_EQ(form->pgcRatDetail->ActivePageIndex(), c.pageAfter);
+        if (c.usageCaption) {
+            EXPECT_EQ(form->btnResUseage->Caption(), c.usageCaption);
+        }
+        if (c.subType == 20) {
+            EXPECT_FALSE(form->btnResUseage->Visible());
+            EXPECT_TRUE(form->btnBQCost->Visible());
+        }
+        if (c.direct) {
+            EXPECT_FALSE(form->btnResUseage->Visible());
+            EXPECT_FALSE(form->btnBQCost->Visible());
+            EXPECT_TRUE(form->btnRatDesc->Visible());
+        }
+    }
+}
+
+TEST_F(WindowFixture, CodeCellsAreEditedThroughTheColumnOfTheirKind) {
+    treelist::TdxTreeListNode* row = form->tlBQ->Items(0);
+    struct Case {
+        int kind, mode;
+        treelist::TdxTreeListColumn* editor;
+    } cases[] = {
+        {1, 0, form->tlcBQCodeBranch},
+        {3, 0, form->tlcBQCodeBq},
+        {4, 0, form->tlcBQCodeRation},
+        {6, 0, form->tlcBQCodeRation},
+        {5, 0, form->tlcBQCodeRation},
+        {5, 1, form->tlcBQCodeBq},
+        {2, 0, nullptr},
+        {0x83, 0, form->tlcBQCodeBq},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        form->SetPricingMode(static_cast<std::uint8_t>(c.mode));
+        row->SetValues(quantor::bqcol::Kind, rtl::Variant(static_cast<std::int64_t>(c.kind)));
+        treelist::TdxTreeListColumn* editor = nullptr;
+        form->tlcBQCodeGetReferenceColumn(form->tlcBQCode, row, editor);
+        EXPECT_EQ(editor, c.editor);
+    }
+    // A locked-price cell of a bill item that is not a direct-entry row uses the check column.
+    row->SetValues(quantor::bqcol::Kind, rtl::Variant(static_cast<std::int64_t>(3)));
+    row->SetValues(quantor::bqcol::DirectFlag, rtl::Variant(false));
+    treelist::TdxTreeListColumn* editor = nullptr;
+    form->tlcBqLockPriceDisplayGetReferenceColumn(form->tlcBqLockPriceDisplay, row, editor);
+    EXPECT_EQ(editor, form->tlcBqLockPrice);
+    row->SetValues(quantor::bqcol::DirectFlag, rtl::Variant(true));
+    editor = nullptr;
+    form->tlcBqLockPriceDisplayGetReferenceColumn(form->tlcBqLockPriceDisplay, row, editor);
+    EXPECT_EQ(editor, nullptr);
+}
+
+TEST_F(WindowFixture, TenderStateAnnouncesTheMoveStateAndPricingModeSwitchesTheCommands) {
+    int events = 0;
+    module->OnMoveStateChanged = [&events](vcl::TComponent*, int) { ++events; };
+    form->SetTenderState(2);
+    EXPECT_EQ(form->GetTenderState(), 2);
+    EXPECT_EQ(events, 1);
+    form->SetPricingMode(1);
+    EXPECT_EQ(form->Caption(), "定额法");
+    EXPECT_TRUE(form->btnUnite->Visible());
+    EXPECT_FALSE(form->btnViewToBq->Visible());
+    form->SetPricingMode(0);
+    EXPECT_EQ(form->Caption(), "清单法");
+    EXPECT_FALSE(form->btnUnite->Visible());
+}
+
+TEST_F(WindowFixture, CountsAfterLoadingAnEmptyBill) {
+    EXPECT_EQ(form->lbBillCount->Caption(), "清单：0");
+    EXPECT_EQ(form->lbRationCount->Caption(), "定额: 0");
+}
+
+} // namespace
+} // namespace moduletest
