@@ -394,7 +394,7 @@ public:
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
     // editing, recalculation and undo code; until then they answer neutrally (see
-    // frame/InstBQTreeHooks.cpp), except LocateNode.
+    // frame/InstBQTreeHooks.cpp).
     // Full recalculation; always true.
     bool CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom30, bool RecalcExpressions);
     // Recalculates the focused item (the fee view's request); the answer is the request's result.
@@ -402,11 +402,6 @@ public:
     void RefreshRatAddiFees();
     void SetFocusedQuantity(double Quantity);
     void RefreshAttrText();
-    // Focuses the row of the item, or of its nearest ancestor with a row; an empty or unknown
-    // ID focuses the first row. FocusedID := ID. Nothing without a bill grid.
-    void LocateNode(const std::string& ID);
-    // The prefix of every undo caption of the bill.
-    void GetUndoPrefix(std::string& Text) const;
     bool CanDelete(TGrid* Grid);
     bool CanMoveUp(bool Detail);
     bool CanMoveDown(bool Detail);
