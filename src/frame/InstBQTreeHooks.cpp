@@ -1,6 +1,5 @@
 // The tree manager's operations that the module object and the main window call before the
-// editing and undo code provides them: neutral answers, and the locate step
-// that opening needs.
+// editing code provides them: neutral answers.
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 
@@ -11,10 +10,6 @@ void TBQTreeMan::RefreshRatAddiFees() {}
 void TBQTreeMan::SetFocusedQuantity(double) {}
 
 void TBQTreeMan::RefreshAttrText() {}
-
-void TBQTreeMan::GetUndoPrefix(std::string& Text) const {
-    Text = "分部分项 - ";
-}
 
 bool TBQTreeMan::CanDelete(TGrid*) {
     return false;
@@ -34,23 +29,6 @@ bool TBQTreeMan::CanLevelUp(bool) {
 
 bool TBQTreeMan::CanLevelDown(bool) {
     return false;
-}
-
-void TBQTreeMan::LocateNode(const std::string& ID) {
-    if (!TreeList) return;
-    FocusedID = ID;
-    TRow* row = nullptr;
-    if (!ID.empty() && Tree) {
-        for (TNode* node = Tree->FindNode(ID); node && !row; node = node->Parent())
-            row = static_cast<TRow*>(node->GridRow);
-    }
-    if (!row && TreeList->Count() > 0) row = TreeList->Items(0);
-    TGrid* grid = row ? row->Owner() : nullptr;
-    if (!grid) return;
-    row->MakeVisible();
-    grid->ClearSelection();
-    row->SetSelected(true);
-    row->SetFocused(true);
 }
 
 } // namespace quantor

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <utility> // undo groups
 #include <vector>
 
 namespace vcl {
@@ -36,6 +37,9 @@ class TResSelector;
 namespace quantor {
 
 class TInstBQ;
+// --- undo groups ---
+class TIntfBQ;
+// --- end undo groups ---
 class TUserOptions;
 class TProjectOptions;
 
@@ -296,6 +300,60 @@ public:
     // Kind of FocusedItem; for the pending row the kind in its kind cell; -1 with neither.
     int GetFocusedKind() const;
 
+    // --- undo groups ---
+    // Every command that changes the bill runs as one undo group of the data module; its step
+    // (TBQItemUndo) reloads the owner and refocuses the item after an undo or redo. Groups
+    // opened while one is open join it (the outermost caption and IDs win); a group that
+    // changed nothing leaves no step. Close each group on every path: TBQUndoScope does.
+
+    // The module object as the undo steps reach it, through the contract: UndoOwner when
+    // set, else Owner.
+    TIntfBQ* UndoOwner = nullptr;
+    TIntfBQ* GetUndoOwner() const;
+    // "分部分项 - ", the start of every caption.
+    void GetUndoPrefix(std::string& Text) const;
+    std::string GetUndoPrefix() const;
+    // Module ID of the undo owner; 0 without one.
+    int GetOwnerModuleID() const;
+    // ID of the row's data node; empty for a nil row or a row without node.
+    static void GetNodeID(const TRow* Row, std::string& ID);
+    // GetNodeID of the grid's focused row; empty for a nil grid or no focused row.
+    static void GetFocusedID(const TGrid* Grid, std::string& ID);
+    // Opens a group of class TBQItemUndo captioned prefix + Caption. False (nothing opened)
+    // without a data module or when the data module refuses (read-only, undo running).
+    bool BeginUndo(const std::string& Caption);
+    // ID := the bill grid's focused item, then BeginUndo; the caller passes ID to EndUndo.
+    bool BeginUndoFocused(const std::string& Caption, std::string& ID);
+    // Closes the group with a TBQItemUndoData; an empty BeforeID or AfterID stands for the
+    // item focused in the bill grid now. False when no group is open or the commit failed
+    // (the data module keeps the message).
+    bool EndUndo(const std::string& BeforeID, const std::string& AfterID);
+    // --- end undo groups ---
+
+    // --- find and locate ---
+    // Next row of the bill grid, in pre-order after LastFindRow (from the top when it is
+    // empty), whose code or name cell, work content, characteristics text or one of whose
+    // characteristic entries holds Text (case-sensitive, whole characters). A hit is made
+    // visible, becomes the only selected row, is focused and becomes LastFindRow. Without a
+    // hit LastFindRow is cleared and "已经找到结尾，没有找到要查找的节点" is shown, so the next
+    // search starts from the top. An empty Text matches nothing. Answers whether a row was
+    // found.
+    bool FindText(const std::string& Text);
+    // The next search starts from the top.
+    void ResetFind() { LastFindRow.Reset(); }
+    // FocusedID := ID; focuses the row of that item, or of its nearest ancestor that has a
+    // row in the bill grid; with an empty or unknown ID the first row. Nothing without a
+    // bill grid.
+    void LocateNode(const std::string& ID);
+    // The focused bill row's node reduced to its division (Kind 1) or bill item (Kind 2);
+    // any other Kind: the node itself, but nullptr for the project root.
+    TNode* GetFocusedOfKind(int Kind);
+    // The selected bill rows' nodes, once each in selection order, reduced to divisions
+    // (Kind 1) or bill items (Kind 0 and 2; nodes without one are left out); other kinds
+    // keep the nodes. Answers whether List is not empty.
+    bool GetSelectedOfKind(TUniqueNodeList& List, int Kind);
+    // --- end find and locate ---
+
     // ---- row display
     /* 1 */ void TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs& Args) override;
     /* 21 */ void DoSyncGuiNode(TRow* GridNode, TNode* MemNode) override;
@@ -335,16 +393,10 @@ public:
 
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
-    // editing and undo code; until then they answer neutrally (see
-    // frame/InstBQTreeHooks.cpp), except LocateNode.
+    // editing code; until then they answer neutrally (see frame/InstBQTreeHooks.cpp).
     void RefreshRatAddiFees();
     void SetFocusedQuantity(double Quantity);
     void RefreshAttrText();
-    // Focuses the row of the item, or of its nearest ancestor with a row; an empty or unknown
-    // ID focuses the first row. FocusedID := ID. Nothing without a bill grid.
-    void LocateNode(const std::string& ID);
-    // The prefix of every undo caption of the bill.
-    void GetUndoPrefix(std::string& Text) const;
     bool CanDelete(TGrid* Grid);
     bool CanMoveUp(bool Detail);
     bool CanMoveDown(bool Detail);
@@ -444,6 +496,31 @@ protected:
     // Writes a cell when the row's grid has the column (the lower list has fewer).
     static void SetCell(TRow* Row, int Column, rtl::Variant Value);
 };
+
+// --- undo groups ---
+// One undo group of the tree manager for a scope: BeginUndoFocused (or BeginUndo) on
+// construction, EndUndo on leaving the scope, also by an exception.
+class TBQUndoScope {
+public:
+    // Focused: remember the focused item as the before-ID (BeginUndoFocused).
+    TBQUndoScope(TBQTreeMan& Man, const std::string& Caption, bool Focused = true);
+    ~TBQUndoScope();
+    TBQUndoScope(const TBQUndoScope&) = delete;
+    TBQUndoScope& operator=(const TBQUndoScope&) = delete;
+
+    bool Opened() const { return opened_; }
+    const std::string& BeforeID() const { return beforeID_; }
+    // The item to focus after a redo; empty (the default): the item focused at the end.
+    void SetAfterID(std::string ID) { afterID_ = std::move(ID); }
+    // Closes the group now; false when it was not open or the commit failed.
+    bool End();
+
+private:
+    TBQTreeMan& man_;
+    bool opened_ = false;
+    std::string beforeID_, afterID_;
+};
+// --- end undo groups ---
 
 // "%.Nf" applied to X in the C locale; the empty format gives the empty text. Raises
 // rtl::EPlatformError for any other format.
