@@ -1,0 +1,311 @@
+#include "app/Commands.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/BillPrinter.h"
+#include "app/HostSession.h"
+#include "app/ModuleLoader.h"
+#include "app/OptionStores.h"
+#include "common/PathUtils.h"
+#include "contract/AppConsts.h"
+#include "contract/IntfBQ.h"
+#include "frame/AppOption.h"
+#include "iodata/IoMemTree.h"
+#include "iodata/IoModule.h"
+#include "suite/ModuleHost.h"
+#include "suite/ProjectDocument.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+constexpr const char* ModuleLibraryName = "libquantor.so";
+constexpr const char* DefaultRootCaption = "单位工程";
+
+std::string LibraryPath() {
+    return common::AppFolder() + "/" + ModuleLibraryName;
+}
+
+bool IsHelp(const std::string& a) {
+    return a == "--help" || a == "-h";
+}
+
+int Fail(const char* command, const std::string& message, int status = 1) {
+    std::fprintf(stderr, "tallyra %s: %s\n", command, message.c_str());
+    return status;
+}
+
+int UsageError(const char* command, const std::string& message) {
+    return Fail(command, message + " (see 'tallyra " + command + " --help')", 2);
+}
+
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// A data module whose messages the command reports itself, once.
+struct TQuietIoModule : iodata::TIoModule {
+    TQuietIoModule() {
+        OnLog = [](const std::string&) {};
+    }
+};
+
+// A project being created under a temporary name in its final folder. Unless committed, the
+// file and the journal files SQLite keeps beside it are removed when the object goes.
+class TPendingProject {
+public:
+    explicit TPendingProject(const std::string& target) : target_(target) {}
+    ~TPendingProject() {
+        if (committed_ || temp_.empty()) return;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            ::unlink((temp_ + suffix).c_str());
+    }
+    TPendingProject(const TPendingProject&) = delete;
+    TPendingProject& operator=(const TPendingProject&) = delete;
+
+    // Picks a fresh name beside the target; false with errno set when none can be made.
+    bool Reserve() {
+        const fs::path target(target_);
+        std::string pattern =
+            (target.parent_path() / ("." + target.filename().string() + ".new-XXXXXX")).string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) return false;
+        ::close(fd);
+        // The data module creates the file itself and refuses one that exists.
+        ::unlink(pattern.c_str());
+        temp_ = pattern;
+        return true;
+    }
+    const std::string& Temp() const { return temp_; }
+
+    // Gives the project its final name, never replacing a file that appeared meanwhile.
+    bool Commit(std::string& error) {
+        if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+            committed_ = true;
+            return true;
+        }
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the no-replace rename: a hard link refuses an existing name too.
+            if (::link(temp_.c_str(), target_.c_str()) == 0) {
+                ::unlink(temp_.c_str());
+                committed_ = true;
+                return true;
+            }
+        }
+        error = errno == EEXIST ? Quoted(target_) + " already exists"
+                                : "cannot create " + Quoted(target_) + ": " + std::strerror(errno);
+        return false;
+    }
+
+private:
+    std::string target_;
+    std::string temp_;
+    bool committed_ = false;
+};
+
+void PrintNewUsage(std::FILE* out) {
+    std::fputs("Usage: tallyra new PROJECT\n"
+               "\n"
+               "Creates the project file PROJECT with an empty bill (its root row), saved and\n"
+               "checkpointed, and its options beside it in PROJECT.options.ini. An existing\n"
+               "PROJECT is refused and left unchanged.\n",
+               out);
+}
+
+void PrintShowUsage(std::FILE* out) {
+    std::fputs("Usage: tallyra show PROJECT [--format table|csv|json]\n"
+               "\n"
+               "Prints the priced bill of PROJECT in tree order: level, kind, code, name, unit,\n"
+               "quantity, unit price and total of every row, and the project total.\n"
+               "\n"
+               "  --format F   table (the default), csv (RFC 4180, with a header row) or json\n"
+               "               (an object with \"rows\" and \"total\")\n",
+               out);
+}
+
+void PrintInfoUsage(std::FILE* out) {
+    std::fputs("Usage: tallyra info\n"
+               "\n"
+               "Loads the module library of the application folder and prints its identity.\n",
+               out);
+}
+
+} // namespace
+
+void PrintUsage(std::FILE* Out) {
+    std::fputs("Usage: tallyra [command] [arguments]\n"
+               "\n"
+               "Commands:\n"
+               "  info      load the module library and print its identity (the default)\n"
+               "  new       create a project file\n"
+               "  show      print the priced bill of a project\n"
+               "  --help    show this text; 'tallyra COMMAND --help' describes a command\n"
+               "\n"
+               "The application folder is the executable's folder, or $TALLYRA_APPDIR when set.\n",
+               Out);
+}
+
+int RunInfo(const TArgs& Args) {
+    if (!Args.empty()) {
+        if (Args.size() == 1 && IsHelp(Args[0])) {
+            PrintInfoUsage(stdout);
+            return 0;
+        }
+        return UsageError("info", "unexpected argument " + Quoted(Args[0]));
+    }
+    TModuleLibrary library;
+    if (!library.Load(LibraryPath())) {
+        std::fprintf(stderr, "tallyra: %s\n", library.Error().c_str());
+        return 1;
+    }
+    suite::TModuleHost moduleHost;
+    suite::TProjectDocument document;
+    document.Host = &moduleHost;
+    moduleHost.Documents.push_back(&document);
+    quantor::TIntfMod* module = library.Module();
+    document.Modules.push_back(module);
+    module->Host = &moduleHost;
+    module->Document = &document;
+
+    const quantor::TModuleInfo& info = library.Info();
+    std::printf("ID: %d\n", static_cast<int>(info.ID));
+    std::printf("Caption: %s\n", info.Caption ? info.Caption : "");
+    std::printf("EntryName: %s\n", info.EntryName);
+    std::printf("ModuleID: %d\n", module->GetModuleID());
+
+    document.Modules.clear();
+    library.FreeModule();
+    return 0;
+}
+
+int RunNew(const TArgs& Args) {
+    const char* cmd = "new";
+    std::string project;
+    for (const std::string& a : Args) {
+        if (IsHelp(a)) {
+            PrintNewUsage(stdout);
+            return 0;
+        }
+        if (a.size() > 1 && a[0] == '-') return UsageError(cmd, "unknown option " + Quoted(a));
+        if (!project.empty()) return UsageError(cmd, "more than one PROJECT given");
+        project = a;
+    }
+    if (project.empty()) return UsageError(cmd, "no PROJECT given");
+    const std::string path = AbsolutePath(project);
+
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) return Fail(cmd, Quoted(path) + " already exists");
+    const fs::path folder = fs::path(path).parent_path();
+    if (!fs::is_directory(folder, ec)) return Fail(cmd, "no such folder: " + Quoted(folder.string()));
+
+    TOptionStores stores;
+    if (!stores.Load(path)) return Fail(cmd, stores.Error());
+
+    TPendingProject pending(path);
+    if (!pending.Reserve())
+        return Fail(cmd, "cannot create a file in " + Quoted(folder.string()) + ": " + std::strerror(errno));
+    {
+        TQuietIoModule io;
+        if (!io.CreateProject(pending.Temp())) return Fail(cmd, io.LastError());
+        {
+            THostSession session;
+            const TSessionContext context{&io, &stores.Project(), &stores.User(), path};
+            if (!session.Start(LibraryPath(), context) || !session.Open() || !session.Save())
+                return Fail(cmd, session.Error());
+            if (!io.Checkpoint()) return Fail(cmd, io.LastError());
+            session.Close();
+        }
+        io.Close();
+    }
+
+    const std::string optionsPath = ProjectOptionsPath(path);
+    const bool optionsExisted = fs::exists(optionsPath, ec);
+    if (!stores.SaveProject()) return Fail(cmd, stores.Error());
+    std::string error;
+    if (!pending.Commit(error)) {
+        if (!optionsExisted) ::unlink(optionsPath.c_str());
+        return Fail(cmd, error);
+    }
+    return 0;
+}
+
+int RunShow(const TArgs& Args) {
+    const char* cmd = "show";
+    std::string project;
+    TBillFormat format = TBillFormat::Table;
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        const std::string& a = Args[i];
+        if (IsHelp(a)) {
+            PrintShowUsage(stdout);
+            return 0;
+        }
+        std::string value;
+        if (a == "--format") {
+            if (i + 1 == Args.size()) return UsageError(cmd, "--format needs a value");
+            value = Args[++i];
+        } else if (a.rfind("--format=", 0) == 0) {
+            value = a.substr(9);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError(cmd, "unknown option " + Quoted(a));
+        } else {
+            if (!project.empty()) return UsageError(cmd, "more than one PROJECT given");
+            project = a;
+            continue;
+        }
+        if (!ParseBillFormat(value, format))
+            return UsageError(cmd, "unknown format " + Quoted(value) + " (table, csv or json)");
+    }
+    if (project.empty()) return UsageError(cmd, "no PROJECT given");
+    const std::string path = AbsolutePath(project);
+
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return Fail(cmd, "no such project file: " + Quoted(path));
+    if (!fs::is_regular_file(path, ec)) return Fail(cmd, Quoted(path) + " is not a project file");
+
+    TOptionStores stores;
+    if (!stores.Load(path)) return Fail(cmd, stores.Error());
+    TQuietIoModule io;
+    if (!io.OpenProject(path)) return Fail(cmd, io.LastError());
+
+    std::string text;
+    {
+        THostSession session;
+        const TSessionContext context{&io, &stores.Project(), &stores.User(), path};
+        if (!session.Start(LibraryPath(), context) || !session.Open()) return Fail(cmd, session.Error());
+        const iodata::TIoMemTreeEx* tree = session.Module()->GetMemTree();
+        if (!tree) return Fail(cmd, "the module holds no bill tree");
+
+        std::string caption = quantor::GetRootCaption(&stores.User(), quantor::BQModuleID);
+        if (caption.empty()) caption = DefaultRootCaption;
+        const quantor::TPrecisionOptions* precision = quantor::PrecisionOf(&stores.Project());
+        TBillDigits digits;
+        digits.Qty = quantor::GetQtyPrecision(precision);
+        digits.Price = quantor::GetPricePrecision(precision);
+        digits.Total = quantor::GetTotalPrecision(precision);
+        text = FormatBill(CollectBill(*tree, caption), digits, format);
+    }
+    io.Close();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0
+               ? 0
+               : Fail(cmd, "cannot write the bill: " + std::string(std::strerror(errno)));
+}
+
+} // namespace host

@@ -1,0 +1,24 @@
+#pragma once
+// The commands of tallyra. Each takes the arguments after its name, writes its result to
+// standard output and one line per error to standard error ("tallyra <command>: ..."), and
+// answers the exit status: 0 done, 1 failed, 2 wrong arguments.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+using TArgs = std::vector<std::string>;
+
+// Loads the module library and prints its identity.
+int RunInfo(const TArgs& Args);
+// tallyra new PROJECT: creates the project with its bill, saved and checkpointed. An existing
+// file is refused and left as it is; a failure leaves no project file behind.
+int RunNew(const TArgs& Args);
+// tallyra show PROJECT [--format table|csv|json]: prints the priced bill.
+int RunShow(const TArgs& Args);
+
+// The general usage text.
+void PrintUsage(std::FILE* Out);
+
+} // namespace host

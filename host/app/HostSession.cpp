@@ -1,0 +1,118 @@
+#include "app/HostSession.h"
+
+#include "contract/IntfBQ.h"
+#include "siblings/FeeCalc.h"
+#include "siblings/Library.h"
+#include "siblings/ProjectVariables.h"
+#include "siblings/ResUsage.h"
+
+namespace host {
+
+THostSession::THostSession() {
+    document_.Host = &host_;
+    host_.Documents.push_back(&document_);
+}
+
+THostSession::~THostSession() {
+    Release();
+}
+
+void THostSession::Wire(quantor::TIntfBaseMod& Module) {
+    Module.Host = &host_;
+    Module.Document = &document_;
+    Module.ProjectOptions = context_.ProjectOptions;
+    Module.UserOptions = context_.UserOptions;
+}
+
+bool THostSession::Start(const std::string& LibraryPath, const TSessionContext& Context) {
+    if (library_.Module()) {
+        error_ = "the session has already started";
+        return false;
+    }
+    context_ = Context;
+    document_.FileName = Context.FileName;
+    if (!library_.Load(LibraryPath)) {
+        error_ = library_.Error();
+        return false;
+    }
+    bq_ = dynamic_cast<quantor::TIntfBQ*>(library_.Module());
+    if (!bq_) {
+        error_ = LibraryPath + " does not hold a bill module";
+        library_.FreeModule();
+        return false;
+    }
+
+    siblings_.push_back(quantor::CreateModule<siblings::TProjectVarsMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TLibraryMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TResUsageMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TFeeCalcMod>());
+    for (auto& sibling : siblings_) {
+        Wire(*sibling);
+        sibling->SetIoModule(Context.IoModule);
+        document_.Modules.push_back(sibling.get());
+        host_.Modules.push_back(sibling.get());
+    }
+
+    // The module itself, in the contract's order.
+    document_.Modules.push_back(bq_);
+    Wire(*bq_);
+    bq_->OnModuleDestroy.Bind(this, &THostSession::ModuleDestroyed);
+    bq_->OnItemFocused.Bind(this, &THostSession::ItemFocused);
+    bq_->OnBottomHeightChanged.Bind(this, &THostSession::BottomHeightChanged);
+    bq_->OnMoveStateChanged.Bind(this, &THostSession::MoveStateChanged);
+    bq_->SetIoModule(Context.IoModule);
+    bq_->SetHostValue(0);
+    return true;
+}
+
+bool THostSession::Open() {
+    if (!bq_) {
+        error_ = "no module loaded";
+        return false;
+    }
+    // A sibling that cannot open (a library folder that cannot be read, say) answers as if
+    // absent; the bill opens without it.
+    for (auto& sibling : siblings_)
+        sibling->Open();
+    opened_ = true;
+    bq_->Initialize();
+    if (!bq_->Open()) {
+        error_ = "the module could not open the bill of " + context_.FileName;
+        return false;
+    }
+    document_.ActiveModule = bq_;
+    return true;
+}
+
+bool THostSession::Save() {
+    if (!bq_ || !opened_) {
+        error_ = "the bill is not open";
+        return false;
+    }
+    if (!bq_->Save()) {
+        error_ = "the module could not save the bill of " + context_.FileName;
+        return false;
+    }
+    return true;
+}
+
+void THostSession::Close() {
+    if (!opened_) return;
+    opened_ = false;
+    if (bq_) bq_->Close();
+    for (auto& sibling : siblings_)
+        sibling->Close();
+}
+
+void THostSession::Release() {
+    Close();
+    document_.ActiveModule = nullptr;
+    document_.Modules.clear();
+    host_.Modules.clear();
+    // The module object points to the siblings: it goes first.
+    bq_ = nullptr;
+    library_.FreeModule();
+    siblings_.clear();
+}
+
+} // namespace host

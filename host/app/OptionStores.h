@@ -1,0 +1,51 @@
+#pragma once
+// The host's two option stores, each an INI file behind the module's option accessors:
+// - the user's options: $XDG_CONFIG_HOME/tallyra/user.ini, else ~/.config/tallyra/user.ini
+//   (the folder is created); kept in memory only when neither variable names a folder;
+// - the project's options: beside the project file, named PROJECT + ".options.ini".
+//
+// A project store that lacks a precision gets the host's default in memory (quantities 3
+// decimals, prices and totals 2), so that the module, the siblings and the printed bill all
+// round alike.
+//
+// Errors: Load answers false with Error() set when a store file exists but cannot be read, or
+// the user's folder cannot be created. SaveProject answers false with Error() set when the
+// project store cannot be written.
+#include <string>
+
+#include "frame/AppOption.h"
+#include "rtl/IniFile.h"
+
+namespace host {
+
+constexpr int DefaultQtyDigits = 3;
+constexpr int DefaultPriceDigits = 2;
+constexpr int DefaultTotalDigits = 2;
+
+// "PROJECT.options.ini".
+std::string ProjectOptionsPath(const std::string& ProjectPath);
+// The user's option file from the environment; empty when no folder is known.
+std::string UserOptionsPath();
+
+class TOptionStores {
+public:
+    TOptionStores() = default;
+    TOptionStores(const TOptionStores&) = delete;
+    TOptionStores& operator=(const TOptionStores&) = delete;
+
+    bool Load(const std::string& ProjectPath);
+    // Writes the project store to its file (atomically).
+    bool SaveProject();
+
+    quantor::TProjectOptions& Project() { return project_; }
+    quantor::TUserOptions& User() { return user_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    rtl::TMemIniFile projectStore_, userStore_;
+    quantor::TProjectOptions project_{&projectStore_};
+    quantor::TUserOptions user_{&userStore_};
+    std::string error_;
+};
+
+} // namespace host

@@ -1,0 +1,454 @@
+// tallyra new and tallyra show, run as the built program in a temporary folder, with the
+// user's configuration folder there too.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "iodata/BQItemTable.h"
+#include "iodata/IoMemTree.h"
+#include "iodata/IoModule.h"
+#include "rtl/FileIO.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// A working folder with its own home and configuration folders; tallyra runs inside it.
+class ProjectCommands : public ::testing::Test {
+protected:
+    RunResult Run(const std::string& args) {
+        const std::string errFile = dir.File("stderr.txt");
+        const std::string command = "cd '" + work + "' && env -u TALLYRA_APPDIR HOME='" + dir.Path() +
+                                    "/home' XDG_CONFIG_HOME='" + dir.Path() + "/config' '" +
+                                    std::string(QUANTOR_BIN_DIR) + "/tallyra' " + args + " 2>'" + errFile +
+                                    "'";
+        RunResult r;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return r;
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            r.out.append(buffer, n);
+        const int status = pclose(pipe);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = rtl::ReadFileBytes(errFile);
+        fs::remove(errFile);
+        return r;
+    }
+
+    std::string Work(const std::string& name) const { return work + "/" + name; }
+
+    // The files of the working folder, by name.
+    std::vector<std::string> WorkFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(work))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void SetUp() override { fs::create_directories(work); }
+
+    testsupport::TempDir dir;
+    std::string work = dir.File("work");
+};
+
+// A failure is one line on standard error and nothing on standard output.
+void ExpectOneMessage(const RunResult& r, int exitCode, const std::string& part) {
+    EXPECT_EQ(r.exitCode, exitCode) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+}
+
+// ---- a tiny JSON reader: enough to check the shape of the printed bill ----
+struct JsonValue {
+    enum Type { Null, Bool, Number, String, Array, Object } type = Null;
+    double number = 0;
+    std::string text;
+    std::vector<JsonValue> items;
+    std::map<std::string, JsonValue> members;
+    const JsonValue& operator[](const std::string& key) const {
+        static const JsonValue none;
+        auto it = members.find(key);
+        return it == members.end() ? none : it->second;
+    }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& s) : s_(s) {}
+    // False when the text is not one JSON value (surrounding white space allowed).
+    bool Read(JsonValue& v) {
+        if (!Value(v)) return false;
+        Space();
+        return i_ == s_.size();
+    }
+
+private:
+    void Space() {
+        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_])))
+            ++i_;
+    }
+    bool Literal(const char* word) {
+        const std::string w(word);
+        if (s_.compare(i_, w.size(), w) != 0) return false;
+        i_ += w.size();
+        return true;
+    }
+    bool Str(std::string& out) {
+        if (s_[i_] != '"') return false;
+        for (++i_; i_ < s_.size(); ++i_) {
+            char c = s_[i_];
+            if (c == '"') {
+                ++i_;
+                return true;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            if (c == '\\') {
+                if (++i_ == s_.size()) return false;
+                switch (s_[i_]) {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u':
+                    if (i_ + 4 >= s_.size()) return false;
+                    out += static_cast<char>(std::stoi(s_.substr(i_ + 1, 4), nullptr, 16)); // ASCII only
+                    i_ += 4;
+                    break;
+                default:
+                    out += s_[i_];
+                }
+            } else {
+                out += c;
+            }
+        }
+        return false;
+    }
+    bool Value(JsonValue& v) {
+        Space();
+        if (i_ >= s_.size()) return false;
+        const char c = s_[i_];
+        if (c == '{') {
+            v.type = JsonValue::Object;
+            ++i_;
+            Space();
+            if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
+            while (true) {
+                Space();
+                std::string key;
+                if (i_ >= s_.size() || !Str(key)) return false;
+                Space();
+                if (i_ >= s_.size() || s_[i_++] != ':') return false;
+                if (!Value(v.members[key])) return false;
+                Space();
+                if (i_ >= s_.size()) return false;
+                if (s_[i_] == '}') return ++i_, true;
+                if (s_[i_++] != ',') return false;
+            }
+        }
+        if (c == '[') {
+            v.type = JsonValue::Array;
+            ++i_;
+            Space();
+            if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
+            while (true) {
+                v.items.emplace_back();
+                if (!Value(v.items.back())) return false;
+                Space();
+                if (i_ >= s_.size()) return false;
+                if (s_[i_] == ']') return ++i_, true;
+                if (s_[i_++] != ',') return false;
+            }
+        }
+        if (c == '"') {
+            v.type = JsonValue::String;
+            return Str(v.text);
+        }
+        if (Literal("null")) return true;
+        if (Literal("true") || Literal("false")) {
+            v.type = JsonValue::Bool;
+            return true;
+        }
+        std::size_t used = 0;
+        try {
+            v.number = std::stod(s_.substr(i_), &used);
+        } catch (...) {
+            return false;
+        }
+        v.type = JsonValue::Number;
+        v.text = s_.substr(i_, used);
+        i_ += used;
+        return true;
+    }
+    const std::string& s_;
+    std::size_t i_ = 0;
+};
+
+// ---- RFC 4180 records ----
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text, bool& wellFormed) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false;
+    wellFormed = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            if (!field.empty()) wellFormed = false;
+            quoted = true;
+        } else if (c == ',') {
+            record.push_back(field);
+            field.clear();
+        } else if (c == '\r') {
+            if (i + 1 >= text.size() || text[i + 1] != '\n') wellFormed = false;
+        } else if (c == '\n') {
+            if (i == 0 || text[i - 1] != '\r') wellFormed = false;
+            record.push_back(field);
+            field.clear();
+            records.push_back(record);
+            record.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (quoted || !field.empty() || !record.empty()) wellFormed = false;
+    return records;
+}
+
+const std::vector<std::string> CsvHeader = {"level", "kind",     "code",  "name",
+                                            "unit",  "quantity", "price", "total"};
+
+TEST_F(ProjectCommands, NewProjectShowsItsRootRowInEveryFormat) {
+    const RunResult created = Run("new p.tlp");
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(created.err, "");
+    // The project, its options and nothing half-written beside them.
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"p.tlp", "p.tlp.options.ini"}));
+    EXPECT_TRUE(fs::is_directory(dir.File("config/tallyra")));
+
+    const RunResult table = Run("show p.tlp");
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    const std::vector<std::string> lines = Lines(table.out);
+    ASSERT_EQ(lines.size(), 3u) << table.out;
+    EXPECT_EQ(lines[0].rfind("level", 0), 0u) << lines[0];
+    EXPECT_NE(lines[1].find("单位工程"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "total: 0.00");
+
+    const RunResult csv = Run("show p.tlp --format csv");
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    bool wellFormed = false;
+    const auto records = ReadCsv(csv.out, wellFormed);
+    EXPECT_TRUE(wellFormed) << csv.out;
+    ASSERT_EQ(records.size(), 2u) << csv.out;
+    EXPECT_EQ(records[0], CsvHeader);
+    EXPECT_EQ(records[1], (std::vector<std::string>{"0", "0", "", "单位工程", "", "0.000", "0.00", "0.00"}));
+
+    const RunResult json = Run("show --format=json p.tlp");
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    JsonValue bill;
+    ASSERT_TRUE(JsonReader(json.out).Read(bill)) << json.out;
+    ASSERT_EQ(bill["rows"].type, JsonValue::Array);
+    ASSERT_EQ(bill["rows"].items.size(), 1u);
+    const JsonValue& root = bill["rows"].items[0];
+    EXPECT_EQ(root["name"].text, "单位工程");
+    EXPECT_EQ(root["level"].text, "0");
+    EXPECT_EQ(root["total"].text, "0.00");
+    EXPECT_EQ(bill["total"].type, JsonValue::Number);
+    EXPECT_EQ(bill["total"].text, "0.00");
+}
+
+TEST_F(ProjectCommands, NewRefusesAnExistingFileAndLeavesItAsItWas) {
+    ASSERT_EQ(Run("new p.tlp").exitCode, 0);
+    rtl::WriteFileAtomic(Work("notes.txt"), "not a project\n");
+    for (const char* name : {"p.tlp", "notes.txt"}) {
+        const std::string before = rtl::ReadFileBytes(Work(name));
+        const auto filesBefore = WorkFiles();
+        const RunResult r = Run(std::string("new ") + name);
+        ExpectOneMessage(r, 1, "already exists");
+        EXPECT_EQ(rtl::ReadFileBytes(Work(name)), before) << name;
+        EXPECT_EQ(WorkFiles(), filesBefore) << name;
+    }
+}
+
+TEST_F(ProjectCommands, NewIntoAMissingFolderCreatesNothing) {
+    const RunResult r = Run("new missing/p.tlp");
+    ExpectOneMessage(r, 1, "no such folder");
+    EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(ProjectCommands, ShowRefusesWhatIsNotAProject) {
+    rtl::WriteFileAtomic(Work("notes.txt"), "not a project\n");
+    rtl::WriteFileAtomic(Work("empty.tlp"), "");
+    fs::create_directories(Work("folder"));
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"show missing.tlp", "no such project file"}, Case{"show notes.txt", "not a project file"},
+          Case{"show empty.tlp", "not a project file"}, Case{"show folder", "not a project file"}}) {
+        SCOPED_TRACE(c.args);
+        ExpectOneMessage(Run(c.args), 1, c.message);
+    }
+    // Refused files stay as they were, and nothing is created beside them.
+    EXPECT_EQ(rtl::ReadFileBytes(Work("notes.txt")), "not a project\n");
+    EXPECT_EQ(rtl::ReadFileBytes(Work("empty.tlp")), "");
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"empty.tlp", "folder", "notes.txt"}));
+}
+
+TEST_F(ProjectCommands, HelpForEveryCommand) {
+    struct Case {
+        const char* args;
+        const char* usage;
+    };
+    for (const Case& c :
+         {Case{"--help", "Usage: tallyra [command]"}, Case{"new --help", "Usage: tallyra new PROJECT"},
+          Case{"show --help", "Usage: tallyra show PROJECT"}, Case{"info --help", "Usage: tallyra info"},
+          Case{"show p.tlp --help", "Usage: tallyra show PROJECT"}}) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(ProjectCommands, WrongArgumentsAreOneMessage) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"new", "no PROJECT given"}, Case{"new a.tlp b.tlp", "more than one PROJECT"},
+          Case{"new --force a.tlp", "unknown option"}, Case{"show", "no PROJECT given"},
+          Case{"show p.tlp --format xml", "unknown format \"xml\""},
+          Case{"show p.tlp --format", "--format needs a value"}, Case{"info extra", "unexpected argument"}}) {
+        SCOPED_TRACE(c.args);
+        ExpectOneMessage(Run(c.args), 2, c.message);
+    }
+    EXPECT_TRUE(WorkFiles().empty());
+}
+
+// Rows written into the project by its data module, as an editing session leaves them.
+class ShownBill : public ProjectCommands {
+protected:
+    void SetUp() override {
+        ProjectCommands::SetUp();
+        ASSERT_EQ(Run("new p.tlp").exitCode, 0);
+        iodata::TIoModule io;
+        ASSERT_TRUE(io.OpenProject(Work("p.tlp"))) << io.LastError();
+        auto* table = io.GetIoTable<iodata::TBQItemTable>();
+        ASSERT_NE(table, nullptr);
+        iodata::TIoMemTree tree(table);
+        ASSERT_TRUE(tree.LoadFromTable());
+        ASSERT_NE(tree.Top(0), nullptr);
+        const std::string rootID = tree.Top(0)->ID();
+        auto add = [&](const std::string& parent, int seq, int kind, const std::string& code,
+                       const std::string& name, const std::string& unit, double qty, double price,
+                       double total) {
+            std::unique_ptr<iodata::TBQItem> item = table->NewItem();
+            item->ParentID = parent;
+            item->Seq = seq;
+            item->Kind = kind;
+            item->Code = code;
+            item->Name = name;
+            item->Unit = unit;
+            item->Quantity = qty;
+            item->Price = price;
+            item->Total = total;
+            EXPECT_TRUE(item->Save());
+            return item->ID;
+        };
+        // Stored out of order: the second division first.
+        const std::string second = add(rootID, 2, 1, "A.2", "砌筑工程", "", 0, 0, 40);
+        const std::string first = add(rootID, 1, 1, "A.1", "土方, \"一般\"", "", 0, 0, 123.456);
+        add(first, 1, 3, "010101001001", "平整场地\n(人工)", "m2", 12.3456, 10, 123.456);
+        add(second, 1, 3, "010401001001", "砖基础", "m3", 2, 20, 40);
+        io.Close();
+    }
+};
+
+TEST_F(ShownBill, RowsInTreeOrderWithQuotingAndPrecision) {
+    const RunResult csv = Run("show p.tlp --format csv");
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    bool wellFormed = false;
+    const auto records = ReadCsv(csv.out, wellFormed);
+    EXPECT_TRUE(wellFormed) << csv.out;
+    ASSERT_EQ(records.size(), 6u) << csv.out;
+    using Row = std::vector<std::string>;
+    EXPECT_EQ(records[2], (Row{"1", "1", "A.1", "土方, \"一般\"", "", "0.000", "0.00", "123.46"}));
+    EXPECT_EQ(records[3],
+              (Row{"2", "3", "010101001001", "平整场地\n(人工)", "m2", "12.346", "10.00", "123.46"}));
+    EXPECT_EQ(records[4], (Row{"1", "1", "A.2", "砌筑工程", "", "0.000", "0.00", "40.00"}));
+    EXPECT_EQ(records[5], (Row{"2", "3", "010401001001", "砖基础", "m3", "2.000", "20.00", "40.00"}));
+
+    const RunResult json = Run("show p.tlp --format json");
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    JsonValue bill;
+    ASSERT_TRUE(JsonReader(json.out).Read(bill)) << json.out;
+    ASSERT_EQ(bill["rows"].items.size(), 5u);
+    EXPECT_EQ(bill["rows"].items[1]["name"].text, "土方, \"一般\"");
+    EXPECT_EQ(bill["rows"].items[2]["name"].text, "平整场地\n(人工)");
+    EXPECT_EQ(bill["rows"].items[2]["quantity"].text, "12.346");
+}
+
+TEST_F(ShownBill, DecimalsComeFromTheProjectOptions) {
+    rtl::WriteFileAtomic(Work("p.tlp.options.ini"), "[Precision]\nQty=1\nPrice=0\nTotal=4\n");
+    const RunResult csv = Run("show p.tlp --format csv");
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    bool wellFormed = false;
+    const auto records = ReadCsv(csv.out, wellFormed);
+    ASSERT_EQ(records.size(), 6u) << csv.out;
+    EXPECT_EQ(records[3][5], "12.3");
+    EXPECT_EQ(records[3][6], "10");
+    EXPECT_EQ(records[3][7], "123.4560");
+}
+
+} // namespace
