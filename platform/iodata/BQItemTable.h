@@ -38,14 +38,21 @@ enum TBQItemSubType : int {
 };
 
 // A stream decoded on first use. Copies are deep.
+//
+// Stored form: an undecoded stream stores its BLOB byte for byte. A stream that was stored
+// empty (NULL), or was never set, decodes as the default state and, while it still encodes
+// as the default state, stores empty again: reading a stream does not change the row. A
+// stream loaded from a non-empty BLOB always stores its encoding.
 template <typename T> class TLazyStream {
 public:
     TLazyStream() = default;
-    TLazyStream(const TLazyStream& o) : raw_(o.raw_), obj_(o.obj_ ? std::make_unique<T>(*o.obj_) : nullptr) {}
+    TLazyStream(const TLazyStream& o)
+        : raw_(o.raw_), obj_(o.obj_ ? std::make_unique<T>(*o.obj_) : nullptr), storedEmpty_(o.storedEmpty_) {}
     TLazyStream& operator=(const TLazyStream& o) {
         if (this != &o) {
             raw_ = o.raw_;
             obj_ = o.obj_ ? std::make_unique<T>(*o.obj_) : nullptr;
+            storedEmpty_ = o.storedEmpty_;
         }
         return *this;
     }
@@ -58,26 +65,41 @@ public:
         }
         return *obj_;
     }
-    // Stored bytes: the raw BLOB while undecoded, else the encoding of the object.
-    std::string Bytes() const { return obj_ ? obj_->ToBytes() : raw_; }
-    // Appends the stored bytes to the buffer (the raw BLOB as it is while undecoded).
+    // Stored bytes: the raw BLOB while undecoded, else the encoding of the object (empty for
+    // the default state of a stream stored empty).
+    std::string Bytes() const {
+        if (!obj_) return raw_;
+        std::string bytes = obj_->ToBytes();
+        if (storedEmpty_ && bytes == DefaultBytes()) bytes.clear();
+        return bytes;
+    }
+    // Appends the stored bytes to the buffer.
     void AppendBytes(std::string& out) const {
-        if (obj_)
-            obj_->AppendBytes(out);
-        else
+        if (!obj_) {
             out.append(raw_);
+            return;
+        }
+        const std::size_t start = out.size();
+        obj_->AppendBytes(out);
+        if (storedEmpty_ && std::string_view(out).substr(start) == DefaultBytes()) out.resize(start);
     }
     void SetRaw(std::string_view bytes) {
         raw_.assign(bytes);
         obj_.reset();
+        storedEmpty_ = bytes.empty();
     }
     void Set(T value) { obj_ = std::make_unique<T>(std::move(value)); }
     bool Decoded() const { return obj_ != nullptr; }
     std::size_t RawSize() const { return raw_.size(); }
 
 private:
+    static const std::string& DefaultBytes() {
+        static const std::string bytes = T().ToBytes();
+        return bytes;
+    }
     mutable std::string raw_;
     mutable std::unique_ptr<T> obj_;
+    bool storedEmpty_ = true; // set from an empty BLOB, or never set
 };
 
 #define IODATA_BQ_TEXT_FIELDS(X)                                                                             \
@@ -85,15 +107,17 @@ private:
     X(Code)                                                                                                  \
     X(LibCode)                                                                                               \
     X(DefSeq)                                                                                                \
-    X(Name) X(Unit) X(CalcBase) X(RefCode) X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText)    \
+    X(Name)                                                                                                  \
+    X(Unit) X(CalcBase) X(RefCode) X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText)            \
         X(ComponentKey) X(Volume) X(Description)
 #define IODATA_BQ_INT_FIELDS(X)                                                                              \
     X(Seq)                                                                                                   \
     X(Kind)                                                                                                  \
     X(SubType)                                                                                               \
     X(CodeSeq)                                                                                               \
-    X(CostSysID) X(DefCostSysID) X(OutputType) X(SpecialProvisional) X(PosKind) X(SumType) X(ConvFlags)      \
-        X(LibOrder) X(ResType) X(Flags)
+    X(CostSysID)                                                                                             \
+    X(DefCostSysID) X(OutputType) X(SpecialProvisional) X(PosKind) X(SumType) X(ConvFlags) X(LibOrder)       \
+        X(ResType) X(Flags)
 #define IODATA_BQ_BOOL_FIELDS(X) X(PrimaryBQ) X(DirectFlag) X(ReadOnlyFlag) X(NotCollect) X(IncFeeFlag)
 #define IODATA_BQ_REAL_FIELDS(X) X(Quantity) X(Price) X(Total) X(Rate) X(HighestPrice)
 #define IODATA_BQ_STREAMS(X)                                                                                 \
@@ -101,9 +125,9 @@ private:
     X(ResUsage, TBQResUsageStream)                                                                           \
     X(OrgResUsage, TBQOrgResUsageStream)                                                                     \
     X(LinkUsage, TBQResUsageStream)                                                                          \
-    X(RatAddiFee, TBQRatAddiFeeStream) X(Express, TBQExpressStream) X(Attrs, TBqAttrStream)                  \
-        X(Contents, TBqContentStream) X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream)         \
-            X(BasePrice, TBQRatBasePriceStream)
+    X(RatAddiFee, TBQRatAddiFeeStream)                                                                       \
+    X(Express, TBQExpressStream) X(Attrs, TBqAttrStream) X(Contents, TBqContentStream)                       \
+        X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream) X(BasePrice, TBQRatBasePriceStream)
 
 // One bill row.
 class TBQItem : public TIoObject {

@@ -511,6 +511,18 @@ void TIoModule::ClearUndo() {
     redo_.clear();
 }
 
+std::size_t TIoModule::RemoveUndoSteps(const std::function<bool(TIoUndo&)>& match) {
+    std::size_t removed = 0;
+    for (auto* list : {&undo_, &redo_}) {
+        std::erase_if(*list, [&](const std::unique_ptr<TIoUndo>& step) {
+            if (!match(*step) || step.get() == performed_) return false;
+            ++removed;
+            return true;
+        });
+    }
+    return removed;
+}
+
 bool TIoModule::Undo() {
     return Perform(pkUndo);
 }
@@ -536,10 +548,15 @@ bool TIoModule::Perform(int kind) {
     }
     TIoUndo& step = *from.back();
     performing_ = true;
+    performed_ = &step;
     struct Reset {
         bool& f;
-        ~Reset() { f = false; }
-    } reset{performing_};
+        TIoUndo*& p;
+        ~Reset() {
+            f = false;
+            p = nullptr;
+        }
+    } reset{performing_, performed_};
     step.BeforePerform(kind);
     try {
         ExecSQL(db_, "BEGIN IMMEDIATE");

@@ -23,6 +23,7 @@
 #include "rtl/Event.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,11 @@ public:
     std::string UndoCaption() const { return undo_.empty() ? std::string() : undo_.back()->Caption(); }
     std::string RedoCaption() const { return redo_.empty() ? std::string() : redo_.back()->Caption(); }
     void ClearUndo();
+    // Removes from the undo and redo lists every step for which match answers true: for an
+    // owner that goes away while the steps it handed data to stay. match sees every stored
+    // step; a step that is being performed right now (match called from its AfterPerform)
+    // is seen but kept, so match must leave it harmless. Answers how many were removed.
+    std::size_t RemoveUndoSteps(const std::function<bool(TIoUndo&)>& match);
 
     const std::string& LastError() const { return lastError_; }
     rtl::TEvent<const std::string&> OnLog;
@@ -164,6 +170,7 @@ private:
 
     int depth_ = 0;
     bool performing_ = false;
+    TIoUndo* performed_ = nullptr; // the step Undo or Redo is performing
     std::unique_ptr<TIoUndo> group_;
     std::unordered_map<std::string, std::size_t> recorded_;
     std::vector<std::unique_ptr<TIoUndo>> undo_, redo_;

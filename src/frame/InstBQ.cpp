@@ -15,6 +15,7 @@
 #include "suite/ResSumModule.h"
 #include "suite/ResUsageModule.h"
 #include "tree/BQTreeMan.h"
+#include "tree/BQUndos.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 
@@ -55,6 +56,8 @@ iodata::TBQItem* ItemOfRow(treelist::TdxTreeListNode* Row) {
 TInstBQ::TInstBQ() = default;
 
 TInstBQ::~TInstBQ() {
+    // The data module outlives this object and keeps the undo steps that name it.
+    if (IoModule) ReleaseUndoOwner(*IoModule, this);
     if (TBQMainForm* form = MainForm()) {
         form->SetTreeMan(nullptr);
         form->TreeManEx = nullptr;

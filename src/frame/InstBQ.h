@@ -63,6 +63,13 @@ public:
     /* 17 */ bool Deactivate() override;
     /* 25 */ void RefreshFocusedItem(treelist::TdxTreeList* Grid) override;
     /* 39 */ iodata::TIoMemTreeEx* GetMemTree() override { return MemTree.get(); }
+    // Rebuilds the tree and both grids from the bill table (FromFile: from the bill's table
+    // file, when the bill keeps one) and focuses FocusID's row, else the first row; then the
+    // counts, the locate menu, the fee view and the fee-calculation sibling follow. After
+    // the additional-fee command ("应用子目增加费") the measure-items module reloads too. Undo
+    // and redo call it. Answers 1. A failure of the rebuild leaves Filled as it was and goes
+    // on to the caller (rtl::EPlatformError for a corrupt table file).
+    /* 69 */ int Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) override;
 
     // --- slots 75-82 ---
     /* 75 */ virtual iodata::TIoTableClass GetTableClass();
@@ -146,6 +153,9 @@ public:
 protected:
     // The grids are filled and recalculation may run on them.
     bool GridsReady() const;
+    // Empties both grids and drops the tree manager's links into the tree, so the tree can
+    // be rebuilt under them; Filled := false.
+    void ReleaseTreeRows();
 };
 
 } // namespace quantor

@@ -184,13 +184,7 @@ bool TInstBQ::Open() {
     TreeMan->SetTenderState(static_cast<TTenderState>(state));
 
     // A second Open rebuilds the grids from the reloaded tree.
-    if (TreeMan->Filled) {
-        if (TreeMan->TreeList) TreeMan->TreeList->Clear();
-        TreeMan->ClearDetailList();
-        TreeMan->Filled = false;
-        TreeMan->FocusedNode = TreeMan->ContextNode = TreeMan->RootNode = nullptr;
-        TreeMan->FocusedItem = TreeMan->ContextItem = TreeMan->RootItem = nullptr;
-    }
+    if (TreeMan->Filled) ReleaseTreeRows();
 
     TBQMainForm* form = MainForm();
     bool result = OpenResSumTable() && OpenBQTable(templateFile) && form && form->LoadTree();

@@ -1,6 +1,7 @@
 #include "tree/BQUndos.h"
 
 #include "contract/IntfBQ.h"
+#include "iodata/IoModule.h"
 #include "suite/ProjectDocument.h"
 #include "tree/BQTreeMan.h"
 
@@ -18,6 +19,22 @@ TBQDetailUndoData::TBQDetailUndoData(TIntfBQ* Owner, int PageIndex, const TBQTre
 
 void ActivateOwnerModule(TIntfBQ* Owner) {
     if (Owner && Owner->Document) Owner->Document->ActivateModule(Owner->ModuleID);
+}
+
+void ReleaseUndoOwner(iodata::TIoModule& Module, const TIntfBQ* Owner) {
+    if (!Owner) return;
+    Module.RemoveUndoSteps([Owner](iodata::TIoUndo& Step) {
+        if (auto* item = dynamic_cast<TBQItemUndoData*>(Step.Data()); item && item->Owner == Owner) {
+            item->Owner = nullptr;
+            return true;
+        }
+        if (auto* detail = dynamic_cast<TBQDetailUndoData*>(Step.Data()); detail && detail->Owner == Owner) {
+            detail->Owner = nullptr;
+            detail->OnShowPage.Clear();
+            return true;
+        }
+        return false;
+    });
 }
 
 // ---- TBQItemUndo

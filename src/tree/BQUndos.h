@@ -10,6 +10,10 @@
 
 #include <string>
 
+namespace iodata {
+class TIoModule;
+}
+
 namespace quantor {
 
 class TIntfBQ;
@@ -64,5 +68,11 @@ public:
 // Brings the owner's page to the front through its project document; nothing without
 // owner or document.
 void ActivateOwnerModule(TIntfBQ* Owner);
+
+// The module object goes away while the data module keeps its steps: every step whose data
+// names Owner is removed from the data module's undo and redo lists, and a step being
+// performed right now forgets its owner (and the window it would show a page in), so that
+// no later undo or redo reaches the freed object. Nothing for a nil Owner.
+void ReleaseUndoOwner(iodata::TIoModule& Module, const TIntfBQ* Owner);
 
 } // namespace quantor

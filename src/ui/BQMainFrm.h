@@ -115,7 +115,13 @@ public:
     void sptBottomCanResize(vcl::TComponent* Sender, int& NewSize, bool& Accept);
 
     // ---- events of the sub-forms and the quotation control
+    // Begin: opens the undo group of a detail page's edit (Caption, or the undo prefix +
+    // "组成修改" when empty); else closes it with the page and the focused item, so that an
+    // undo or redo shows that page again and refocuses the item.
     void DoDetailUndo(vcl::TComponent* Sender, int PageIndex, bool Begin, const std::string& Caption);
+    // Opens the bottom pane on the detail page PageIndex and checks the page's toolbar item
+    // (pages 0-4); an index outside the detail pages only opens the pane.
+    void ShowDetailPage(int PageIndex);
     void AttrChanged(iodata::TBQItem* Item);
     // The fee page asks for the focused item to be recalculated.
     void FeeRecalcRequested(bool& Result);

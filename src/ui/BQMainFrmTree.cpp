@@ -16,13 +16,17 @@
 #include "tools/BqBlockMan.h"
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
+#include "tree/BQUndos.h"
 #include "treelist/DxTreeList.h"
 #include "treelist/DxTreeListColumn.h"
 #include "ui/BQAddiFeeFrm.h"
 #include "ui/BQAttrFrm.h"
 #include "ui/BQBookMarks.h"
 #include "ui/BQMainFrm.h"
+#include "ui/KvSplitter.h"
 #include "vcl/StdCtrls.h"
+
+#include <iterator>
 
 namespace quantor {
 
@@ -67,14 +71,6 @@ bool PageIn(int Page, std::initializer_list<int> Pages) {
         if (p == Page) return true;
     return false;
 }
-
-// The step of a docked detail form's edit: its page, to show again on undo.
-class TDetailUndoStepData : public iodata::TIoUndoData {
-public:
-    TDetailUndoStepData(TIntfMod* Module, int PageIndex) : Module(Module), PageIndex(PageIndex) {}
-    TIntfMod* Module;
-    int PageIndex;
-};
 
 } // namespace
 
@@ -436,10 +432,21 @@ void TBQMainForm::DoDetailUndo(vcl::TComponent*, int PageIndex, bool Begin, cons
             if (TreeMan) TreeMan->GetUndoPrefix(prefix);
             caption = prefix + "组成修改";
         }
-        ProjectModule->BeginUndo(iodata::UndoClassOf<iodata::TIoUndo>(), ModuleID, caption);
+        ProjectModule->BeginUndo(iodata::UndoClassOf<TBQDetailUndo>(), ModuleID, caption);
     } else {
-        ProjectModule->EndUndo(std::make_unique<TDetailUndoStepData>(Module, PageIndex));
+        auto data = std::make_unique<TBQDetailUndoData>(dynamic_cast<TIntfBQ*>(Module), PageIndex, TreeMan);
+        data->OnShowPage.Bind(this, &TBQMainForm::ShowDetailPage);
+        ProjectModule->EndUndo(std::move(data));
     }
+}
+
+void TBQMainForm::ShowDetailPage(int PageIndex) {
+    sptBottom->Expand();
+    pgcBottom->SetActivePage(tsDetail);
+    if (PageIndex < 0 || PageIndex >= pgcRatDetail->PageCount()) return;
+    pgcRatDetail->SetActivePageIndex(PageIndex);
+    tbx::TTBCustomItem* const items[] = {btnResUseage, btnResUseageMain, btnBQConv, btnBQCost, btnBQIncFee};
+    if (PageIndex < static_cast<int>(std::size(items))) items[PageIndex]->SetChecked(true);
 }
 
 void TBQMainForm::AttrChanged(iodata::TBQItem* Item) {

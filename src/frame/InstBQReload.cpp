@@ -1,0 +1,92 @@
+// Reloading the bill: after an undo or redo, and after commands that rewrite the table
+// underneath the tree.
+#include "contract/AppConsts.h"
+#include "frame/InstBQ.h"
+#include "iodata/IoFileTable.h"
+#include "iodata/IoMemTree.h"
+#include "suite/FeeCalcModule.h"
+#include "tree/BQTreeMan.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+
+namespace quantor {
+
+namespace {
+
+// The caption of the additional-fee command, after the undo prefix: its changes reach the
+// measure-item bill too.
+constexpr const char* AddiFeeCaption = "应用子目增加费";
+
+treelist::TdxTreeListNode* FindRow(treelist::TdxTreeList& Grid, const iodata::TIoMemNode* Node) {
+    if (!Node) return nullptr;
+    for (treelist::TdxTreeListNode* row = Grid.TopNode(); row; row = row->GetNext())
+        if (row->Data() == Node) return row;
+    return nullptr;
+}
+
+void FocusRow(treelist::TdxTreeList& Grid, treelist::TdxTreeListNode* Row) {
+    Grid.ClearSelection();
+    Row->MakeVisible();
+    Row->SetSelected(true);
+    Row->SetFocused(true);
+}
+
+} // namespace
+
+void TInstBQ::ReleaseTreeRows() {
+    if (!TreeMan) return;
+    if (TreeMan->TreeList) TreeMan->TreeList->Clear();
+    TreeMan->ClearDetailList();
+    TreeMan->Filled = false;
+    TreeMan->FocusedNode = TreeMan->ContextNode = TreeMan->RootNode = nullptr;
+    TreeMan->FocusedItem = TreeMan->ContextItem = TreeMan->RootItem = nullptr;
+    TreeMan->ClearCounters();
+}
+
+int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) {
+    if (!TreeMan || !MemTree) return 1;
+    treelist::TdxTreeList* grid = TreeMan->TreeList;
+    if (grid && grid->Count() > 0) grid->Items(0)->SetFocused(true);
+    if (FeeForm) FeeForm->SetFeeItem(nullptr);
+
+    // The rows point into the tree: they go before the tree is rebuilt.
+    const bool wasFilled = TreeMan->Filled;
+    ReleaseTreeRows();
+    try {
+        auto* fileTable = dynamic_cast<iodata::TIoFileTable*>(MemTree->ItemTable());
+        if (FromFile && fileTable)
+            MemTree->LoadTreeFromFile(fileTable->TableFile());
+        else
+            MemTree->LoadFromTable();
+
+        TreeMan->Filled = false;
+        TreeMan->FillTree();
+        TreeMan->Filled = true;
+    } catch (...) {
+        TreeMan->Filled = wasFilled;
+        throw;
+    }
+
+    if (grid) {
+        iodata::TIoMemNode* node = FocusID.empty() ? nullptr : MemTree->FindNode(FocusID);
+        if (treelist::TdxTreeListNode* row = FindRow(*grid, node))
+            FocusRow(*grid, row);
+        else if (grid->Count() > 0)
+            FocusRow(*grid, grid->Items(0));
+    }
+
+    TreeMan->RecountTree();
+    if (TBQMainForm* form = MainForm()) {
+        form->RebuildLocateMenu();
+        form->UpdateCounts();
+    }
+    if (FeeForm) FeeForm->SetFeeItem(TreeMan->FocusedItem);
+    if (FeeCalcModule) FeeCalcModule->ModuleReloaded(ModuleID);
+
+    if (Caption == TreeMan->GetUndoPrefix() + AddiFeeCaption)
+        if (auto* measure = dynamic_cast<TIntfBQ*>(FindModule(MeasureItemsModuleID)))
+            if (measure != this) measure->Reload(std::string(), std::string(), false);
+    return 1;
+}
+
+} // namespace quantor
