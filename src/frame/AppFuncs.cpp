@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace quantor {
 
@@ -56,6 +57,35 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The general rounding: any size, any rounding mode of the processor.
+double RoundToGeneral(const Scale& scale, bool integer, double x) {
+    const long double scaled = static_cast<long double>(x) * scale.factor;
+    if (FitsInt64(scaled)) {
+        const auto n = static_cast<std::int64_t>(RoundHalfEven(scaled));
+        if (integer) return static_cast<double>(n);
+        return static_cast<double>(static_cast<long double>(n) * scale.reciprocal);
+    }
+    // Fallbacks: X itself to an integer, else X as it stands.
+    const long double whole = static_cast<long double>(x);
+    if (FitsInt64(whole)) return static_cast<double>(static_cast<std::int64_t>(RoundHalfEven(whole)));
+    return x;
+}
+
+// Scaled values below this bound (2^51) take the quick rounding: far inside the 64-bit
+// range, and small enough for the shift constant below whatever the width of long double.
+constexpr long double kQuickBound = 2251799813685248.0L;
+// 1.5 * 2^(p-1), p the significand width of long double: a sum v + kShift with |v| below
+// kQuickBound lies in [2^(p-1), 2^p), where the spacing is 1, so it is v rounded to an
+// integer (halves to even, kShift being even) under round-to-nearest; subtracting kShift
+// again is exact.
+constexpr long double ShiftConstant() {
+    long double v = 1.5L;
+    for (int i = 1; i < std::numeric_limits<long double>::digits; ++i)
+        v *= 2;
+    return v;
+}
+constexpr long double kShift = ShiftConstant();
+
 } // namespace
 
 double RoundTo(int Digits, double X) {
@@ -65,15 +95,17 @@ double RoundTo(int Digits, double X) {
 
     const Scale scale = ScaleFor(Digits);
     const long double scaled = static_cast<long double>(x) * scale.factor;
-    if (FitsInt64(scaled)) {
-        const auto n = static_cast<std::int64_t>(RoundHalfEven(scaled));
+    // The quick path gives the same integer as RoundHalfEven: the shift rounds under the
+    // current mode, so it is taken only under round-to-nearest (the one mode RoundHalfEven
+    // rounds in). The integer is below 2^51, so it converts to double exactly, as the int64
+    // of the general path does. NaN fails the bound test.
+    if (std::fabs(scaled) < kQuickBound && std::fegetround() == FE_TONEAREST) {
+        const long double shifted = scaled + kShift;
+        const long double n = shifted - kShift;
         if (Digits == 0) return static_cast<double>(n);
-        return static_cast<double>(static_cast<long double>(n) * scale.reciprocal);
+        return static_cast<double>(n * scale.reciprocal);
     }
-    // Fallbacks: X itself to an integer, else X as it stands.
-    const long double whole = static_cast<long double>(x);
-    if (FitsInt64(whole)) return static_cast<double>(static_cast<std::int64_t>(RoundHalfEven(whole)));
-    return x;
+    return RoundToGeneral(scale, Digits == 0, x);
 }
 
 std::string FormatNumber(int Digits, bool ShowZero, double X) {
