@@ -111,7 +111,36 @@ double RoundTo(int Digits, double X) {
 std::string FormatNumber(int Digits, bool ShowZero, double X) {
     if (!ShowZero && iodata::IsZero(X)) return {};
     const int decimals = (Digits >= 0 && Digits <= 6) ? Digits : 6;
-    return rtl::FormatFixed(RoundTo(Digits, X), decimals);
+    return FormatAmount(RoundTo(Digits, X), decimals);
+}
+
+std::string FormatAmount(double X, int Decimals) {
+    constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    constexpr double kBound = 1099511627776.0;    // 2^40
+    constexpr double kShift = 6755399441055744.0; // 1.5 * 2^52
+    if (Decimals < 0 || Decimals > 9) return rtl::FormatFixed(X, Decimals);
+    // Below 2^40 the product is off the exact X * 10^Decimals by at most 2^-13, so an integer
+    // within a quarter of it is within half of the exact value: the correctly rounded text,
+    // never a tie. NaN and infinities fail the bound test.
+    const double scaled = std::fabs(X * kPowers[Decimals]);
+    if (!(scaled < kBound)) return rtl::FormatFixed(X, Decimals);
+    const double whole = (scaled + kShift) - kShift;
+    if (std::fabs(scaled - whole) > 0.25) return rtl::FormatFixed(X, Decimals);
+
+    auto n = static_cast<std::uint64_t>(whole);
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    for (int i = 0; i < Decimals; ++i, n /= 10)
+        *--p = static_cast<char>('0' + n % 10);
+    if (Decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    // A value that prints as zero has no sign, as rtl::FormatFixed prints it.
+    if (X < 0 && whole != 0) *--p = '-';
+    return std::string(p, end);
 }
 
 double UnitMultiplier(std::string_view UnitText) {
