@@ -75,9 +75,8 @@ double RoundToGeneral(const Scale& scale, bool integer, double x) {
 // range, and small enough for the shift constant below whatever the width of long double.
 constexpr long double kQuickBound = 2251799813685248.0L;
 // 1.5 * 2^(p-1), p the significand width of long double: a sum v + kShift with |v| below
-// kQuickBound lies in [2^(p-1), 2^p), where the spacing is 1, so it is v rounded to an
-// integer (halves to even, kShift being even) under round-to-nearest; subtracting kShift
-// again is exact.
+// kQuickBound lies in [2^(p-1), 2^p), where the spacing is 1, so it is an integer next to
+// v (the nearest one under round-to-nearest); subtracting kShift again is exact.
 constexpr long double ShiftConstant() {
     long double v = 1.5L;
     for (int i = 1; i < std::numeric_limits<long double>::digits; ++i)
@@ -95,15 +94,22 @@ double RoundTo(int Digits, double X) {
 
     const Scale scale = ScaleFor(Digits);
     const long double scaled = static_cast<long double>(x) * scale.factor;
-    // The quick path gives the same integer as RoundHalfEven: the shift rounds under the
-    // current mode, so it is taken only under round-to-nearest (the one mode RoundHalfEven
-    // rounds in). The integer is below 2^51, so it converts to double exactly, as the int64
-    // of the general path does. NaN fails the bound test.
-    if (std::fabs(scaled) < kQuickBound && std::fegetround() == FE_TONEAREST) {
+    // Quick path: the shift gives an integer n next to the scaled value in any rounding mode.
+    // When the scaled value lies less than a half from n, the difference is computed exactly
+    // (an exact difference does not depend on the mode), and n is then the one nearest
+    // integer, the integer RoundHalfEven gives; a tie or a farther n takes the general path.
+    // n is below 2^51, so it converts to double exactly, as the int64 of the general path does.
+    // NaN fails the bound test.
+    if (std::fabs(scaled) < kQuickBound) {
         const long double shifted = scaled + kShift;
-        const long double n = shifted - kShift;
-        if (Digits == 0) return static_cast<double>(n);
-        return static_cast<double>(n * scale.reciprocal);
+        const long double whole = shifted - kShift;
+        // Rounding downwards, kShift - kShift is -0; the integer of the general path is +0.
+        const long double n = whole == 0 ? 0.0L : whole;
+        const long double off = scaled - n;
+        if (off < 0.5L && off > -0.5L) {
+            if (Digits == 0) return static_cast<double>(n);
+            return static_cast<double>(n * scale.reciprocal);
+        }
     }
     return RoundToGeneral(scale, Digits == 0, x);
 }
