@@ -177,11 +177,23 @@ void TCostCalcStream::Decode(TByteReader& r) {
 
 void SumCostCalc(TCostCalcStream& parent, const TCostCalcStream& child, double factor,
                  const TRoundFunc& round) {
+    // Most amounts of a record are zero. The callback is a rounding rule, the same answer for
+    // the same value each time, so +0 is rounded once per call and its answer reused.
+    bool zeroKnown = false;
+    double zeroRounded = 0;
+    auto R = [&](double v) {
+        if (!round) return v;
+        if (v != 0 || std::signbit(v)) return round(v);
+        if (!zeroKnown) {
+            zeroRounded = round(0.0);
+            zeroKnown = true;
+        }
+        return zeroRounded;
+    };
     for (auto f : kAmounts)
-        parent.*f = Rounded(round, parent.*f + Rounded(round, child.*f * factor));
+        parent.*f = R(parent.*f + R(child.*f * factor));
     for (std::size_t i = 0; i < parent.ZJFAmounts.size(); ++i)
-        parent.ZJFAmounts[i] =
-            Rounded(round, parent.ZJFAmounts[i] + Rounded(round, child.ZJFAmounts[i] * factor));
+        parent.ZJFAmounts[i] = R(parent.ZJFAmounts[i] + R(child.ZJFAmounts[i] * factor));
 }
 
 void SyncRatCostRecToCostInfo(TCostCalcStream& c, const TRatCostRec& r, const TRoundFunc& round) {

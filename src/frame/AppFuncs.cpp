@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace quantor {
 
@@ -56,6 +57,34 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The general rounding: any size, any rounding mode of the processor.
+double RoundToGeneral(const Scale& scale, bool integer, double x) {
+    const long double scaled = static_cast<long double>(x) * scale.factor;
+    if (FitsInt64(scaled)) {
+        const auto n = static_cast<std::int64_t>(RoundHalfEven(scaled));
+        if (integer) return static_cast<double>(n);
+        return static_cast<double>(static_cast<long double>(n) * scale.reciprocal);
+    }
+    // Fallbacks: X itself to an integer, else X as it stands.
+    const long double whole = static_cast<long double>(x);
+    if (FitsInt64(whole)) return static_cast<double>(static_cast<std::int64_t>(RoundHalfEven(whole)));
+    return x;
+}
+
+// Scaled values below this bound (2^51) take the quick rounding: far inside the 64-bit
+// range, and small enough for the shift constant below whatever the width of long double.
+constexpr long double kQuickBound = 2251799813685248.0L;
+// 1.5 * 2^(p-1), p the significand width of long double: a sum v + kShift with |v| below
+// kQuickBound lies in [2^(p-1), 2^p), where the spacing is 1, so it is an integer next to
+// v (the nearest one under round-to-nearest); subtracting kShift again is exact.
+constexpr long double ShiftConstant() {
+    long double v = 1.5L;
+    for (int i = 1; i < std::numeric_limits<long double>::digits; ++i)
+        v *= 2;
+    return v;
+}
+constexpr long double kShift = ShiftConstant();
+
 } // namespace
 
 double RoundTo(int Digits, double X) {
@@ -65,21 +94,59 @@ double RoundTo(int Digits, double X) {
 
     const Scale scale = ScaleFor(Digits);
     const long double scaled = static_cast<long double>(x) * scale.factor;
-    if (FitsInt64(scaled)) {
-        const auto n = static_cast<std::int64_t>(RoundHalfEven(scaled));
-        if (Digits == 0) return static_cast<double>(n);
-        return static_cast<double>(static_cast<long double>(n) * scale.reciprocal);
+    // Quick path: the shift gives an integer n next to the scaled value in any rounding mode.
+    // When the scaled value lies less than a half from n, the difference is computed exactly
+    // (an exact difference does not depend on the mode), and n is then the one nearest
+    // integer, the integer RoundHalfEven gives; a tie or a farther n takes the general path.
+    // n is below 2^51, so it converts to double exactly, as the int64 of the general path does.
+    // NaN fails the bound test.
+    if (std::fabs(scaled) < kQuickBound) {
+        const long double shifted = scaled + kShift;
+        const long double whole = shifted - kShift;
+        // Rounding downwards, kShift - kShift is -0; the integer of the general path is +0.
+        const long double n = whole == 0 ? 0.0L : whole;
+        const long double off = scaled - n;
+        if (off < 0.5L && off > -0.5L) {
+            if (Digits == 0) return static_cast<double>(n);
+            return static_cast<double>(n * scale.reciprocal);
+        }
     }
-    // Fallbacks: X itself to an integer, else X as it stands.
-    const long double whole = static_cast<long double>(x);
-    if (FitsInt64(whole)) return static_cast<double>(static_cast<std::int64_t>(RoundHalfEven(whole)));
-    return x;
+    return RoundToGeneral(scale, Digits == 0, x);
 }
 
 std::string FormatNumber(int Digits, bool ShowZero, double X) {
     if (!ShowZero && iodata::IsZero(X)) return {};
     const int decimals = (Digits >= 0 && Digits <= 6) ? Digits : 6;
-    return rtl::FormatFixed(RoundTo(Digits, X), decimals);
+    return FormatAmount(RoundTo(Digits, X), decimals);
+}
+
+std::string FormatAmount(double X, int Decimals) {
+    constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    constexpr double kBound = 1099511627776.0;    // 2^40
+    constexpr double kShift = 6755399441055744.0; // 1.5 * 2^52
+    if (Decimals < 0 || Decimals > 9) return rtl::FormatFixed(X, Decimals);
+    // Below 2^40 the product is off the exact X * 10^Decimals by at most 2^-13, so an integer
+    // within a quarter of it is within half of the exact value: the correctly rounded text,
+    // never a tie. NaN and infinities fail the bound test.
+    const double scaled = std::fabs(X * kPowers[Decimals]);
+    if (!(scaled < kBound)) return rtl::FormatFixed(X, Decimals);
+    const double whole = (scaled + kShift) - kShift;
+    if (std::fabs(scaled - whole) > 0.25) return rtl::FormatFixed(X, Decimals);
+
+    auto n = static_cast<std::uint64_t>(whole);
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    for (int i = 0; i < Decimals; ++i, n /= 10)
+        *--p = static_cast<char>('0' + n % 10);
+    if (Decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    // A value that prints as zero has no sign, as rtl::FormatFixed prints it.
+    if (X < 0 && whole != 0) *--p = '-';
+    return std::string(p, end);
 }
 
 double UnitMultiplier(std::string_view UnitText) {

@@ -20,6 +20,12 @@ double RoundTo(int Digits, double X);
 // as many as RoundTo keeps). A zero X gives the empty text unless ShowZero.
 std::string FormatNumber(int Digits, bool ShowZero, double X);
 
+// rtl::FormatFixed(X, Decimals), the same text, quicker for the amounts a bill shows: when X
+// scaled by 10^Decimals (Decimals 0..9) is below 2^40 and within a quarter of an integer, the
+// text is written from that integer, which is then the correctly rounded value whatever the
+// rounding mode; anything else goes to rtl::FormatFixed.
+std::string FormatAmount(double X, int Decimals);
+
 // The number a unit text begins with ("100m3" gives 100, "10" gives 10); 1 when the text
 // does not begin with a plain decimal number ("m3", ""). Leading blanks are skipped; no hex,
 // inf, nan or locale forms are read.

@@ -90,20 +90,41 @@ void TBQTreeMan::RefreshCodeColumns(TRow* Row, TItem* Item) {
     if (cells.SetCodeSeq) SetCell(Row, bqcol::CodeSeq, cells.CodeSeq);
 }
 
+namespace {
+
+// The decimals of a plain "%.Nf" format with a one-digit N, else -1 (the empty format and
+// any other one are left to the manager's own formatting).
+int PlainDecimals(const std::string& Format) {
+    if (Format.size() != 4 || Format[0] != '%' || Format[1] != '.' || Format[3] != 'f') return -1;
+    return Format[2] >= '0' && Format[2] <= '9' ? Format[2] - '0' : -1;
+}
+
+} // namespace
+
 void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
     if (!Row || !Item) return;
     namespace c = bqcol;
-    SetCell(Row, c::Total, FormatTotal(Item->Total));
-    SetCell(Row, c::Quantity, FormatQty(Item->Quantity));
-    SetCell(Row, c::Price, FormatPrice(Item->Price));
+    // A row shows up to eleven numbers: each format is read once for the row, and the text is
+    // the one FormatTotal and its kin give.
+    const int totalDecimals = PlainDecimals(TotalFormat);
+    auto total = [&](double x) {
+        if (totalDecimals < 0) return FormatTotal(x);
+        return x == 0 ? std::string() : FormatAmount(x, totalDecimals);
+    };
+    auto quick = [](double x, int decimals) { return x == 0 ? std::string() : FormatAmount(x, decimals); };
+    const int qtyDecimals = PlainDecimals(QtyFormat), priceDecimals = PlainDecimals(PriceFormat);
+    SetCell(Row, c::Total, total(Item->Total));
+    SetCell(Row, c::Quantity,
+            qtyDecimals < 0 ? FormatQty(Item->Quantity) : quick(Item->Quantity, qtyDecimals));
+    SetCell(Row, c::Price, priceDecimals < 0 ? FormatPrice(Item->Price) : quick(Item->Price, priceDecimals));
     if (Item->DirectFlag) SetCell(Row, c::Rate, FormatRate(Item->Rate));
-    SetCell(Row, c::Labour, FormatTotal(GetCostValue("RGF", Item)));
-    SetCell(Row, c::Material, FormatTotal(GetCostValue("CLF", Item)));
-    SetCell(Row, c::Machine, FormatTotal(GetCostValue("JXF", Item)));
-    SetCell(Row, c::ManageFee, FormatTotal(GetCostValue("GLF", Item)));
-    SetCell(Row, c::Profit, FormatTotal(GetCostValue("LR", Item)));
-    SetCell(Row, c::MainEquip, FormatTotal(GetCostValue("ZCSB", Item)));
-    SetCell(Row, c::Provisional, FormatTotal(GetCostValue("ZGJ", Item)));
+    SetCell(Row, c::Labour, total(GetCostValue("RGF", Item)));
+    SetCell(Row, c::Material, total(GetCostValue("CLF", Item)));
+    SetCell(Row, c::Machine, total(GetCostValue("JXF", Item)));
+    SetCell(Row, c::ManageFee, total(GetCostValue("GLF", Item)));
+    SetCell(Row, c::Profit, total(GetCostValue("LR", Item)));
+    SetCell(Row, c::MainEquip, total(GetCostValue("ZCSB", Item)));
+    SetCell(Row, c::Provisional, total(GetCostValue("ZGJ", Item)));
 }
 
 void TBQTreeMan::RefreshCurrentRow() {
