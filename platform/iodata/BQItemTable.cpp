@@ -240,18 +240,9 @@ void TBQItem::SaveToStream(rtl::TStream& target) const {
 }
 
 void TBQItem::LoadFromStream(rtl::TStream& source) {
-    auto start = source.Position();
-    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(source.Remaining(), 0)), '\0');
-    if (!bytes.empty()) source.ReadBuffer(bytes.data(), bytes.size());
     TBQItem fresh(ItemTable());
-    std::size_t used;
-    try {
-        used = DecodeRecord(bytes, fresh);
-    } catch (...) {
-        source.SetPosition(start);
-        throw;
-    }
-    source.SetPosition(start + static_cast<std::int64_t>(used));
+    DecodeFromTStream(source, "bill item record",
+                      [&](std::string_view bytes) { return DecodeRecord(bytes, fresh); });
     *this = std::move(fresh);
 }
 

@@ -24,20 +24,12 @@ void ReadHeader(TByteReader& r, const char (&tag)[5]) {
 }
 
 template <typename T> void LoadFromTStream(T& target, rtl::TStream& source, const char* what) {
-    auto start = source.Position();
-    auto left = source.Remaining();
-    if (left < 0) rtl::Raise(std::string("cannot read ") + what);
-    std::string bytes(static_cast<std::size_t>(left), '\0');
-    if (left > 0) source.ReadBuffer(bytes.data(), bytes.size());
-    TByteReader r(bytes, what);
     T fresh;
-    try {
+    DecodeFromTStream(source, what, [&](std::string_view bytes) {
+        TByteReader r(bytes, what);
         fresh.Decode(r);
-    } catch (...) {
-        source.SetPosition(start);
-        throw;
-    }
-    source.SetPosition(start + static_cast<std::int64_t>(r.Position()));
+        return r.Position();
+    });
     target = std::move(fresh);
 }
 

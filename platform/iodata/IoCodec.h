@@ -7,6 +7,9 @@
 // length runs past the end or exceeds the reader's limit, or a count is negative. A reader
 // that threw leaves the object being read unchanged because every stream decodes into a
 // fresh object and swaps it in only when the whole input was read.
+#include "rtl/Error.h"
+#include "rtl/Streams.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,5 +66,23 @@ private:
     std::size_t pos_ = 0;
     std::string_view what_;
 };
+
+// Reads what is left of source and hands it to decode, which answers how many bytes it used;
+// source is then just past those bytes. When decode throws, source is back where it was.
+template <typename TDecode> void DecodeFromTStream(rtl::TStream& source, const char* what, TDecode&& decode) {
+    const auto start = source.Position();
+    const auto left = source.Remaining();
+    if (left < 0) rtl::Raise(std::string("cannot read ") + what);
+    std::string bytes(static_cast<std::size_t>(left), '\0');
+    if (left > 0) source.ReadBuffer(bytes.data(), bytes.size());
+    std::size_t used = 0;
+    try {
+        used = decode(std::string_view(bytes));
+    } catch (...) {
+        source.SetPosition(start);
+        throw;
+    }
+    source.SetPosition(start + static_cast<std::int64_t>(used));
+}
 
 } // namespace iodata

@@ -273,18 +273,9 @@ void TResSum::SaveToStream(rtl::TStream& target) const {
 }
 
 void TResSum::LoadFromStream(rtl::TStream& source) {
-    auto start = source.Position();
-    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(source.Remaining(), 0)), '\0');
-    if (!bytes.empty()) source.ReadBuffer(bytes.data(), bytes.size());
     TResSum fresh(SumTable());
-    std::size_t used;
-    try {
-        used = DecodeRecord(bytes, fresh);
-    } catch (...) {
-        source.SetPosition(start);
-        throw;
-    }
-    source.SetPosition(start + static_cast<std::int64_t>(used));
+    DecodeFromTStream(source, "resource-summary record",
+                      [&](std::string_view bytes) { return DecodeRecord(bytes, fresh); });
     fresh.indexedCode_ = indexedCode_;
     *this = std::move(fresh);
 }
