@@ -193,30 +193,27 @@ void LevelOrder(std::vector<TIoMemNode*> level, std::vector<std::vector<TIoMemNo
         level = std::move(next);
     }
 }
-} // namespace
-
-void TIoMemNode::AscLevelToList(std::vector<TIoMemNode*>& list, bool includeSelf) {
+// The levels below (or from) node, top level first.
+std::vector<std::vector<TIoMemNode*>> LevelsOf(TIoMemNode& node, bool includeSelf) {
     std::vector<std::vector<TIoMemNode*>> levels;
     std::vector<TIoMemNode*> start;
     if (includeSelf)
-        start.push_back(this);
+        start.push_back(&node);
     else
-        for (auto& c : children_)
-            start.push_back(c.get());
+        for (std::size_t i = 0; i < node.Count(); ++i)
+            start.push_back(node.Child(i));
     LevelOrder(std::move(start), levels);
-    for (auto& l : levels)
+    return levels;
+}
+} // namespace
+
+void TIoMemNode::AscLevelToList(std::vector<TIoMemNode*>& list, bool includeSelf) {
+    for (auto& l : LevelsOf(*this, includeSelf))
         list.insert(list.end(), l.begin(), l.end());
 }
 
 void TIoMemNode::DescLevelToList(std::vector<TIoMemNode*>& list, bool includeSelf) {
-    std::vector<std::vector<TIoMemNode*>> levels;
-    std::vector<TIoMemNode*> start;
-    if (includeSelf)
-        start.push_back(this);
-    else
-        for (auto& c : children_)
-            start.push_back(c.get());
-    LevelOrder(std::move(start), levels);
+    const auto levels = LevelsOf(*this, includeSelf);
     for (auto l = levels.rbegin(); l != levels.rend(); ++l)
         list.insert(list.end(), l->begin(), l->end());
 }
