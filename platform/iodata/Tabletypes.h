@@ -75,7 +75,6 @@ struct TRatInfoRec {
     std::string WorkContent;
     std::string Text;
 };
-using T_RatInfoRec = TRatInfoRec;
 using TRatInfoRecArray = std::vector<TRatInfoRec>;
 
 // Pouring/production record of the library.

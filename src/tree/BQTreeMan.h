@@ -53,6 +53,24 @@ struct TRationInsertPos {
     treelist::TdxTreeListNode* ParentRow = nullptr;
     treelist::TdxTreeListNode* BeforeRow = nullptr;
     int Seq = 0;
+    // An existing row to fill instead of inserting a new one (the pending row).
+    treelist::TdxTreeListNode* TargetRow = nullptr;
+};
+
+// A norm item to add: the library code, its extra text, its norm library, whether it is a
+// related norm item of a pouring/production item, its quantity; the pouring side fills the
+// rest (the pouring item with its row and node, and the produced material's usage entry
+// whose related-item ID receives the new item's ID).
+struct T_RatInfoRec {
+    std::string Code;
+    std::string Text;
+    std::string Library;
+    bool IsRelated = false;
+    double Quantity = 0;
+    iodata::TBQItem* JDZZItem = nullptr;
+    treelist::TdxTreeListNode* JDZZRow = nullptr;
+    iodata::TIoMemNode* JDZZNode = nullptr;
+    std::string* RelatedTarget = nullptr;
 };
 
 // What OnBqAdded reports.
@@ -89,7 +107,7 @@ public:
     bool KeepQtyExpr = false;
     bool MarkJDZZCheck = false;
     // (Grid, Rec, Position, var Seq, var CodeText, var Node)
-    rtl::TEvent<TGrid*, const iodata::TRatInfoRec&, const TRationInsertPos&, int&, std::string&, TNode*&>
+    rtl::TEvent<TGrid*, const T_RatInfoRec&, const TRationInsertPos&, int&, std::string&, TNode*&>
         OnRebuildRelatedRations;
     rtl::TEvent<TNode*, TNodeList&> OnCollectRelatedRations;
     rtl::TEvent<TItem*> OnBeforeReplaceJDZZ;
@@ -390,6 +408,48 @@ public:
     /* 27 */ virtual void GetVarValue(double& Value, bool& Continue, const std::string& Name);
     /* 28 */ virtual void GetRangeValue(double& Value, int Low, int High);
     /* 29 */ virtual void AdjustNumberValue(double& Value, const std::string& Text);
+
+    // --- editing: operations shared by the grid handlers, the cell commits, the new-row
+    // entry, the library inserts and the insertion rules ---
+    // Grid handlers (bill grid through HookEvents, lower list through SetDetailTreeList).
+    void TreeChangeColumn(TGrid* Sender, TRow* Node, TColumn* Column) override;
+    void TreeKeyDown(TGrid* Sender, int& Key, treelist::TShiftState Shift) override;
+    void TreeEditing(TGrid* Sender, TRow* Node, bool& Allow) override;
+    void TreeEditChange(TGrid* Sender) override;
+    void TreeEdited(TGrid* Sender, TRow* Node) override;
+    void TreeEnter(TGrid* Sender) override;
+    void TreeExit(TGrid* Sender) override;
+    void TreeExpanding(TGrid* Sender, TRow* Node, bool& Allow) override;
+    void TreeClick(TGrid* Sender) override;
+    void TreeChangeNode(TGrid* Sender, TRow* OldNode, TRow* Node) override;
+    // Rebuilds the lower list for FocusedItem.
+    void FillDetailList();
+    // Rebuilds the child rows of Row from its data node.
+    void FillChildren(TRow* Row);
+
+    // New-row entry: commit the pending bill row / norm-item row; drop or commit it when
+    // it is left.
+    bool CommitNewBQ(bool Announce);
+    bool CommitNewRation(const std::string& Code, bool Announce);
+    void CancelNewRow();
+
+    // Sequence numbers and positions.
+    void RenumberSiblings(TNode* Node);
+    int NextChildSeq(const TNode* Node) const;
+    void RenumberFromFeeRows(TNode* Parent);
+    bool GetBqInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool Beside);
+    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode, int& Seq,
+                            int Value = 0, const std::string& Text = {});
+    bool FindContentForRation(TNode* Node, const std::string& ContentName, TRow*& ParentRow, TRow*& BeforeRow,
+                              TNode*& ParentNode, TNode*& AfterNode, int& Seq, bool& AtStart);
+    // Adding rows: kinds 1 division, 2 sub-division, 3 bill item, 4 work content, 5 a
+    // pending norm-item row.
+    bool AddNode(int Kind, const std::string& Name, bool IsChapter);
+    // A bill-item record built from a library record; not saved.
+    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem, const iodata::TBQRec& Rec,
+                                     const std::string& Library, bool WithSerial);
+    void FocusNode(TRow* Row);
+    // --- end editing ---
 
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the

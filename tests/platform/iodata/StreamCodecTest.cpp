@@ -265,7 +265,7 @@ TEST(IoRecords, RecordSizesAndZeroTest) {
     EXPECT_TRUE(IsZero(0.0));
     EXPECT_TRUE(IsZero(1e-13));
     EXPECT_FALSE(IsZero(1e-9));
-    T_RatInfoRec r{"A1-1", "挖土", ""};
+    TRatInfoRec r{"A1-1", "挖土", ""};
     TRatInfoRecArray a{r};
     EXPECT_EQ(a[0].Code, "A1-1");
 }
