@@ -140,6 +140,7 @@ TEST_F(ValueCommit, AReferenceCodeChangeReachesTheRowsThatNameIt) {
 
 // root
 //   D1  B1  R1 (norm item), R2 (direct norm item)
+//       B3
 //   D2  B2
 class FeeMethodBill : public CommitBill {
 public:
@@ -148,11 +149,12 @@ public:
         b1 = Add(d1, 3, "B1", Qty(1));
         r1 = Add(b1, 5, "A1-1", Qty(1));
         r2 = Add(b1, 5, "URZJF000001", With(Direct(), Qty(1)));
+        b3 = Add(d1, 3, "B3", Qty(1));
         d2 = Add(root, 1, "D2");
         b2 = Add(d2, 3, "B2", Qty(1));
     }
     int Stored(const std::string& id) const { return CommitBill::Stored(id)->CostSysID; }
-    std::string d1, b1, r1, r2, d2, b2;
+    std::string d1, b1, r1, r2, b3, d2, b2;
 };
 
 TEST_F(ValueCommit, AnInheritedFeeMethodIsSavedOnEveryItemThatTakesIt) {
@@ -164,7 +166,7 @@ TEST_F(ValueCommit, AnInheritedFeeMethodIsSavedOnEveryItemThatTakesIt) {
     };
     using F = FeeMethodBill;
     const std::vector<Case> cases = {
-        {"division with norm items", true, &F::d1, {&F::d1, &F::b1, &F::r1}},
+        {"division with norm items", true, &F::d1, {&F::d1, &F::b1, &F::r1, &F::b3}},
         {"division with bill items only", true, &F::d2, {&F::d2, &F::b2}},
         {"norm item", false, &F::r1, {&F::r1}},
         {"bill item without inheritance", false, &F::b1, {}},
@@ -177,7 +179,7 @@ TEST_F(ValueCommit, AnInheritedFeeMethodIsSavedOnEveryItemThatTakesIt) {
         int announced = 0;
         t.man.OnCostSysChanged = [&](quantor::TBQTreeMan*) { ++announced; };
         t.Edit(t.*c.row, col::CostCalcID, "3");
-        for (auto id : {&F::d1, &F::b1, &F::r1, &F::r2, &F::d2, &F::b2}) {
+        for (auto id : {&F::d1, &F::b1, &F::r1, &F::r2, &F::b3, &F::d2, &F::b2}) {
             const bool taker = std::find(c.takers.begin(), c.takers.end(), id) != c.takers.end();
             EXPECT_EQ(t.Stored(t.*id), taker ? 3 : 0) << t.*id;
             EXPECT_EQ(t.Item(t.*id)->CostCalc().GetCostSysID(), taker ? 3 : 0) << t.*id;
