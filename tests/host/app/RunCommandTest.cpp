@@ -237,14 +237,15 @@ const CsvRow* OfKind(const std::vector<CsvRow>& bill, int kind) {
 // script may need the focus steps the insert commands turn out to leave.
 TEST_F(RunCommand, DISABLED_EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     NewProject();
-    WriteScript("e2e.tqs", "focus path 1\n"
+    // The classic layout keeps norm items in the bill grid, under their bill item.
+    WriteScript("e2e.tqs", "click btnOldStyle\n"
+                           "focus path 1\n"
                            "click btnAddBranch\n"
                            "type name 土石方工程\n"
                            "click btnAddBq\n"
                            "type code 010101001\n"
                            "type quantity 120\n"
                            "click btnAddRation\n"
-                           "grid detail\n"
                            "type code A1-1\n"
                            "show csv\n" // before the norm item's quantity
                            "type quantity 1.2\n"
