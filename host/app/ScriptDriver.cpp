@@ -11,6 +11,7 @@
 #include "suite/ProjectDocument.h"
 #include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
+#include "vcl/Forms.h"
 
 namespace host {
 
@@ -372,17 +373,25 @@ bool TScriptDriver::Press(const std::string& Key, std::string& Error) {
     }
     const vcl::TKey key = vcl::ShortCutKey(sc);
     const vcl::TShiftState shift = vcl::ShortCutShift(sc);
-    // The host's document window sees the key first and passes it on unhandled.
-    if (target_.Document) {
-        std::uint16_t hostKey = key;
-        target_.Document->OnModuleKeyDown(target_.Window, hostKey, shift);
-    }
     TdxTreeList& grid = *active_;
     const bool editing = grid.Editing();
     const TdxTreeListNode* editRow = grid.EditingNode();
     const TdxTreeListColumn* editColumn = grid.EditingColumn();
     const TdxTreeListNode* row = grid.FocusedNode();
     const int column = grid.FocusedColumnIndex();
+    // The modifiers are held down while the key is pressed.
+    struct TModifiers {
+        explicit TModifiers(vcl::TShiftState s) : saved(vcl::Application->KeyboardState()) {
+            vcl::Application->SetKeyboardState(s);
+        }
+        ~TModifiers() { vcl::Application->SetKeyboardState(saved); }
+        vcl::TShiftState saved;
+    } modifiers(shift);
+    // The host's document window sees the key first and passes it on unhandled.
+    if (target_.Document) {
+        std::uint16_t hostKey = key;
+        target_.Document->OnModuleKeyDown(target_.Window, hostKey, shift);
+    }
     if (grid.KeyDown(key, shift) == 0) return true;
     // What the grid itself does with a key, unless the handler already moved or edited.
     if (grid.Editing() == editing && grid.EditingNode() == editRow && grid.EditingColumn() == editColumn &&

@@ -60,7 +60,8 @@ protected:
             if (row->Strings(column) == "bad") common::ShowErrorMsg("工程量不正确");
         };
         bill->OnKeyDown = [this](TdxTreeList*, int& key, treelist::TShiftState shift) {
-            events.push_back("grid key " + std::to_string(key) + "/" + std::to_string(shift));
+            events.push_back("grid key " + std::to_string(key) + "/" + std::to_string(shift) + " held " +
+                             std::to_string(vcl::Application->KeyboardState()));
             if (key == 'S') key = 0; // the handler takes S itself
         };
         bill->OnClick = [this](TdxTreeList* g) { events.push_back("click " + g->Name); };
@@ -245,7 +246,8 @@ TEST_F(ScriptDriverTest, AnOpenEditorCommitsOnEnterDropsOnEscAndCommitsWhenTheUs
 
 TEST_F(ScriptDriverTest, KeysReachTheHostKeysThenTheGridThenTheGridsOwnKeys) {
     ASSERT_EQ(Run("focus code 01\npress Ctrl+B"), "");
-    EXPECT_EQ(events, (std::vector<std::string>{"click tlBQ", "host key 66/4", "grid key 66/4"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"click tlBQ", "host key 66/4", "grid key 66/4 held 4"}));
+    EXPECT_EQ(vcl::Application->KeyboardState(), 0);
 
     // Down and Up move the focus the way the grid does; a key the handler takes does not.
     bill->FullExpand();
