@@ -375,9 +375,9 @@ bool TScriptDriver::Press(const std::string& Key, std::string& Error) {
     const vcl::TShiftState shift = vcl::ShortCutShift(sc);
     TdxTreeList& grid = *active_;
     const bool editing = grid.Editing();
-    const TdxTreeListNode* editRow = grid.EditingNode();
+    const treelist::TNodeRef editRow(grid.EditingNode());
     const TdxTreeListColumn* editColumn = grid.EditingColumn();
-    const TdxTreeListNode* row = grid.FocusedNode();
+    const treelist::TNodeRef row(grid.FocusedNode());
     const int column = grid.FocusedColumnIndex();
     // The modifiers are held down while the key is pressed.
     struct TModifiers {
@@ -394,8 +394,8 @@ bool TScriptDriver::Press(const std::string& Key, std::string& Error) {
     }
     if (grid.KeyDown(key, shift) == 0) return true;
     // What the grid itself does with a key, unless the handler already moved or edited.
-    if (grid.Editing() == editing && grid.EditingNode() == editRow && grid.EditingColumn() == editColumn &&
-        grid.FocusedNode() == row && grid.FocusedColumnIndex() == column)
+    if (grid.Editing() == editing && editRow == grid.EditingNode() && grid.EditingColumn() == editColumn &&
+        row == grid.FocusedNode() && grid.FocusedColumnIndex() == column)
         GridDefaultKey(key, shift);
     return true;
 }
