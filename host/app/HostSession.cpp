@@ -96,10 +96,29 @@ bool THostSession::Save() {
     return true;
 }
 
+bool THostSession::Activate() {
+    if (!bq_ || !opened_) {
+        error_ = "the bill is not open";
+        return false;
+    }
+    if (bq_->Form) bq_->Form->Show();
+    bq_->Activate();
+    activated_ = true;
+    return true;
+}
+
+vcl::TForm* THostSession::Window() const {
+    return bq_ ? bq_->Form.get() : nullptr;
+}
+
 void THostSession::Close() {
     if (!opened_) return;
     opened_ = false;
-    if (bq_) bq_->Close();
+    if (bq_) {
+        if (activated_) bq_->Deactivate();
+        activated_ = false;
+        bq_->Close();
+    }
     for (auto& sibling : siblings_)
         sibling->Close();
 }
