@@ -4,6 +4,7 @@
 #include "siblings/FeeCalc.h"
 #include "siblings/Library.h"
 #include "siblings/ProjectVariables.h"
+#include "siblings/ResSum.h"
 #include "siblings/ResUsage.h"
 
 namespace host {
@@ -45,6 +46,7 @@ bool THostSession::Start(const std::string& LibraryPath, const TSessionContext& 
     siblings_.push_back(quantor::CreateModule<siblings::TProjectVarsMod>());
     siblings_.push_back(quantor::CreateModule<siblings::TLibraryMod>());
     siblings_.push_back(quantor::CreateModule<siblings::TResUsageMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TResSumMod>());
     siblings_.push_back(quantor::CreateModule<siblings::TFeeCalcMod>());
     for (auto& sibling : siblings_) {
         Wire(*sibling);
