@@ -21,7 +21,8 @@
 
 namespace rtl {
 class TStream;
-}
+class TStringList;
+} // namespace rtl
 namespace suite {
 class TBranchPopup;
 class TFeeCalcModule;
@@ -147,6 +148,8 @@ public:
     // Which detail pages are offered for the item's kind, their captions and the page kept.
     void UpdateDetailPages(iodata::TBQItem* Item);
     void RefreshCurrentInfo();
+    // The bookmarks of these item IDs go (the items were removed).
+    void RemoveBookMarksOf(const rtl::TStringList& IDs);
     void RefreshSubForms();
     void SetActiveList(treelist::TdxTreeList* Grid);
     // Rebuilds both fee-method columns when the fee module's list differs from theirs.
@@ -215,6 +218,8 @@ private:
     // Sets the locate item at Index (created when the menu is shorter) to Row.
     void SetLocateItem(int Index, treelist::TdxTreeListNode* Row);
     void LoadAttrCases(iodata::TBQItem* Item);
+    // The characteristics pane follows the focused row.
+    void LoadAttrItem(treelist::TdxTreeListNode* Row, iodata::TBQItem* Item);
 
     // What the window asks of the tree manager.
     bool TreeFilled() const;
