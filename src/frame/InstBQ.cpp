@@ -324,6 +324,12 @@ bool TInstBQ::CreateRootItem() {
     return root->Save();
 }
 
+void TInstBQ::RunPendingRecalc() {
+    if (PendingRecalc != 1 || !TreeMan) return;
+    TreeMan->CalcAll(false, true, true, false);
+    PendingRecalc = 0;
+}
+
 bool TInstBQ::GridsReady() const {
     return TreeMan && TreeMan->Filled && TreeMan->TreeList;
 }

@@ -87,9 +87,8 @@ public:
     // Appends and saves the root record (parent "0", kind 0, fee system -1). False without
     // a bill table.
     /* 76 */ virtual bool CreateRootItem();
-    // The full recalculation that option changes leave pending; it comes with the host
-    // commands and does nothing yet.
-    /* 77 */ virtual void RunPendingRecalc() {}
+    // The full recalculation an option change left pending (PendingRecalc 1), once.
+    /* 77 */ virtual void RunPendingRecalc();
     // 78-81: the resource-usage views' events, to the norm-adjustment view (slots 65, 67, 66
     // and 68); nothing without that view.
     /* 78 */ virtual void RelayUsageEventA(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C,

@@ -45,6 +45,7 @@ void TInstBQ::FocusedNodeChanged(treelist::TdxTreeList* Sender, treelist::TdxTre
     (void)OldRow, (void)OldItem;
     if (!NewRow) return;
     iodata::TIoMemNode* node = NodeOfRow(NewRow);
+    if (TBQMainForm* form = MainForm()) form->UpdatePriceLockItem(NewRow);
     RefreshResUsageForms(node);
     if (TBQMainForm* form = MainForm()) form->FocusedNodeChanged(Sender, NewRow, NewItem);
     if (node) SetUsageItem(node->Item());

@@ -148,6 +148,9 @@ public:
     // Which detail pages are offered for the item's kind, their captions and the page kept.
     void UpdateDetailPages(iodata::TBQItem* Item);
     void RefreshCurrentInfo();
+    // The price-lock item follows Row: enabled for a bill item, captioned and imaged by
+    // whether its price is locked; disabled for any other row (nullptr too).
+    void UpdatePriceLockItem(treelist::TdxTreeListNode* Row);
     // The bookmarks of these item IDs go (the items were removed).
     void RemoveBookMarksOf(const rtl::TStringList& IDs);
     void RefreshSubForms();

@@ -459,6 +459,17 @@ void TBQMainForm::RefreshCurrentInfo() {
     if (CalcResultForm) CalcResultForm->ShowCalcResult(TreeMan->FocusedItem);
 }
 
+void TBQMainForm::UpdatePriceLockItem(treelist::TdxTreeListNode* Row) {
+    constexpr int PriceLockedSubType = 1;
+    btnPriceLock->SetEnabled(false);
+    const iodata::TBQItem* item = ItemOfRow(Row);
+    if (!item || (item->Kind & KindMask) != 3) return;
+    btnPriceLock->SetEnabled(true);
+    const bool locked = item->SubType == PriceLockedSubType;
+    btnPriceLock->SetImageIndex(locked ? 11 : 10);
+    btnPriceLock->SetCaption(locked ? "解除清单锁定" : "锁定清单单价");
+}
+
 void TBQMainForm::RemoveBookMarksOf(const rtl::TStringList& IDs) {
     if (BookMarks) BookMarks->RemoveBookMarksOf(IDs);
 }

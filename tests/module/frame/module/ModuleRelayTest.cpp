@@ -258,6 +258,16 @@ TEST_F(RelayFixture, FocusingAWorkContentHidesItFromTheFeeViewOnly) {
     EXPECT_EQ(UsageView().LastOf("ShowItem"), "ShowItem " + content);
     ASSERT_FALSE(probe.Seen.empty());
     EXPECT_EQ(probe.Seen.back(), content + "|4");
+    EXPECT_FALSE(module->MainForm()->btnPriceLock->Enabled());
+
+    // A bill item offers its price lock, by whether it is locked.
+    Focus(bill);
+    EXPECT_TRUE(module->MainForm()->btnPriceLock->Enabled());
+    EXPECT_EQ(module->MainForm()->btnPriceLock->Caption(), "锁定清单单价");
+    ItemOf(bill)->SubType = 1;
+    Focus(bill);
+    EXPECT_EQ(module->MainForm()->btnPriceLock->Caption(), "解除清单锁定");
+    EXPECT_EQ(module->MainForm()->btnPriceLock->ImageIndex(), 11);
 }
 
 TEST_F(RelayFixture, UsageViewEventsGoToTheAdjustmentViewAndItsRelayToTheUsageViews) {
