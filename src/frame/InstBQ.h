@@ -202,6 +202,11 @@ public:
     // written from a tree built from rows or the template. False when nothing could be
     // built, and for a file that exists but cannot be read (it is left as it is).
     bool LoadFileTableTree(iodata::TIoFileTable& Table, const std::string& TemplateFile);
+    // The bill of a file table as it stands now: the file with the rows of the bill table put
+    // in (they are what changed since the file was read; an undo that took a row away brings
+    // back the file's copy); without a file, the rows. Throws rtl::EPlatformError for a
+    // corrupt file.
+    void LoadFileTableRows(iodata::TIoFileTable& Table);
     bool CreateFromTemplate(const std::string& TemplateFile);
     void UpgradeOldProject();
     std::string ReadLastFocusedID();

@@ -178,6 +178,16 @@ bool TInstBQ::LoadFileTableTree(iodata::TIoFileTable& Table, const std::string& 
     return true;
 }
 
+void TInstBQ::LoadFileTableRows(iodata::TIoFileTable& Table) {
+    if (!Table.FileExists()) {
+        MemTree->LoadFromTable();
+        return;
+    }
+    MemTree->LoadTreeFromFile(Table.TableFile());
+    std::vector<std::unique_ptr<iodata::TBQItem>> newer;
+    if (CollectNewerRows(Table, *MemTree, newer) && !newer.empty()) MergeRows(*MemTree, std::move(newer));
+}
+
 bool TInstBQ::CreateFromTemplate(const std::string& TemplateFile) {
     if (!CreateRootItem()) return false;
     if (!MemTree->LoadFromTable()) return false;

@@ -56,6 +56,8 @@ int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool
         auto* fileTable = dynamic_cast<iodata::TIoFileTable*>(MemTree->ItemTable());
         if (FromFile && fileTable)
             MemTree->LoadTreeFromFile(fileTable->TableFile());
+        else if (fileTable)
+            LoadFileTableRows(*fileTable);
         else
             MemTree->LoadFromTable();
 

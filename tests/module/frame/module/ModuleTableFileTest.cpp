@@ -132,6 +132,35 @@ TEST_F(TableFileFixture, RowsThatTheSaveAlreadyWroteAreDroppedUnchanged) {
     EXPECT_EQ(std::filesystem::last_write_time(TableFile()), written);
 }
 
+// After the rows were emptied the bill table holds only what changed since; undo and redo
+// reload the bill from the file with those rows put in, never from the rows alone.
+TEST_F(TableFileFixture, UndoAndRedoOfAFileBillKeepTheWholeBill) {
+    const std::string root = AddItem("0", 0, 0);
+    const std::string first = AddItem(root, 1, 1, "土建");
+    AddItem(root, 1, 2, "安装");
+    MoveBillIntoFile();
+    CreateAndOpen();
+    ReopenProject();
+    CreateAndOpen();
+    ASSERT_EQ(Items().RecordCount(), 0);
+
+    {
+        quantor::TBQUndoScope undo(*module->TreeMan, "修改名称", false);
+        ASSERT_TRUE(undo.Opened());
+        iodata::TBQItem* item = module->GetMemTree()->FindNode(first)->Item();
+        item->Name = "建筑工程";
+        ASSERT_TRUE(item->Save());
+    }
+    ASSERT_TRUE(io.Undo()) << io.LastError();
+    EXPECT_EQ(ChildNames(), (Names{"土建", "安装"}));
+    EXPECT_EQ(module->MainForm()->tlBQ->Items(0)->Count(), 2);
+    ASSERT_TRUE(io.Redo()) << io.LastError();
+    EXPECT_EQ(ChildNames(), (Names{"建筑工程", "安装"}));
+    // What Save writes is the whole bill.
+    ASSERT_TRUE(module->Save());
+    EXPECT_EQ(FileChildNames(), (Names{"建筑工程", "安装"}));
+}
+
 TEST_F(TableFileFixture, AnUnreadableTableFileIsNeitherReplacedNorOpened) {
     AddItem("0", 0, 0);
     MoveBillIntoFile();
