@@ -27,6 +27,7 @@
 #include "ui/BQRatBPriceFrm.h"
 #include "ui/BqCalcResultFrm.h"
 #include "ui/BqEditMan.h"
+#include "ui/ColumnDlg.h"
 #include "ui/KvSplitter.h"
 #include "vcl/StdCtrls.h"
 
@@ -81,6 +82,7 @@ bool PageIn(int Page, std::initializer_list<int> Pages) {
 // ---- loading
 
 bool TBQMainForm::LoadTree() {
+    LoadColumnSettings(ModuleID, tlBQ, tlRation, TreeMan ? static_cast<int>(TreeMan->PricingMode) : 0);
     if (TreeMan) TreeMan->OnAttrTextEdited = [this](TBQTreeMan*) { RefreshAttrTexts(); };
 
     for (treelist::TdxTreeListButtonColumn* column : {tlcBqBase, tlcRationBase}) {
