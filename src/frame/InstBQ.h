@@ -7,8 +7,12 @@
 // fields; AfterConstruction runs the inherited step (which creates the main window), then
 // creates the tree and the tree manager and wires them to the window.
 //
+// The batch-tool manager and the pouring/production manager are made with the tree manager;
+// their events and the tree manager's reach the window and the sibling views through the
+// relays (InstBQRelays.cpp).
+//
 // Destruction: the window lets go of the tree manager, the sibling views are freed, then the
-// tree manager and the tree; the references to both are cleared before the host hears
+// two managers, the tree manager and the tree; the references to both are cleared before the host hears
 // OnModuleDestroy, so a handler of that event finds GetMemTree() and TreeMan empty.
 #include <memory>
 #include <string>
