@@ -6,6 +6,7 @@
 #include "rtl/StringList.h"
 #include "suite/FeeCalcModule.h"
 #include "suite/LibraryModule.h"
+#include "suite/MeasureItemsModule.h"
 #include "suite/RationAdjustModule.h"
 #include "suite/ResUsageModule.h"
 #include "support/FakeSiblings.h"
@@ -357,6 +358,20 @@ TEST_F(RelayFixture, EveryRelayToleratesMissingSiblings) {
     EXPECT_EQ(module->MainForm()->lblStatus->Caption(),
               "项目编码:   单价:0.000  合价:0.000  人工:0.000  材料:0.000"
               "  机械:0.000  管理费:0.000  利润:0.000");
+}
+
+TEST_F(RelayFixture, ChangedAdditionalFeesGoToTheMeasureItemsModule) {
+    struct Measure : suite::TMeasureItemsModule {
+        std::vector<std::size_t> Received;
+        void ApplyAddiFees(const iodata::TAddiFeeRecArray& Fees) override { Received.push_back(Fees.size()); }
+    };
+    OpenWithSiblings(false);
+    man->OnRatAddiFeesChanged(man, nullptr); // no measure-items module: nothing to tell
+    auto* measure = AddSibling<Measure>();
+    iodata::TAddiFeeRecArray fees(2);
+    man->OnRatAddiFeesChanged(man, &fees);
+    man->OnRatAddiFeesChanged(man, nullptr);
+    EXPECT_EQ(measure->Received, (std::vector<std::size_t>{2, 0}));
 }
 
 TEST_F(RelayFixture, TheSpecialtyGivesTheCodePrefixOnlyOnAnExactMatch) {
