@@ -35,6 +35,7 @@ void FocusRow(treelist::TdxTreeList& Grid, treelist::TdxTreeListNode* Row) {
 
 void TInstBQ::ReleaseTreeRows() {
     if (!TreeMan) return;
+    if (TBQMainForm* form = MainForm()) form->ReleaseItems();
     if (TreeMan->TreeList) TreeMan->TreeList->Clear();
     TreeMan->ClearDetailList();
     TreeMan->Filled = false;

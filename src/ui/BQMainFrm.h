@@ -148,6 +148,8 @@ public:
     // Which detail pages are offered for the item's kind, their captions and the page kept.
     void UpdateDetailPages(iodata::TBQItem* Item);
     void RefreshCurrentInfo();
+    // The tree is about to be rebuilt: the sub-forms let go of the items they show.
+    void ReleaseItems();
     // The price-lock item follows Row: enabled for a bill item, captioned and imaged by
     // whether its price is locked; disabled for any other row (nullptr too).
     void UpdatePriceLockItem(treelist::TdxTreeListNode* Row);

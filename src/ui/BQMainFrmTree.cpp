@@ -461,6 +461,17 @@ void TBQMainForm::RefreshCurrentInfo() {
     if (CalcResultForm) CalcResultForm->ShowCalcResult(TreeMan->FocusedItem);
 }
 
+void TBQMainForm::ReleaseItems() {
+    if (QtyExpressForm) QtyExpressForm->SetExpressItem(nullptr);
+    if (AddiFeeForm) AddiFeeForm->SetAddiFeeItem(nullptr);
+    if (CalcResultForm) CalcResultForm->ShowCalcResult(nullptr);
+    if (RatBasePriceForm) RatBasePriceForm->ShowRatBasePrice(nullptr);
+    if (AttrForm) {
+        AttrForm->LoadItem(nullptr);
+        AttrForm->Node = nullptr;
+    }
+}
+
 void TBQMainForm::UpdatePriceLockItem(treelist::TdxTreeListNode* Row) {
     constexpr int PriceLockedSubType = 1;
     btnPriceLock->SetEnabled(false);

@@ -220,6 +220,27 @@ TEST_F(SubFormFixture, TheFocusedItemReachesTheSubFormsAndThePaneTakesItsBillIte
     EXPECT_EQ(form->GetAttrForm()->Node, module->GetMemTree()->FindNode(bill));
 }
 
+// The tree's items are freed by a reload: a sub-form holds none of the old ones afterwards
+// (the focus that follows may hand it an item of the new tree).
+TEST_F(SubFormFixture, AReloadTakesTheOldItemsAwayFromTheSubForms) {
+    FocusRation();
+    ASSERT_NE(form->GetAttrForm()->Item(), nullptr);
+    module->Reload(std::string(), std::string(), false);
+    auto live = [this](const iodata::TBQItem* item) {
+        if (!item) return true;
+        std::vector<iodata::TIoMemNode*> nodes;
+        module->GetMemTree()->ToList(nodes);
+        for (iodata::TIoMemNode* node : nodes)
+            if (node->Item() == item) return true;
+        return false;
+    };
+    EXPECT_TRUE(live(form->GetQtyExpressForm()->ExpressItem()));
+    EXPECT_TRUE(live(form->GetAddiFeeForm()->AddiFeeItem()));
+    EXPECT_TRUE(live(form->GetCalcResultForm()->CalcResultItem()));
+    EXPECT_TRUE(live(form->GetRatBasePriceForm()->BasePriceItem()));
+    EXPECT_TRUE(live(form->GetAttrForm()->Item()));
+}
+
 TEST_F(SubFormFixture, TheFormulaBarFollowsTheFocusedGridOnly) {
     quantor::TBqEditMan* bar = form->GetEditMan();
     ASSERT_NE(bar, nullptr);
