@@ -271,6 +271,36 @@ TEST_F(RelayFixture, FocusingAWorkContentHidesItFromTheFeeViewOnly) {
     EXPECT_EQ(module->MainForm()->btnPriceLock->ImageIndex(), 11);
 }
 
+TEST_F(RelayFixture, ARowWithoutNodeGivesTheFeeViewTheEventsItemButNotTheAdjustmentView) {
+    OpenWithSiblings(true);
+    treelist::TdxTreeListNode* bare = module->MainForm()->tlBQ->Add();
+    iodata::TBQItem* item = ItemOf(bill);
+    module->FocusedNodeChanged(module->MainForm()->tlBQ, nullptr, bare, nullptr, item);
+    EXPECT_EQ(feeView->Calls, (std::vector<std::string>{"SetFeeItem " + bill}));
+    EXPECT_EQ(adjust->View->CountOf("SetItem"), 0);
+    // No row at all: nothing.
+    feeView->ClearCalls();
+    module->FocusedNodeChanged(module->MainForm()->tlBQ, nullptr, nullptr, nullptr, item);
+    EXPECT_TRUE(feeView->Calls.empty());
+}
+
+TEST_F(RelayFixture, TheNormItemPopupRelaysNeedTheOption) {
+    rtl::TMemIniFile store;
+    projectOptions = std::make_unique<quantor::TProjectOptions>(&store);
+    OpenWithSiblings(true);
+    iodata::TBQItem* item = ItemOf(bill);
+    man->OnRationCodeApplied(item, nullptr, 0, "A1-1", nullptr);
+    EXPECT_EQ(UsageView().CountOf("RationCodeApplied"), 1);
+    store.WriteInteger("PopupHalf", "Value", 0);
+    man->OnRationCodeApplied(item, nullptr, 0, "A1-2", nullptr);
+    EXPECT_EQ(UsageView().CountOf("RationCodeApplied"), 1);
+    // The code prefix switch of the tree manager gates it too.
+    store.WriteInteger("PopupHalf", "Value", 1);
+    man->ZeroPrefixCodes = false;
+    man->OnRationCodeApplied(item, nullptr, 0, "A1-3", nullptr);
+    EXPECT_EQ(UsageView().CountOf("RationCodeApplied"), 1);
+}
+
 TEST_F(RelayFixture, UsageViewEventsGoToTheAdjustmentViewAndItsRelayToTheUsageViews) {
     OpenWithSiblings(true);
     UsageView().UsageA(1, 2, 3, 4);
