@@ -4,6 +4,7 @@
 
 #include "iodata/BQItemTable.h"
 #include "rtl/Convert.h"
+#include "rtl/Error.h"
 #include "rtl/Utf8.h"
 #include "tree/BQColumns.h"
 
@@ -69,12 +70,17 @@ void PlaceBefore(TNode* G, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool& 
     }
 }
 
-// A record that differs from its stored form (or is not stored yet) needs writing.
+// A record that differs from its stored form (or is not stored yet) needs writing. The
+// whole-record images are compared, so no item stream has to be decoded.
 bool NeedsSave(const TItem& Item) {
     iodata::TBQItemTable* table = Item.ItemTable();
     if (!table) return false;
-    std::unique_ptr<TItem> stored = table->LoadItem(Item.ID);
-    return !stored || !stored->SameData(Item);
+    try {
+        std::unique_ptr<TItem> stored = table->LoadItem(Item.ID);
+        return !stored || stored->ToBytes() != Item.ToBytes();
+    } catch (const rtl::EPlatformError&) {
+        return true;
+    }
 }
 
 // The position right after row R, whose node is a child of the new node's parent.
