@@ -3,6 +3,8 @@
 #include "module/insert/InsertFixture.h"
 #include "support/UndoState.h"
 
+#include <map>
+
 namespace inserttest {
 namespace {
 
