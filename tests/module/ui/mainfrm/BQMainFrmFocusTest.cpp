@@ -214,7 +214,9 @@ TEST_F(SubFormFixture, TheFocusedItemReachesTheSubFormsAndThePaneTakesItsBillIte
     module->TreeMan->ContextNode = module->GetMemTree()->FindNode(bill);
     iodata::TBQItem other;
     module->TreeMan->FocusedItem = item;
-    form->FocusedNodeChanged(form->tlBQ, RowOf(ration), &other);
+    // (The split layout keeps norm items out of the bill grid: the event comes from the
+    // bill item's row.)
+    form->FocusedNodeChanged(form->tlBQ, RowOf(bill), &other);
     EXPECT_EQ(form->GetQtyExpressForm()->ExpressItem(), item);
     EXPECT_EQ(form->GetAttrForm()->Item(), ItemOf(bill));
     EXPECT_EQ(form->GetAttrForm()->Node, module->GetMemTree()->FindNode(bill));
