@@ -505,16 +505,16 @@ public:
     int NextChildSeq(const TNode* Node) const;
     void RenumberFromFeeRows(TNode* Parent);
     bool GetBqInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool Beside);
-    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode,
-                            int& Seq, int Value = 0, const std::string& Text = {});
+    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode, int& Seq,
+                            int Value = 0, const std::string& Text = {});
     bool FindContentForRation(TNode* Node, const std::string& ContentName, TRow*& ParentRow, TRow*& BeforeRow,
                               TNode*& ParentNode, TNode*& AfterNode, int& Seq, bool& AtStart);
     // Adding rows: kinds 1 division, 2 sub-division, 3 bill item, 4 work content, 5 a
     // pending norm-item row.
     bool AddNode(int Kind, const std::string& Name, bool IsChapter);
     // A bill-item record built from a library record; not saved.
-    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem,
-                                     const iodata::TBQRec& Rec, const std::string& Library, bool WithSerial);
+    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem, const iodata::TBQRec& Rec,
+                                     const std::string& Library, bool WithSerial);
     void FocusNode(TRow* Row);
     // --- end editing ---
 
