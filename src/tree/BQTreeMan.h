@@ -518,6 +518,64 @@ public:
     void FocusNode(TRow* Row);
     // --- end editing ---
 
+    // --- insertion rules ---
+    // Every structural insert asks three things first: may a row of this kind go at the
+    // current row (the focused row in single-list mode, the context row in split mode), where
+    // does it go (parent node, the sibling after which the node goes, parent row, the row
+    // before which the new row goes) and which sequence number it gets. Siblings keep
+    // strictly increasing sequence numbers; generated rows (fee rows of sub-type 20,
+    // reduction rows of sub-types 30 and 31) stay after every other child while
+    // KeepAddiFeeLast or KeepReduceLast is set. Every position operation answers false when
+    // nothing may go there; the outputs are then meaningless.
+
+    // Moves a position before ParentNode's first generated child: AfterNode := the child
+    // before it, BeforeRow := its row, Seq := that child's number + 1; when the generated
+    // child is the first one: AfterNode := nullptr, AtStart := true, Seq := 0. Nothing when
+    // neither flag is set, when there is no generated child, or when AfterNode lies before
+    // the first generated child already. ParentRow is not consulted.
+    void KeepBeforeFeeRows(TRow* ParentRow, TRow*& BeforeRow, TNode* ParentNode, TNode*& AfterNode, int& Seq,
+                           bool& AtStart);
+    // A new division at the bill grid's focused row: appended under the root, right after a
+    // division, right after the division that holds a bill item (or after a bill item that
+    // sits directly under the root). Beside is not consulted.
+    bool GetBranchInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool Beside);
+    // A new work content at FocusedItem: appended to a bill item, after a work content, after
+    // a norm item or resource row (after its work content when it sits in one); the fee-row
+    // rule applies. ParentRow is nullptr in split mode (the lower list's top level).
+    bool GetContentInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode,
+                             int& Seq, bool& AtStart);
+    // Split mode: does a norm item go beside a work content rather than into it? Asks
+    // OnQueryRationSameLevel; false without a handler.
+    bool QueryRationSameLevel();
+
+    // Permission tests of the add commands (the window enables its buttons with them).
+    bool CanAddBranch();
+    bool CanAddBranchChild();
+    bool CanAddBq();
+    bool CanAddBqContent();
+    bool CanAddSysBqContent();
+    bool CanAddRation();
+    // Direct-entry state of Grid's focused row: 1 direct-entry, 0 not, -1 not applicable (no
+    // focused row, a kind other than 1, 3, 5, 6, or a generated row).
+    int GetDirectState(TGrid* Grid);
+    bool CanInsertDirect(TGrid* Grid);
+    bool CanAddMainRes(TGrid* Grid);
+
+    // A direct-entry row ("UBZJF"/"URZJF" code, quantity 1) of the kind that fits the
+    // focused row, in the bill grid (single-list mode) or the lower list; one undo group.
+    bool InsertDirect(TGrid* Grid);
+    // A division record built from a library record; nullptr for an empty (trimmed) name or
+    // without a table. Not saved.
+    std::unique_ptr<TItem> NewBranchItem(iodata::TBQItemTable* Table, TItem* ParentItem,
+                                         const iodata::TBQRec& Rec, const std::string& Library);
+    // Creates, saves and shows a division or bill item from a library record at the position
+    // (divisions only in pricing mode 1). Answers the new row; nullptr when the record's kind
+    // fits neither or the record was not saved.
+    TRow* NewBqNode(TRow* ParentRow, TRow* BeforeRow, TNode* ParentNode, TNode* AfterNode,
+                    iodata::TBQItemTable* Table, const iodata::TBQRec& Rec, const std::string& Library,
+                    bool WithSerial);
+    // --- end insertion rules ---
+
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
     // editing code; until then they answer neutrally (see frame/InstBQTreeHooks.cpp).
