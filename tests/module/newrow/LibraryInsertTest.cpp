@@ -1,8 +1,10 @@
 // Rows from the libraries: norm items and resource rows at a given position, work contents,
 // named divisions, the library's work contents of selected bill items, and the lookups the
 // inserts use.
+#include "frame/AppOption.h"
 #include "iodata/ResSumTable.h"
 #include "module/newrow/NewRowFixture.h"
+#include "rtl/IniFile.h"
 #include "support/UndoState.h"
 
 #include <optional>
@@ -199,6 +201,47 @@ TEST_F(LibraryInsert, CodeAppliedAnnouncementsFollowTheItemsRole) {
     auto stored = bill.table->LoadItem(item->ID);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->OrgResUsage().GetCount(), 1u);
+}
+
+// The pouring-kind option decides which announcements a norm item gets.
+TEST_F(LibraryInsert, PouringKindOptionSelectsTheAnnouncements) {
+    struct Case {
+        int jdzzKind;
+        bool related;
+        std::vector<std::string> applied;
+        int jdzzApplied;
+    };
+    const Case cases[] = {
+        {0, false, {"1", "0"}, 0},
+        {1, false, {"1"}, 0},
+        {1, true, {"0"}, 0},
+        {2, false, {"1", "0"}, 1},
+    };
+    Fill();
+    rtl::TMemIniFile store;
+    quantor::TProjectOptions options(&store);
+    man->SetOptions(&options);
+    std::vector<std::string> applied;
+    int jdzzApplied = 0;
+    man->OnRationCodeApplied = [&](iodata::TBQItem*, TdxTreeListNode*, int mode, const std::string&,
+                                   treelist::TdxTreeListColumn*) { applied.push_back(std::to_string(mode)); };
+    man->OnJDZZRationApplied = [&](iodata::TBQItem*, TdxTreeListNode* row,
+                                   treelist::TdxTreeListColumn* column) {
+        EXPECT_NE(row, nullptr);
+        EXPECT_EQ(column->Index(), c::Code);
+        ++jdzzApplied;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.jdzzKind) + (k.related ? " related" : ""));
+        store.WriteInteger("JDZZKind", "Value", k.jdzzKind);
+        applied.clear();
+        jdzzApplied = 0;
+        T_RatInfoRec rec = Rec("A1-9");
+        rec.IsRelated = k.related;
+        ASSERT_NE(AddAtEnd(rec), nullptr);
+        EXPECT_EQ(applied, k.applied);
+        EXPECT_EQ(jdzzApplied, k.jdzzApplied);
+    }
 }
 
 TEST_F(LibraryInsert, NormItemTakesTheParentsFeeMethodWhenInherited) {
