@@ -106,6 +106,35 @@ TEST_F(PendingNorm, PendingRowBecomesTheNormItemsRow) {
     EXPECT_EQ(changed, 1);
 }
 
+// In split mode the pending row sits in the lower list: at its top level it belongs to the
+// context bill item, inside a content row to that content.
+TEST_F(PendingNorm, InTheLowerListTheRowBelongsToTheContextOrItsContentRow) {
+    Fill(false);
+    man->ContextNode = bill.Node(b1);
+    man->ContextItem = bill.Item(b1);
+    man->ContextRow = RowOf(b1);
+    for (const std::string& id : {c1, r1})
+        man->DoSyncGuiNode(detail.Add(), bill.Node(id));
+    TdxTreeListNode* contentRow = detail.Items(0);
+
+    TdxTreeListNode* top = detail.Add();
+    top->SetValues(c::Kind, ikRation);
+    man->PendingRow = top;
+    EXPECT_FALSE(man->CommitNewRation("A1-5", true));
+    EXPECT_EQ(TreeChildren(b1), (std::vector<std::string>{"挖土", "A1-1", "A1-5"}));
+    EXPECT_EQ(static_cast<iodata::TIoMemNode*>(top->Data())->Item()->Code, "A1-5");
+
+    TdxTreeListNode* inside = contentRow->AddChild();
+    inside->SetValues(c::Kind, ikRation);
+    man->PendingRow = inside;
+    created.clear();
+    EXPECT_FALSE(man->CommitNewRation("A1-6", true));
+    EXPECT_EQ(TreeChildren(c1), std::vector<std::string>{"A1-6"});
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_DOUBLE_EQ(created[0].Quantity, 12);
+    EXPECT_EQ(RowOf(b1)->Count(), 0); // the bill grid shows no norm rows in split mode
+}
+
 TEST_F(PendingNorm, NothingIsCommittedWithoutACodeOrIntoADirectOrBillRow) {
     struct Case {
         const char* name;
