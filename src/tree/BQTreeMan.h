@@ -455,6 +455,73 @@ protected:
 public:
     // --- end cell commits ---
 
+    // --- new rows and library inserts ---
+    // The norm library of a typed norm code: by the code's category within the library
+    // sibling's current library set when both are known, else the sibling's current norm
+    // library. Library is only written when the sibling answers; a caller that wants the
+    // sibling's answer alone passes it empty.
+    void NormalizeRationCode(const std::string& Code, std::string& Library);
+
+    // Bill items from library records at the focused row, or into the pending bill row; a
+    // first record that is a division (or has no code) adds only a division of its name.
+    // One undo group. False with no record, in the bidding state, with no position, or when
+    // a pending norm-item row waits; true once a position was found, even when every
+    // record was refused by OnQueryAllowAdd.
+    bool AddBqRecs(const iodata::TBQRecArray& Recs, const std::string& Library);
+    // Norm items from library records at the current norm position, in one undo group; false
+    // in the inviting state (tsInviting).
+    bool AddRationRecs(const iodata::TRatInfoRecArray& Recs, const std::string& Library);
+    // The work of AddRationRecs without an undo group. A record whose work-content name
+    // matches a content of the bill item goes into that content; others keep before the
+    // generated rows. With a pending norm-item row only the first code is committed into it.
+    bool AddRations(const iodata::TRatInfoRecArray& Recs, const std::string& Library);
+    // One norm item made by OnCreateRation at Pos (into Pos.TargetRow when given); Seq is
+    // raised by one for the added item. nullptr when Pos has no parent item, the add is
+    // refused or the handler makes nothing.
+    TNode* AddRationRec(TGrid* Grid, const T_RatInfoRec& Rec, const TRationInsertPos& Pos, int& Seq,
+                        const std::string& CodeText);
+    // The node OnRebuildRelatedRations sets; nullptr when the event is unset.
+    TNode* RebuildRelatedRations(TGrid* Grid, const T_RatInfoRec& Rec, const TRationInsertPos& Pos, int& Seq,
+                                 std::string& Text);
+    // Work contents of the names appended under the bill item of BqRow (after every other
+    // child). Rows: under BqRow in single-list mode; at the top of the lower list in split
+    // mode with ShowInLowerList. False when nothing was added (no row, no name, no table, or
+    // BqRow is not a bill item).
+    bool AddWorkContents(iodata::TBQItemTable* Table, TRow* BqRow, const std::vector<std::string>& Names,
+                         bool ShowInLowerList);
+    // A resource row made by OnCreateResItem, after AfterNode under ParentNode; its row goes
+    // before BeforeRow under ParentRow, else at Grid's top level, else none. ParentItem is
+    // not consulted. nullptr when the handler is unset or makes nothing.
+    TItem* AddResByRec(TGrid* Grid, TRow* ParentRow, TRow* BeforeRow, TNode* ParentNode, TNode* AfterNode,
+                       TItem* ParentItem, int& Seq, iodata::TResourceRec& Rec, const std::string& Library);
+    // The library's work contents of every selected bill item (a selected work content
+    // stands for its bill item; each bill item once), in one undo group.
+    bool AddSysBqContents();
+    // A division named Name beside the focused row's division (one undo group). False for an
+    // empty name, with a pending row, without a focused row or in the bidding state.
+    bool AddBranchNamed(const std::string& Name);
+    // Renames the focused division; false when the focused item is not a division.
+    bool ReplaceBranchName(const std::string& Name);
+    // The level-1 ancestor of Node (its top division), the root when Node's parent is the
+    // root, nullptr when Node has no parent.
+    static TNode* GetTopBranch(TNode* Node);
+    // Whether a child of Row's data node has the library code.
+    static bool ChildCodeExists(const std::string& Code, const TRow* Row);
+
+    // One library bill record as a new bill item after AfterNode under ParentNode (its row
+    // before BeforeRow), numbered Seq; nullptr when no item was made.
+    TNode* AddBqRecAt(const iodata::TBQRec& Rec, const std::string& Library, TRow* ParentRow, TRow* BeforeRow,
+                      TNode* ParentNode, TNode* AfterNode, int Seq);
+    // The pending bill row becomes the bill item of the record.
+    bool FillPendingBq(const iodata::TBQRec& Rec, const std::string& Library);
+
+    // Pouring/production and main-material steps of an added norm item; empty here, given
+    // their bodies with the pouring and main-material rows.
+    virtual void RebuildJDZZRation(TNode* Node, bool ClearLists);
+    virtual void FireRationType2Event(TNode* Node, TItem* Item);
+    virtual void FireRationEvent(TNode* Node, TItem* Item);
+    // --- end new rows and library inserts ---
+
     // ---- row display
     /* 1 */ void TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs& Args) override;
     /* 21 */ void DoSyncGuiNode(TRow* GridNode, TNode* MemNode) override;
