@@ -289,10 +289,10 @@ void TBQTreeMan::TreeChangeNode(TGrid* Sender, TRow* OldNode, TRow* Node) {
 }
 
 void TBQTreeMan::TreeEnter(TGrid* Sender) {
-    if (!Sender || Sender->Count() == 0) return;
-    TRow* row = Sender->SelectionCount() > 0 ? Sender->Selections(0) : Sender->FocusedNode();
-    if (!row) return;
-    Sender->OnChangeNode(Sender, nullptr, row);
+    // Without a selected row there is nothing to announce (an empty announcement would
+    // drop the focused item).
+    if (!Sender || Sender->Count() == 0 || Sender->SelectionCount() == 0) return;
+    Sender->OnChangeNode(Sender, nullptr, Sender->Selections(0));
 }
 
 void TBQTreeMan::TreeExit(TGrid* Sender) {
