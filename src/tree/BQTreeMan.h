@@ -374,6 +374,73 @@ public:
     bool GetSelectedOfKind(TUniqueNodeList& List, int Kind);
     // --- end find and locate ---
 
+    // --- new rows and library inserts ---
+    // The norm library of a typed norm code: by the code's category within the library
+    // sibling's current library set when both are known, else the sibling's current norm
+    // library. Library is only written when the sibling answers; a caller that wants the
+    // sibling's answer alone passes it empty.
+    void NormalizeRationCode(const std::string& Code, std::string& Library);
+
+    // Bill items from library records at the focused row, or into the pending bill row; a
+    // first record that is a division (or has no code) adds only a division of its name.
+    // One undo group. False with no record, in the bidding state, with no position, or when
+    // a pending norm-item row waits; true once a position was found, even when every
+    // record was refused by OnQueryAllowAdd.
+    bool AddBqRecs(const iodata::TBQRecArray& Recs, const std::string& Library);
+    // Norm items from library records at the current norm position, in one undo group; false
+    // in the inviting state (tsInviting).
+    bool AddRationRecs(const iodata::TRatInfoRecArray& Recs, const std::string& Library);
+    // The work of AddRationRecs without an undo group. A record whose work-content name
+    // matches a content of the bill item goes into that content; others keep before the
+    // generated rows. With a pending norm-item row only the first code is committed into it.
+    bool AddRations(const iodata::TRatInfoRecArray& Recs, const std::string& Library);
+    // One norm item made by OnCreateRation at Pos (into Pos.TargetRow when given); Seq is
+    // raised by one for the added item. nullptr when Pos has no parent item, the add is
+    // refused or the handler makes nothing.
+    TNode* AddRationRec(TGrid* Grid, const T_RatInfoRec& Rec, const TRationInsertPos& Pos, int& Seq,
+                        const std::string& CodeText);
+    // The node OnRebuildRelatedRations sets; nullptr when the event is unset.
+    TNode* RebuildRelatedRations(TGrid* Grid, const T_RatInfoRec& Rec, const TRationInsertPos& Pos, int& Seq,
+                                 std::string& Text);
+    // Work contents of the names appended under the bill item of BqRow (after every other
+    // child). Rows: under BqRow in single-list mode; at the top of the lower list in split
+    // mode with ShowInLowerList. False when nothing was added (no row, no name, no table, or
+    // BqRow is not a bill item).
+    bool AddWorkContents(iodata::TBQItemTable* Table, TRow* BqRow, const std::vector<std::string>& Names,
+                         bool ShowInLowerList);
+    // A resource row made by OnCreateResItem, after AfterNode under ParentNode; its row goes
+    // before BeforeRow under ParentRow, else at Grid's top level, else none. ParentItem is
+    // not consulted. nullptr when the handler is unset or makes nothing.
+    TItem* AddResByRec(TGrid* Grid, TRow* ParentRow, TRow* BeforeRow, TNode* ParentNode, TNode* AfterNode,
+                       TItem* ParentItem, int& Seq, iodata::TResourceRec& Rec, const std::string& Library);
+    // The library's work contents of every selected bill item (a selected work content
+    // stands for its bill item; each bill item once), in one undo group.
+    bool AddSysBqContents();
+    // A division named Name beside the focused row's division (one undo group). False for an
+    // empty name, with a pending row, without a focused row or in the bidding state.
+    bool AddBranchNamed(const std::string& Name);
+    // Renames the focused division; false when the focused item is not a division.
+    bool ReplaceBranchName(const std::string& Name);
+    // The level-1 ancestor of Node (its top division), the root when Node's parent is the
+    // root, nullptr when Node has no parent.
+    static TNode* GetTopBranch(TNode* Node);
+    // Whether a child of Row's data node has the library code.
+    static bool ChildCodeExists(const std::string& Code, const TRow* Row);
+
+    // One library bill record as a new bill item after AfterNode under ParentNode (its row
+    // before BeforeRow), numbered Seq; nullptr when no item was made.
+    TNode* AddBqRecAt(const iodata::TBQRec& Rec, const std::string& Library, TRow* ParentRow, TRow* BeforeRow,
+                      TNode* ParentNode, TNode* AfterNode, int Seq);
+    // The pending bill row becomes the bill item of the record.
+    bool FillPendingBq(const iodata::TBQRec& Rec, const std::string& Library);
+
+    // Pouring/production and main-material steps of an added norm item; empty here, given
+    // their bodies with the pouring and main-material rows.
+    virtual void RebuildJDZZRation(TNode* Node, bool ClearLists);
+    virtual void FireRationType2Event(TNode* Node, TItem* Item);
+    virtual void FireRationEvent(TNode* Node, TItem* Item);
+    // --- end new rows and library inserts ---
+
     // ---- row display
     /* 1 */ void TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs& Args) override;
     /* 21 */ void DoSyncGuiNode(TRow* GridNode, TNode* MemNode) override;
@@ -460,6 +527,64 @@ public:
                                      const std::string& Library, bool WithSerial);
     void FocusNode(TRow* Row);
     // --- end editing ---
+
+    // --- insertion rules ---
+    // Every structural insert asks three things first: may a row of this kind go at the
+    // current row (the focused row in single-list mode, the context row in split mode), where
+    // does it go (parent node, the sibling after which the node goes, parent row, the row
+    // before which the new row goes) and which sequence number it gets. Siblings keep
+    // strictly increasing sequence numbers; generated rows (fee rows of sub-type 20,
+    // reduction rows of sub-types 30 and 31) stay after every other child while
+    // KeepAddiFeeLast or KeepReduceLast is set. Every position operation answers false when
+    // nothing may go there; the outputs are then meaningless.
+
+    // Moves a position before ParentNode's first generated child: AfterNode := the child
+    // before it, BeforeRow := its row, Seq := that child's number + 1; when the generated
+    // child is the first one: AfterNode := nullptr, AtStart := true, Seq := 0. Nothing when
+    // neither flag is set, when there is no generated child, or when AfterNode lies before
+    // the first generated child already. ParentRow is not consulted.
+    void KeepBeforeFeeRows(TRow* ParentRow, TRow*& BeforeRow, TNode* ParentNode, TNode*& AfterNode, int& Seq,
+                           bool& AtStart);
+    // A new division at the bill grid's focused row: appended under the root, right after a
+    // division, right after the division that holds a bill item (or after a bill item that
+    // sits directly under the root). Beside is not consulted.
+    bool GetBranchInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool Beside);
+    // A new work content at FocusedItem: appended to a bill item, after a work content, after
+    // a norm item or resource row (after its work content when it sits in one); the fee-row
+    // rule applies. ParentRow is nullptr in split mode (the lower list's top level).
+    bool GetContentInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode,
+                             int& Seq, bool& AtStart);
+    // Split mode: does a norm item go beside a work content rather than into it? Asks
+    // OnQueryRationSameLevel; false without a handler.
+    bool QueryRationSameLevel();
+
+    // Permission tests of the add commands (the window enables its buttons with them).
+    bool CanAddBranch();
+    bool CanAddBranchChild();
+    bool CanAddBq();
+    bool CanAddBqContent();
+    bool CanAddSysBqContent();
+    bool CanAddRation();
+    // Direct-entry state of Grid's focused row: 1 direct-entry, 0 not, -1 not applicable (no
+    // focused row, a kind other than 1, 3, 5, 6, or a generated row).
+    int GetDirectState(TGrid* Grid);
+    bool CanInsertDirect(TGrid* Grid);
+    bool CanAddMainRes(TGrid* Grid);
+
+    // A direct-entry row ("UBZJF"/"URZJF" code, quantity 1) of the kind that fits the
+    // focused row, in the bill grid (single-list mode) or the lower list; one undo group.
+    bool InsertDirect(TGrid* Grid);
+    // A division record built from a library record; nullptr for an empty (trimmed) name or
+    // without a table. Not saved.
+    std::unique_ptr<TItem> NewBranchItem(iodata::TBQItemTable* Table, TItem* ParentItem,
+                                         const iodata::TBQRec& Rec, const std::string& Library);
+    // Creates, saves and shows a division or bill item from a library record at the position
+    // (divisions only in pricing mode 1). Answers the new row; nullptr when the record's kind
+    // fits neither or the record was not saved.
+    TRow* NewBqNode(TRow* ParentRow, TRow* BeforeRow, TNode* ParentNode, TNode* AfterNode,
+                    iodata::TBQItemTable* Table, const iodata::TBQRec& Rec, const std::string& Library,
+                    bool WithSerial);
+    // --- end insertion rules ---
 
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
