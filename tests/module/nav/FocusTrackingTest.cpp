@@ -129,6 +129,36 @@ TEST_F(FocusTrackingTest, ThePendingRowIsFocusedWithoutAnItem) {
     EXPECT_EQ(events[0].NewItem, nullptr);
 }
 
+TEST_F(FocusTrackingTest, LeavingThePendingRowDropsItAndTheEventGetsNoDeadRow) {
+    Fill();
+    TdxTreeListNode* pending = Row(d1)->AddChild();
+    pending->SetValues(c::Kind, "3");
+    man.PendingRow = pending;
+    pending->SetFocused(true);
+    events.clear();
+    Focus(b1);
+    EXPECT_TRUE(man.PendingRow.Empty());
+    EXPECT_EQ(Row(d1)->Count(), 2) << "the empty pending row is gone";
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].OldRow, nullptr);
+    EXPECT_EQ(events[0].NewRow, Row(b1));
+    EXPECT_EQ(man.FocusedItem, bill.Item(b1));
+}
+
+TEST_F(FocusTrackingTest, LeavingEitherGridDropsThePendingRow) {
+    Split();
+    Focus(b1);
+    for (TdxTreeList* g : {&grid, &detail}) {
+        TdxTreeListNode* pending = detail.Add();
+        pending->SetValues(c::Kind, "5");
+        man.PendingRow = pending;
+        g->EnterGrid();
+        g->ExitGrid();
+        EXPECT_TRUE(man.PendingRow.Empty());
+        EXPECT_EQ(detail.AbsoluteCount(), 8) << (g == &grid ? "bill grid" : "lower list");
+    }
+}
+
 TEST_F(FocusTrackingTest, FirstFocusGivesAQuantityExpressionInDisplayedUnits) {
     bill.Item(r2)->Express().OnlyOneItem(3, "1+2");
     ASSERT_TRUE(bill.Item(r2)->Save());
