@@ -303,11 +303,6 @@ int TBQTreeMan::GetFocusedKind() const {
 // ---------------------------------------------------------------------------------------
 // Lists and counters
 
-bool TBQTreeMan::RebuildLowerLevels(bool) {
-    // Built with the insertion rules; until then the bill grid keeps its rows.
-    return false;
-}
-
 void TBQTreeMan::ClearCounters() {
     RootCount = BranchCount = BQCount = ContentCount = RationCount = 0;
     RefItems.Clear();

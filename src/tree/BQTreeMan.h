@@ -584,6 +584,17 @@ public:
     TRow* NewBqNode(TRow* ParentRow, TRow* BeforeRow, TNode* ParentNode, TNode* AfterNode,
                     iodata::TBQItemTable* Table, const iodata::TBQRec& Rec, const std::string& Library,
                     bool WithSerial);
+
+protected:
+    // The steps of AddNode by kind, given the current row (row, node, item) and its parent.
+    bool AddBranchRow(TRow* Row, TNode* Node, TItem* Item, TNode* ParentNode, TItem* ParentItem,
+                      const std::string& Name, bool IsChapter);
+    bool AddSubBranchRow(TRow* Row, TNode* Node, TItem* Item, const std::string& Name);
+    bool AddBqRow(const std::string& Name);
+    bool AddContentRow();
+    bool AddPendingRationRow();
+
+public:
     // --- end insertion rules ---
 
     // --- module object hooks ---

@@ -3,6 +3,8 @@
 #include "tree/BQTreeMan.h"
 
 #include "iodata/BQItemTable.h"
+#include "rtl/Convert.h"
+#include "rtl/Error.h"
 #include "rtl/Utf8.h"
 #include "tree/BQColumns.h"
 
@@ -68,12 +70,17 @@ void PlaceBefore(TNode* G, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool& 
     }
 }
 
-// A record that differs from its stored form (or is not stored yet) needs writing.
+// A record that differs from its stored form (or is not stored yet) needs writing. The
+// whole-record images are compared, so no item stream has to be decoded.
 bool NeedsSave(const TItem& Item) {
     iodata::TBQItemTable* table = Item.ItemTable();
     if (!table) return false;
-    std::unique_ptr<TItem> stored = table->LoadItem(Item.ID);
-    return !stored || !stored->SameData(Item);
+    try {
+        std::unique_ptr<TItem> stored = table->LoadItem(Item.ID);
+        return !stored || stored->ToBytes() != Item.ToBytes();
+    } catch (const rtl::EPlatformError&) {
+        return true;
+    }
 }
 
 // The position right after row R, whose node is a child of the new node's parent.
@@ -399,6 +406,178 @@ bool TBQTreeMan::FindContentForRation(TNode* Node, const std::string& ContentNam
         if (TNode* first = FirstGeneratedChild(owner)) PlaceBefore(first, BeforeRow, AfterNode, Seq, AtStart);
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Permission tests
+
+namespace {
+
+bool IsDirect(const TItem* Item) {
+    return Item && Item->DirectFlag;
+}
+
+bool RowIsDirect(const TRow* Row) {
+    return Row && Row->Owner() && bqcol::DirectFlag < Row->Owner()->ColumnCount() &&
+           Row->Strings(bqcol::DirectFlag) == bqcol::CheckedText;
+}
+
+} // namespace
+
+bool TBQTreeMan::CanAddBranch() {
+    if (!CanEditBranches || !ContextRow || PendingRow || !FocusedNode) return false;
+    TRow* row = SingleList ? FocusedRow.Get() : ContextRow.Get();
+    TNode* node = SingleList ? FocusedNode : ContextNode;
+    const TItem* item = SingleList ? FocusedItem : ContextItem;
+    if (!item) return false;
+    if (item->Kind == ikRoot) return true;
+    const TItem* parent = ItemOf(node ? node->Parent() : nullptr);
+    if (item->Kind <= ikBranch && parent && !IsDirect(parent)) return true;
+    return row && row->Parent() && parent && parent->Kind <= ikBranch && !IsDirect(parent);
+}
+
+bool TBQTreeMan::CanAddBranchChild() {
+    if (!CanEditBranches || PendingRow) return false;
+    if (SingleList)
+        return FocusedRow && FocusedItem && FocusedItem->Kind == ikBranch && !IsDirect(FocusedItem);
+    return ContextRow && ContextItem && ContextItem->Kind == ikBranch && !IsDirect(FocusedItem);
+}
+
+bool TBQTreeMan::CanAddBq() {
+    const TItem* item = SingleList ? FocusedItem : ContextItem;
+    return CanEditBQs && !PendingRow && item && item->Kind <= ikBQ;
+}
+
+bool TBQTreeMan::CanAddBqContent() {
+    const TItem* item = SingleList ? FocusedItem : ContextItem;
+    return CanAddSysBqContent() && item->Kind <= ikResource;
+}
+
+bool TBQTreeMan::CanAddSysBqContent() {
+    const TItem* item = SingleList ? FocusedItem : ContextItem;
+    const TRow* row = SingleList ? FocusedRow.Get() : ContextRow.Get();
+    return TenderState != tsInviting && PricingMode != pmRation && item && !PendingRow &&
+           item->Kind >= ikBQ && !RowIsDirect(row);
+}
+
+bool TBQTreeMan::CanAddRation() {
+    const TItem* item = SingleList ? FocusedItem : ContextItem;
+    if (!CanEditRations || PendingRow || !item || !FocusedItem) return false;
+    return item->Kind >= (RationUnderBranch ? ikRoot : ikBQ) && FocusedItem->Kind <= ikResource &&
+           !IsDirect(item) && FocusedItem->SubType < iodata::stAddiFee;
+}
+
+bool TBQTreeMan::CanDelete(TGrid* Grid) {
+    if (!Grid) return false;
+    // May the row's node go? The root only while it is empty and not the bill's only record.
+    auto nodeTest = [this](const TRow* Row) {
+        TNode* node = NodeOf(Row);
+        const TItem* item = ItemOf(node);
+        if (!item) return false;
+        switch (item->Kind) {
+        case ikRoot: {
+            iodata::TBQItemTable* table = item->ItemTable();
+            return table && table->RecordCount() >= 2 && !node->HasChildren();
+        }
+        case ikBranch:
+        case ikBQ:
+            return TenderState != tsBidding;
+        default:
+            return true;
+        }
+    };
+    if (Grid == TreeList && Grid->SelectionCount() == 1) {
+        TRow* pending = PendingRow.Get();
+        if (pending && (Grid->Selections(0) == pending || Grid->FocusedNode() == pending)) return true;
+        return nodeTest(Grid->FocusedNode());
+    }
+    for (TRow* row : Grid->SelectedNodes())
+        if (!nodeTest(row)) return false;
+    return true;
+}
+
+int TBQTreeMan::GetDirectState(TGrid* Grid) {
+    TRow* row = Grid ? Grid->FocusedNode() : nullptr;
+    if (!row) return -1;
+    int state = -1;
+    switch (rtl::StrToIntDef(row->Strings(bqcol::Kind), -1)) {
+    case ikBranch:
+    case ikBQ:
+    case ikRation:
+    case ikResource:
+        state = RowIsDirect(row) ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    if (const TItem* item = ItemOf(NodeOf(row)); item && item->SubType >= iodata::stAddiFee) return -1;
+    return state;
+}
+
+bool TBQTreeMan::CanInsertDirect(TGrid* Grid) {
+    if (PendingRow || TenderState == tsBidding) return false;
+    TRow* row = Grid ? Grid->FocusedNode() : nullptr;
+    if (!row) return true;
+    const TItem* item = ItemOf(NodeOf(row));
+    return item && item->SubType < iodata::stAddiFee;
+}
+
+bool TBQTreeMan::CanAddMainRes(TGrid* Grid) {
+    if (PendingRow || !Grid) return false;
+    const TItem* item = ItemOf(NodeOf(Grid->FocusedNode()));
+    return item && item->Kind == ikRation && !item->DirectFlag && item->SubType < iodata::stAddiFee;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout switch
+
+namespace {
+
+// Deletes the row's children and adds one child row per data child, recursively.
+void RebuildChildRows(TBQTreeMan& Man, TRow* Row, TNode* Node) {
+    Row->DeleteChildren();
+    for (std::size_t i = 0; i < Node->Count(); ++i) {
+        TNode* child = Node->Child(i);
+        TRow* childRow = Row->AddChild();
+        Man.DoSyncGuiNode(childRow, child);
+        RebuildChildRows(Man, childRow, child);
+    }
+}
+
+} // namespace
+
+bool TBQTreeMan::RebuildLowerLevels(bool Show) {
+    if (!Filled || !TreeList) return false;
+    {
+        auto update = TreeList->LockUpdate();
+        TreeList->ClearSelection();
+        std::vector<treelist::TNodeRef> rows;
+        if (RationUnderBranch && Show) {
+            if (TRow* first = TreeList->TopNode()) rows.emplace_back(first);
+        } else {
+            for (TRow* row = TreeList->TopNode(); row; row = row->GetNext())
+                rows.emplace_back(row);
+        }
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            TRow* row = it->Get();
+            TNode* node = NodeOf(row);
+            const int kind = KindOf(node);
+            if (!row || kind < 0) continue;
+            if (Show) {
+                if (kind == ikBQ || (RationUnderBranch && kind < ikSubBranch))
+                    RebuildChildRows(*this, row, node);
+            } else if (kind >= ikContent) {
+                node->GridRow = nullptr;
+                row->Delete();
+            }
+        }
+    }
+    if (TRow* first = TreeList->TopNode()) {
+        first->SetSelected(true);
+        first->SetFocused(true);
+        first->Expand(false);
+    }
+    return true;
 }
 
 } // namespace quantor

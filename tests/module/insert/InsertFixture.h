@@ -18,6 +18,29 @@ using treelist::TdxTreeList;
 using treelist::TdxTreeListNode;
 namespace c = quantor::bqcol;
 
+// Records the focus changes the manager is told of: the grid's own events and the calls the
+// manager makes itself for a row that gets no focus change of its own.
+class TestTreeMan : public TBQTreeMan {
+public:
+    using TBQTreeMan::TBQTreeMan;
+    struct Change {
+        TdxTreeList* Grid;
+        TdxTreeListNode* Old;
+        TdxTreeListNode* Row;
+    };
+    std::vector<Change> Changes;
+    void TreeChangeNode(TdxTreeList* Sender, TdxTreeListNode* OldNode, TdxTreeListNode* Node) override {
+        Changes.push_back({Sender, OldNode, Node});
+    }
+    // Calls that came with no previous row.
+    int FreshChanges(const TdxTreeListNode* row) const {
+        int n = 0;
+        for (const Change& c : Changes)
+            n += c.Old == nullptr && c.Row == row;
+        return n;
+    }
+};
+
 class InsertBill : public ::testing::Test {
 protected:
     InsertBill() : grid(nullptr), detail(nullptr) {
@@ -39,7 +62,7 @@ protected:
     // bill items there.
     void Fill(bool singleList = true) {
         bill.Load();
-        man = std::make_unique<TBQTreeMan>(bill.tree.get(), &grid);
+        man = std::make_unique<TestTreeMan>(bill.tree.get(), &grid);
         man->SingleList = singleList;
         man->DetailList = &detail;
         man->SetIoModule(&bill.module);
@@ -126,7 +149,7 @@ protected:
     treetest::ProjectBill bill;
     TdxTreeList grid;
     TdxTreeList detail;
-    std::unique_ptr<TBQTreeMan> man;
+    std::unique_ptr<TestTreeMan> man;
 
 private:
     void AddDetailRows(TdxTreeListNode* parent, iodata::TIoMemNode* node) {

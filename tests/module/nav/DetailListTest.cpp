@@ -102,8 +102,11 @@ TEST_F(DetailListTest, SwitchingToSingleListEmptiesTheListAndDropsItsPendingRow)
     man.SetSingleList(true);
     EXPECT_EQ(detail.Count(), 0);
     EXPECT_TRUE(man.PendingRow.Empty());
-    for (const std::string* id : {&k1, &r1, &s1})
-        EXPECT_EQ(bill.Node(*id)->GridRow, nullptr);
+    // The lower levels now have their rows in the bill grid, none in the lower list.
+    for (const std::string* id : {&k1, &r1, &s1}) {
+        ASSERT_NE(Row(*id), nullptr);
+        EXPECT_EQ(Row(*id)->Owner(), &grid);
+    }
 }
 
 TEST_F(DetailListTest, ClearingLeavesNodesShownInTheBillGridLinked) {
