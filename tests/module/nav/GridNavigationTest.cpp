@@ -71,6 +71,36 @@ TEST_F(GridNavigationTest, EnterMovesToTheQuantityThenToTheCode) {
     }
 }
 
+TEST_F(GridNavigationTest, EnterInTheQuantityAddsTheNextRowAndOpensItsFirstCell) {
+    Fill();
+    struct Case {
+        std::string* id;
+        const char* kind; // kind cell of the row that takes the focus
+        int column;
+        bool pending; // the new row waits for a typed code
+    };
+    const Case cases[] = {
+        {&b1, "3", c::Code, true},  // a bill item: the next bill item, by its code
+        {&r1, "5", c::Code, true},  // a norm item: the next norm item
+        {&d1, "1", c::Name, false}, // a division: the next division, by its name
+    };
+    for (const Case& k : cases) {
+        const std::string code = bill.Item(*k.id)->Code;
+        Focus(*k.id);
+        grid.SetFocusedColumnIndex(c::Quantity);
+        Key(treelist::VK_RETURN);
+        TdxTreeListNode* focused = grid.FocusedNode();
+        ASSERT_NE(focused, nullptr) << code;
+        EXPECT_NE(focused, Row(*k.id)) << code;
+        EXPECT_EQ(focused->Strings(c::Kind), k.kind) << code;
+        EXPECT_EQ(grid.FocusedColumnIndex(), k.column) << code;
+        EXPECT_TRUE(grid.Editing()) << code;
+        EXPECT_EQ(man.PendingRow.Get() == focused, k.pending) << code;
+        grid.CancelEditor();
+        man.CancelNewRow();
+    }
+}
+
 TEST_F(GridNavigationTest, EnterCommitsTheOpenEditorFirst) {
     Fill();
     ASSERT_TRUE(Edit(b1, c::Name));
