@@ -303,23 +303,6 @@ int TBQTreeMan::GetFocusedKind() const {
 // ---------------------------------------------------------------------------------------
 // Lists and counters
 
-bool TBQTreeMan::ClearDetailList() {
-    if (!DetailList) return true;
-    auto update = DetailList->LockUpdate();
-    for (int i = 0; i < DetailList->Count(); ++i) {
-        TRow* top = DetailList->Items(i);
-        if (TNode* node = NodeOf(top)) {
-            std::vector<TNode*> nodes;
-            node->AscLevelToList(nodes, true);
-            for (TNode* n : nodes)
-                n->GridRow = nullptr;
-        }
-        if (top == PendingRow.Get()) PendingRow.Reset();
-    }
-    DetailList->Clear();
-    return true;
-}
-
 void TBQTreeMan::ClearCounters() {
     RootCount = BranchCount = BQCount = ContentCount = RationCount = 0;
     RefItems.Clear();

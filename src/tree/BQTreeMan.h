@@ -251,8 +251,10 @@ public:
     void SetResSumModule(suite::TResSumModule* Module) { ResSumModule = Module; }
     // Stores the project options; MainResAsChild and MainResAsXHL follow them (not with nullptr).
     void SetOptions(TProjectOptions* ProjectOptions);
-    // The lower norm-item list (its events are wired with the lower list's own handlers).
-    void SetDetailTreeList(TGrid* Grid) { DetailList = Grid; }
+    // The lower norm-item list. Its click, editing, edit-change, edited, exit, enter,
+    // custom-draw, focused-row-changed, start-drag, drag-over (RationListDragOver), drop and
+    // key-down events are bound to the manager; nothing is bound for nullptr.
+    void SetDetailTreeList(TGrid* Grid);
     void SetDescMemo(vcl::TMemo* Memo) { DescMemo = Memo; }
     // Base build; once filled: the bill table of the tree, the resource-summary table of the
     // data module, the root and the counters.
@@ -572,9 +574,17 @@ public:
     void TreeExpanding(TGrid* Sender, TRow* Node, bool& Allow) override;
     void TreeClick(TGrid* Sender) override;
     void TreeChangeNode(TGrid* Sender, TRow* OldNode, TRow* Node) override;
-    // Rebuilds the lower list for FocusedItem.
+    // Drag over the lower list; the grid-wide drag-over handling (TreeDragOver) until the
+    // lower list has rules of its own.
+    virtual void RationListDragOver(TGrid* Sender, vcl::TComponent* Source, int X, int Y,
+                                    treelist::TDragState State, bool& Accept);
+    // Rebuilds the lower list for FocusedItem: empty in single-list mode, with nothing
+    // focused, while norm items may not be edited, and for anything but a bill item (a
+    // division or the root too when norm items hang under divisions). The first row is
+    // selected and every row expanded.
     void FillDetailList();
-    // Rebuilds the child rows of Row from its data node.
+    // Rebuilds the child rows of Row from its data node. The bill grid in split mode keeps
+    // only root, divisions and bill items; elsewhere every child gets a row.
     void FillChildren(TRow* Row);
 
     // New-row entry: commit the pending bill row / norm-item row; drop or commit it when

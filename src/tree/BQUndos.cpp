@@ -80,10 +80,12 @@ void TBQDetailUndo::AfterPerform(int Kind) {
     auto* data = dynamic_cast<TBQDetailUndoData*>(Data());
     if (!data || !data->Owner) return;
     ActivateOwnerModule(data->Owner);
-    data->OnShowPage(data->PageIndex);
     // The measure-item bill keeps its own table, which this data module does not hold: no
     // recorded change can belong to it, so only the owner reloads.
     data->Owner->Reload(data->ItemID, Caption(), false);
+    // The page comes last: the reload focuses rows, and every focus change lets the window
+    // pick the page that suits the focused row.
+    data->OnShowPage(data->PageIndex);
 }
 
 void TBQDetailUndo::BeforeAddData(const iodata::TIoUndoChange& Change) {

@@ -54,8 +54,8 @@ public:
     void BeforeModifyData(const iodata::TIoUndoChange& Change) override;
 };
 
-// Bottom-page edits: the owner's page comes to the front, the bottom page is shown again,
-// then the owner reloads and focuses the item that was focused at the edit.
+// Bottom-page edits: the owner's page comes to the front, the owner reloads and focuses the
+// item that was focused at the edit, then the bottom page is shown again.
 class TBQDetailUndo : public iodata::TIoUndo {
 public:
     void BeforePerform(int Kind) override;

@@ -321,6 +321,8 @@ TEST_F(BQTreeManLookupTest, SelectedRowsWithTheirDescendantsOnce) {
 }
 
 TEST_F(BQTreeManLookupTest, FocusedKindOfTheItemOrOfThePendingRow) {
+    man.FocusedRow.Reset();
+    man.FocusedItem = nullptr;
     EXPECT_EQ(man.GetFocusedKind(), -1);
     man.FocusedRow = Row(b1);
     man.FocusedItem = bill.Item(b1);

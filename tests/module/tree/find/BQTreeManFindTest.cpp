@@ -207,14 +207,16 @@ TEST_F(FindBill, LocateFocusesTheItemsRowOrTheFirstRow) {
     struct Case {
         std::string id;
         std::string want;
+        std::string focusedID; // the focused row's item when the focus moved, else the ID
     };
-    const Case cases[] = {{b2, b2}, {r1, r1}, {"", root}, {"9999", root}};
+    // The last case lands on the row focused already: no focus change takes the ID over.
+    const Case cases[] = {{b2, b2, b2}, {r1, r1, r1}, {"", root, root}, {"9999", root, "9999"}};
     for (const Case& k : cases) {
         grid.FullCollapse();
         grid.ClearSelection();
         man->LocateNode(k.id);
-        EXPECT_EQ(man->FocusedID, k.id);
         EXPECT_EQ(FocusedID(), k.want) << "id " << k.id;
+        EXPECT_EQ(man->FocusedID, k.focusedID) << "id " << k.id;
         EXPECT_TRUE(grid.FocusedNode()->IsVisible()) << "id " << k.id;
         EXPECT_TRUE(grid.FocusedNode()->Selected()) << "id " << k.id;
     }
@@ -231,7 +233,7 @@ TEST_F(FindBill, LocateANormItemInSplitModeFocusesItsBillItem) {
     Fill(false);
     man->LocateNode(r2);
     EXPECT_EQ(FocusedID(), b1);
-    EXPECT_EQ(man->FocusedID, r2);
+    EXPECT_EQ(man->FocusedID, b1) << "the bill item's row took the focus";
 }
 
 // ---- focused and selected nodes by kind

@@ -205,7 +205,7 @@ TEST_F(UndoBill, NodeIDsOfRows) {
 
 // ---- bottom-page steps, opened the way the main window opens them
 
-TEST_F(UndoBill, DetailUndoShowsThePageThenReloadsOnTheItemFocusedAtTheEdit) {
+TEST_F(UndoBill, DetailUndoReloadsOnTheItemFocusedAtTheEditThenShowsThePage) {
     man.FocusedItem = bill.Item(b2);
     ASSERT_TRUE(
         bill.module.BeginUndo(iodata::UndoClassOf<quantor::TBQDetailUndo>(), 120, kPrefix + "工料机"));
@@ -217,11 +217,12 @@ TEST_F(UndoBill, DetailUndoShowsThePageThenReloadsOnTheItemFocusedAtTheEdit) {
     man.FocusedItem = nullptr;
 
     ASSERT_TRUE(bill.module.Undo());
-    EXPECT_EQ(calls, (TCallList{"Activate 120", "Page 2", "Reload " + b2 + "|" + kPrefix + "工料机|table"}));
+    EXPECT_EQ(calls, (TCallList{"Activate 120", "Reload " + b2 + "|" + kPrefix + "工料机|table", "Page 2"}));
     EXPECT_EQ(NameOf(b2), "回填");
     calls.clear();
     ASSERT_TRUE(bill.module.Redo());
-    EXPECT_EQ(calls.back(), "Reload " + b2 + "|" + kPrefix + "工料机|table") << "redo focuses the same item";
+    EXPECT_EQ(calls, (TCallList{"Activate 120", "Reload " + b2 + "|" + kPrefix + "工料机|table", "Page 2"}))
+        << "redo focuses the same item";
 }
 
 TEST_F(UndoBill, StepsWithoutDataOrOwnerOnlyRestore) {

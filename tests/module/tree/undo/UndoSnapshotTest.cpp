@@ -91,6 +91,11 @@ TEST_F(UndoSnapshotTest, EveryCommandUndoesToTheBillBeforeAndRedoesToTheBillAfte
          }},
     };
 
+    // The first focus of a bill item gives it its quantity expression, outside any command:
+    // focus every row once so that the snapshots hold only what the commands change.
+    for (const Command& c : script)
+        Focus(c.focus);
+
     std::vector<BillSnapshot> before, after;
     std::vector<std::string> focusAfter;
     for (const Command& c : script) {
