@@ -32,6 +32,8 @@ TEST_F(CellEditUndo, TheCaptionNamesTheRowsCode) {
 TEST_F(CellEditUndo, UndoRestoresEveryRecordTheEditTouched) {
     Fill();
     man.CalcAll(false, false, false, false);
+    // The first focus of a row gives it its quantity expression, outside any command.
+    Row(b1)->SetFocused(true);
     const std::vector<std::string> before = TableImage();
     const std::string r1Before = Item(r1)->ToBytes();
 

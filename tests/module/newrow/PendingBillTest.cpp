@@ -177,6 +177,9 @@ TEST_F(PendingBill, CommitFromTheCodeCellFocusesAndAddsWorkContents) {
     man->OnFocusedItemChange = [&](treelist::TdxTreeList*, TdxTreeListNode*, TdxTreeListNode*,
                                    iodata::TBQItem*, iodata::TBQItem* item) { focused.push_back(item); };
     TdxTreeListNode* row = Type(d1, "01003");
+    // Focusing the pending row announced a row without an item.
+    EXPECT_EQ(focused, std::vector<iodata::TBQItem*>{nullptr});
+    focused.clear();
     ASSERT_TRUE(man->CommitNewBQ(true));
     iodata::TBQItem* item = ItemOf(row);
     ASSERT_NE(item, nullptr);
@@ -189,8 +192,8 @@ TEST_F(PendingBill, CommitFromTheCodeCellFocusesAndAddsWorkContents) {
 
     // Leaving a row with a valid code commits it, without contents.
     Know("010201002", "砌块墙", {"砌筑"});
-    focused.clear();
     TdxTreeListNode* left = Type(d2, "01002");
+    focused.clear();
     man->CancelNewRow();
     EXPECT_FALSE(man->PendingRow);
     iodata::TBQItem* leftItem = ItemOf(left);
