@@ -156,6 +156,7 @@ void PrintUsage(std::FILE* Out) {
                "  info      load the module library and print its identity (the default)\n"
                "  new       create a project file\n"
                "  show      print the priced bill of a project\n"
+               "  open      open a project in the window\n"
                "  --help    show this text; 'tallyra COMMAND --help' describes a command\n"
                "\n"
                "The application folder is the executable's folder, or $TALLYRA_APPDIR when set.\n",

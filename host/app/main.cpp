@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Commands.h"
+#include "app/OpenCommand.h"
 
 int main(int argc, char** argv) {
     const std::string command = argc >= 2 ? argv[1] : "info";
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     if (command == "info") return host::RunInfo(args);
     if (command == "new") return host::RunNew(args);
     if (command == "show") return host::RunShow(args);
+    if (command == "open") return host::RunOpen(args);
     std::fprintf(stderr, "tallyra: unknown command '%s'\n\n", command.c_str());
     host::PrintUsage(stderr);
     return 2;

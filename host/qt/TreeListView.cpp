@@ -141,6 +141,17 @@ void TTreeListView::InputDone() {
     if (tree_) tree_->InputDone();
 }
 
+void TTreeListView::DropEditor() {
+    if (state() == QAbstractItemView::EditingState) {
+        // The editor is the viewport's child that holds the focus.
+        QWidget* editor = QApplication::focusWidget();
+        while (editor && editor->parentWidget() != viewport())
+            editor = editor->parentWidget();
+        if (editor) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+    if (TdxTreeList* g = Grid(); g && g->Editing()) g->CancelEditor();
+}
+
 void TTreeListView::SyncColumns() {
     TdxTreeList* g = Grid();
     if (!g) return;

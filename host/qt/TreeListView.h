@@ -29,6 +29,8 @@ public:
     void SyncColumns();
     void SyncFocus();
     void InputDone();
+    // Closes an open cell editor without writing it (before an undo, say).
+    void DropEditor();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
