@@ -142,14 +142,16 @@ void TTreeListView::InputDone() {
     if (tree_) tree_->InputDone();
 }
 
+QWidget* TTreeListView::CellEditor() const {
+    if (state() != QAbstractItemView::EditingState) return nullptr;
+    // Editors are the viewport's children; closed ones are hidden until they are deleted.
+    for (QWidget* w : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isHidden()) return w;
+    return nullptr;
+}
+
 void TTreeListView::DropEditor() {
-    if (state() == QAbstractItemView::EditingState) {
-        // The editor is the viewport's child that holds the focus.
-        QWidget* editor = QApplication::focusWidget();
-        while (editor && editor->parentWidget() != viewport())
-            editor = editor->parentWidget();
-        if (editor) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-    }
+    if (QWidget* editor = CellEditor()) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     if (TdxTreeList* g = Grid(); g && g->Editing()) g->CancelEditor();
 }
 

@@ -29,6 +29,8 @@ public:
     void SyncColumns();
     void SyncFocus();
     void InputDone();
+    // The open cell editor's widget (nullptr when no cell is being edited).
+    QWidget* CellEditor() const;
     // Closes an open cell editor without writing it (before an undo, say).
     void DropEditor();
 
