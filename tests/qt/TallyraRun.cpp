@@ -11,8 +11,8 @@ namespace qttest {
 
 TallyraResult RunTallyra(const std::string& folder, const std::string& args, const std::string& env) {
     const std::string errFile = folder + "/.tallyra-stderr";
-    const std::string command = "cd '" + folder + "' && env -u TALLYRA_APPDIR HOME='" + folder +
-                                "/home' XDG_CONFIG_HOME='" + folder + "/config' " + env + " '" +
+    const std::string command = "cd '" + folder + "' && env -u TALLYRA_APPDIR " + env + " HOME='" + folder +
+                                "/home' XDG_CONFIG_HOME='" + folder + "/config' '" +
                                 std::string(QUANTOR_BIN_DIR) + "/tallyra' " + args + " 2>'" + errFile + "'";
     TallyraResult r;
     FILE* pipe = popen(command.c_str(), "r");

@@ -11,8 +11,8 @@ struct TallyraResult {
 };
 
 // Runs "tallyra ARGS" in `folder`, with the user's home and configuration folders inside it,
-// the application folder the build's, and `env` ("NAME=value ...", "-u NAME" to unset) in
-// its environment.
+// the application folder the build's, and `env` in its environment: env's arguments, the
+// options first ("-u NAME" unsets), then "NAME=value" settings.
 TallyraResult RunTallyra(const std::string& folder, const std::string& args, const std::string& env = {});
 
 } // namespace qttest
