@@ -87,7 +87,7 @@ void THostFrame::SyncUndo() {
 }
 
 bool THostFrame::SaveProject() {
-    DropEditors();
+    CommitEditors();
     std::string error;
     const bool saved = saveHandler_ ? saveHandler_(error) : true;
     if (!saved) common::ShowErrorMsg(error.empty() ? std::string("项目保存失败。") : error);
@@ -98,6 +98,11 @@ bool THostFrame::SaveProject() {
 void THostFrame::DropEditors() {
     for (TTreeListView* grid : findChildren<TTreeListView*>())
         grid->DropEditor();
+}
+
+void THostFrame::CommitEditors() {
+    for (TTreeListView* grid : findChildren<TTreeListView*>())
+        grid->CommitEditor();
 }
 
 bool THostFrame::Undo() {

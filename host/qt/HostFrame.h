@@ -49,7 +49,8 @@ public:
 
     // Reads the undo history into the undo and redo items (texts, enabled).
     void SyncUndo();
-    // The project menu's save; a failure is shown to the user. False when it failed.
+    // The project menu's save, after writing an open cell editor; a failure is shown to the
+    // user. False when it failed.
     bool SaveProject();
     // Undo and redo of the data module, after dropping an open cell editor; a refusal is
     // shown to the user. False when nothing was done.
@@ -68,6 +69,7 @@ protected:
 
 private:
     void DropEditors();
+    void CommitEditors();
 
     iodata::TIoModule* io_;
     TSaveHandler saveHandler_;

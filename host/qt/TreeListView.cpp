@@ -155,6 +155,13 @@ void TTreeListView::DropEditor() {
     if (TdxTreeList* g = Grid(); g && g->Editing()) g->CancelEditor();
 }
 
+void TTreeListView::CommitEditor() {
+    if (QWidget* editor = CellEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void TTreeListView::SyncColumns() {
     TdxTreeList* g = Grid();
     if (!g) return;

@@ -33,6 +33,8 @@ public:
     QWidget* CellEditor() const;
     // Closes an open cell editor without writing it (before an undo, say).
     void DropEditor();
+    // Closes an open cell editor, writing its text as Enter does (before a save).
+    void CommitEditor();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
