@@ -1,12 +1,17 @@
 // The host's frame around a small window with one grid: what its save and undo do to a cell
-// being edited, and its size passed on to the window it frames.
+// being edited, its size passed on to the window it frames, and the run of the window until
+// it is closed.
 #include "qt/HostFrame.h"
 #include "QtTestApp.h"
+#include "qt/ProjectWindow.h"
 #include "qt/TreeListView.h"
+#include "support/TempDir.h"
 #include "treelist/DxTreeList.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QTimer>
 #ifdef TALLYRA_HAVE_QTTEST
 #include <QTest>
 #endif
@@ -79,6 +84,34 @@ TEST_F(HostFrameTest, TheFrameIsTheWindowsSizeAndPassesItsResizeOn) {
     EXPECT_EQ(form->Height(), frame.View().height());
     EXPECT_GT(form->Height(), 400);
     EXPECT_EQ(grid->Width(), 700); // the window's own layout followed
+}
+
+TEST_F(HostFrameTest, TheWindowRunsUntilClosedAndSavesOrOnlyRendersAScreenshot) {
+    int saves = 0;
+    qtui::TProjectWindowRequest request;
+    request.Window = form.get();
+    request.Save = [&](std::string&) {
+        ++saves;
+        return true;
+    };
+    // The user closes the window once it is up.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<qtui::THostFrame*>(w) && w->isVisible()) w->close();
+    });
+    std::string error;
+    EXPECT_EQ(qtui::RunProjectWindow(request, error), 0) << error;
+    EXPECT_EQ(saves, 1);
+
+    testsupport::TempDir dir;
+    request.ScreenshotFile = dir.File("window.png");
+    EXPECT_EQ(qtui::RunProjectWindow(request, error), 0) << error;
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(QImage(QString::fromStdString(request.ScreenshotFile)).isNull());
+
+    request.Window = nullptr;
+    EXPECT_EQ(qtui::RunProjectWindow(request, error), 1);
+    EXPECT_FALSE(error.empty());
 }
 
 } // namespace
