@@ -12,8 +12,10 @@
 #include <system_error>
 
 #include "app/BillPrinter.h"
+#include "app/CommandSupport.h"
 #include "app/HostSession.h"
 #include "app/ModuleLoader.h"
+#include "app/OpenCommand.h"
 #include "app/OptionStores.h"
 #include "common/PathUtils.h"
 #include "contract/AppConsts.h"
@@ -29,43 +31,6 @@ namespace fs = std::filesystem;
 namespace host {
 
 namespace {
-
-constexpr const char* ModuleLibraryName = "libquantor.so";
-constexpr const char* DefaultRootCaption = "单位工程";
-
-std::string LibraryPath() {
-    return common::AppFolder() + "/" + ModuleLibraryName;
-}
-
-bool IsHelp(const std::string& a) {
-    return a == "--help" || a == "-h";
-}
-
-int Fail(const char* command, const std::string& message, int status = 1) {
-    std::fprintf(stderr, "tallyra %s: %s\n", command, message.c_str());
-    return status;
-}
-
-int UsageError(const char* command, const std::string& message) {
-    return Fail(command, message + " (see 'tallyra " + command + " --help')", 2);
-}
-
-std::string Quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-
-std::string AbsolutePath(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
-// A data module whose messages the command reports itself, once.
-struct TQuietIoModule : iodata::TIoModule {
-    TQuietIoModule() {
-        OnLog = [](const std::string&) {};
-    }
-};
 
 // A project being created under a temporary name in its final folder. Unless committed, the
 // file and the journal files SQLite keeps beside it are removed when the object goes.
@@ -149,18 +114,41 @@ void PrintInfoUsage(std::FILE* out) {
 
 } // namespace
 
+// The commands, in the order the usage text lists them.
+const TCommand Commands[] = {
+    {"info", "load the module library and print its identity (the default)", RunInfo},
+    {"new", "create a project file", RunNew},
+    {"show", "print the priced bill of a project", RunShow},
+    {"run", "drive the module's window by a script of user actions", RunRun},
+    {"demo", "create a sample project, edit it by a bundled script, print its bill", RunDemo},
+    {"open", "open a project in the window", RunOpen},
+};
+
 void PrintUsage(std::FILE* Out) {
     std::fputs("Usage: tallyra [command] [arguments]\n"
                "\n"
-               "Commands:\n"
-               "  info      load the module library and print its identity (the default)\n"
-               "  new       create a project file\n"
-               "  show      print the priced bill of a project\n"
-               "  open      open a project in the window\n"
-               "  --help    show this text; 'tallyra COMMAND --help' describes a command\n"
+               "Commands:\n",
+               Out);
+    for (const TCommand& c : Commands)
+        std::fprintf(Out, "  %-8s  %s\n", c.Name, c.Summary);
+    std::fputs("  --help    show this text; 'tallyra COMMAND --help' describes a command\n"
                "\n"
                "The application folder is the executable's folder, or $TALLYRA_APPDIR when set.\n",
                Out);
+}
+
+int Main(int argc, char** argv) {
+    const std::string command = argc >= 2 ? argv[1] : "info";
+    const TArgs args(argc > 2 ? argv + 2 : argv + argc, argv + argc);
+    if (command == "--help" || command == "-h" || command == "help") {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const TCommand& c : Commands)
+        if (command == c.Name) return c.Run(args);
+    std::fprintf(stderr, "tallyra: unknown command '%s'\n\n", command.c_str());
+    PrintUsage(stderr);
+    return 2;
 }
 
 int RunInfo(const TArgs& Args) {
@@ -290,17 +278,8 @@ int RunShow(const TArgs& Args) {
         THostSession session;
         const TSessionContext context{&io, &stores.Project(), &stores.User(), path};
         if (!session.Start(LibraryPath(), context) || !session.Open()) return Fail(cmd, session.Error());
-        const iodata::TIoMemTreeEx* tree = session.Module()->GetMemTree();
-        if (!tree) return Fail(cmd, "the module holds no bill tree");
-
-        std::string caption = quantor::GetRootCaption(&stores.User(), quantor::BQModuleID);
-        if (caption.empty()) caption = DefaultRootCaption;
-        const quantor::TPrecisionOptions* precision = quantor::PrecisionOf(&stores.Project());
-        TBillDigits digits;
-        digits.Qty = quantor::GetQtyPrecision(precision);
-        digits.Price = quantor::GetPricePrecision(precision);
-        digits.Total = quantor::GetTotalPrecision(precision);
-        text = FormatBill(CollectBill(*tree, caption), digits, format);
+        std::string error;
+        if (!SessionBillText(session, stores, format, text, error)) return Fail(cmd, error);
     }
     io.Close();
     std::fwrite(text.data(), 1, text.size(), stdout);

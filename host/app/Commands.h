@@ -17,8 +17,21 @@ int RunInfo(const TArgs& Args);
 int RunNew(const TArgs& Args);
 // tallyra show PROJECT [--format table|csv|json]: prints the priced bill.
 int RunShow(const TArgs& Args);
+// tallyra run PROJECT SCRIPT: drives the module's window by a script (RunCommand.cpp).
+int RunRun(const TArgs& Args);
+// tallyra demo [FOLDER]: a sample project, a script of typical edits, its priced bill.
+int RunDemo(const TArgs& Args);
+
+// One command of tallyra: its name, what it does (one line of the usage text) and its entry.
+struct TCommand {
+    const char* Name;
+    const char* Summary;
+    int (*Run)(const TArgs& Args);
+};
 
 // The general usage text.
 void PrintUsage(std::FILE* Out);
+// Runs the command named by argv[1] ("info" when none) with the arguments after it.
+int Main(int argc, char** argv);
 
 } // namespace host

@@ -4,6 +4,7 @@
 #include "siblings/FeeCalc.h"
 #include "siblings/Library.h"
 #include "siblings/ProjectVariables.h"
+#include "siblings/ResSum.h"
 #include "siblings/ResUsage.h"
 
 namespace host {
@@ -45,6 +46,7 @@ bool THostSession::Start(const std::string& LibraryPath, const TSessionContext& 
     siblings_.push_back(quantor::CreateModule<siblings::TProjectVarsMod>());
     siblings_.push_back(quantor::CreateModule<siblings::TLibraryMod>());
     siblings_.push_back(quantor::CreateModule<siblings::TResUsageMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TResSumMod>());
     siblings_.push_back(quantor::CreateModule<siblings::TFeeCalcMod>());
     for (auto& sibling : siblings_) {
         Wire(*sibling);
@@ -96,10 +98,29 @@ bool THostSession::Save() {
     return true;
 }
 
+bool THostSession::Activate() {
+    if (!bq_ || !opened_) {
+        error_ = "the bill is not open";
+        return false;
+    }
+    if (bq_->Form) bq_->Form->Show();
+    bq_->Activate();
+    activated_ = true;
+    return true;
+}
+
+vcl::TForm* THostSession::Window() const {
+    return bq_ ? bq_->Form.get() : nullptr;
+}
+
 void THostSession::Close() {
     if (!opened_) return;
     opened_ = false;
-    if (bq_) bq_->Close();
+    if (bq_) {
+        if (activated_) bq_->Deactivate();
+        activated_ = false;
+        bq_->Close();
+    }
     for (auto& sibling : siblings_)
         sibling->Close();
 }

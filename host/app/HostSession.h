@@ -61,8 +61,15 @@ public:
     // Close on the module, then on the siblings; nothing when not opened. Also run by the
     // destructor.
     void Close();
+    // Brings the module's page to the front as a user's host does: shows the main window and
+    // activates the module (which then takes the document's key strokes). False when the bill
+    // is not open.
+    bool Activate();
 
     quantor::TIntfBQ* Module() const { return bq_; }
+    // The module's main window; nullptr when it has none.
+    vcl::TForm* Window() const;
+    suite::TProjectDocument& Document() { return document_; }
     const std::string& Error() const { return error_; }
 
 private:
@@ -80,6 +87,7 @@ private:
     std::vector<std::unique_ptr<quantor::TIntfBaseMod>> siblings_;
     quantor::TIntfBQ* bq_ = nullptr; // the library's module object as the bill contract
     bool opened_ = false;
+    bool activated_ = false;
     std::string error_;
 };
 

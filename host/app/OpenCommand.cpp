@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/CommandSupport.h"
 #include "app/HostSession.h"
 #include "app/OptionStores.h"
-#include "common/PathUtils.h"
 #include "contract/IntfBQ.h"
 #include "iodata/IoModule.h"
 
@@ -22,25 +22,6 @@ namespace host {
 namespace {
 
 constexpr const char* Command = "open";
-
-int Fail(const std::string& message, int status = 1) {
-    std::fprintf(stderr, "tallyra %s: %s\n", Command, message.c_str());
-    return status;
-}
-
-int UsageError(const std::string& message) {
-    return Fail(message + " (see 'tallyra open --help')", 2);
-}
-
-std::string Quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-
-[[maybe_unused]] std::string AbsolutePath(const std::string& path) {
-    std::error_code ec;
-    const fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
 
 void PrintOpenUsage(std::FILE* out) {
     std::fputs("Usage: tallyra open PROJECT [--screenshot FILE]\n"
@@ -63,25 +44,25 @@ struct TOpenArgs {
 int ParseArgs(const TArgs& args, TOpenArgs& out) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
+        if (IsHelp(a)) {
             PrintOpenUsage(stdout);
             return 0;
         }
         if (a == "--screenshot") {
-            if (i + 1 == args.size()) return UsageError("--screenshot needs a FILE");
+            if (i + 1 == args.size()) return UsageError(Command, "--screenshot needs a FILE");
             out.Screenshot = args[++i];
         } else if (a.rfind("--screenshot=", 0) == 0) {
             out.Screenshot = a.substr(13);
         } else if (a.size() > 1 && a[0] == '-') {
-            return UsageError("unknown option " + Quoted(a));
+            return UsageError(Command, "unknown option " + Quoted(a));
         } else {
-            if (!out.Project.empty()) return UsageError("more than one PROJECT given");
+            if (!out.Project.empty()) return UsageError(Command, "more than one PROJECT given");
             out.Project = a;
             continue;
         }
-        if (out.Screenshot.empty()) return UsageError("--screenshot needs a FILE");
+        if (out.Screenshot.empty()) return UsageError(Command, "--screenshot needs a FILE");
     }
-    if (out.Project.empty()) return UsageError("no PROJECT given");
+    if (out.Project.empty()) return UsageError(Command, "no PROJECT given");
     return -1;
 }
 
@@ -91,32 +72,31 @@ int RunOpen(const TArgs& Args) {
     TOpenArgs args;
     if (const int status = ParseArgs(Args, args); status >= 0) return status;
 #ifndef TALLYRA_HAVE_QT
-    return Fail("this tallyra was built without Qt 6 and has no window; 'tallyra show " + args.Project +
-                "' prints the bill");
+    return Fail(Command, "this tallyra was built without Qt 6 and has no window; 'tallyra show " +
+                             args.Project + "' prints the bill");
 #else
     const std::string path = AbsolutePath(args.Project);
     std::error_code ec;
-    if (!fs::exists(path, ec)) return Fail("no such project file: " + Quoted(path));
-    if (!fs::is_regular_file(path, ec)) return Fail(Quoted(path) + " is not a project file");
+    if (!fs::exists(path, ec)) return Fail(Command, "no such project file: " + Quoted(path));
+    if (!fs::is_regular_file(path, ec)) return Fail(Command, Quoted(path) + " is not a project file");
     if (args.Screenshot.empty() && !qtui::DisplayAvailable())
-        return Fail("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                    "--screenshot FILE renders it without one");
+        return Fail(Command, "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                             "--screenshot FILE renders it without one");
     const std::string screenshot = args.Screenshot.empty() ? std::string() : AbsolutePath(args.Screenshot);
 
     TOptionStores stores;
-    if (!stores.Load(path)) return Fail(stores.Error());
+    if (!stores.Load(path)) return Fail(Command, stores.Error());
     iodata::TIoModule io;
     io.OnLog = [](const std::string&) {}; // a refusal is reported once, below
-    if (!io.OpenProject(path)) return Fail(io.LastError());
+    if (!io.OpenProject(path)) return Fail(Command, io.LastError());
     io.OnLog.Clear();
 
     int status = 0;
     {
         THostSession session;
         const TSessionContext context{&io, &stores.Project(), &stores.User(), path};
-        if (!session.Start(common::AppFolder() + "/libquantor.so", context) || !session.Open())
-            return Fail(session.Error());
-        if (!session.Module()->Form) return Fail("the module has no main window");
+        if (!session.Start(LibraryPath(), context) || !session.Open()) return Fail(Command, session.Error());
+        if (!session.Module()->Form) return Fail(Command, "the module has no main window");
 
         qtui::TProjectWindowRequest request;
         request.Window = session.Module()->Form.get();
@@ -139,7 +119,7 @@ int RunOpen(const TArgs& Args) {
         };
         std::string error;
         status = qtui::RunProjectWindow(request, error);
-        if (status != 0) Fail(error);
+        if (status != 0) Fail(Command, error);
         session.Close();
     }
     io.Close();

@@ -60,8 +60,12 @@ bool TOptionStores::Load(const std::string& ProjectPath) {
 }
 
 bool TOptionStores::SaveProject() {
+    return SaveProject(projectStore_);
+}
+
+bool TOptionStores::SaveProject(rtl::TMemIniFile& Snapshot) {
     try {
-        projectStore_.UpdateFile();
+        Snapshot.UpdateFile();
     } catch (const std::exception& e) {
         error_ = e.what();
         return false;

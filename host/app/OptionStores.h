@@ -36,6 +36,10 @@ public:
     bool Load(const std::string& ProjectPath);
     // Writes the project store to its file (atomically).
     bool SaveProject();
+    // The project store as it stands now, and writing such a copy to the store's file later
+    // (the store in use is not changed).
+    rtl::TMemIniFile ProjectSnapshot() const { return projectStore_; }
+    bool SaveProject(rtl::TMemIniFile& Snapshot);
 
     quantor::TProjectOptions& Project() { return project_; }
     quantor::TUserOptions& User() { return user_; }

@@ -8,6 +8,7 @@
 #include "rtl/StringList.h"
 
 #include "siblings/LibraryDatabase.h"
+#include "siblings/ResSum.h"
 
 namespace siblings {
 
@@ -34,6 +35,11 @@ void SetBasePrice(iodata::TBQItem& item, const iodata::TRationRec& rec) {
     base.Material = rec.Material;
     base.Machine = rec.Machine;
     base.ManageFees = rec.ManageFees;
+}
+
+// Binds the item's usage entries to the resource summary when there is one.
+void RegisterResources(TResUsageMod* module, iodata::TBQItem& item) {
+    if (TResSumMod* sum = module ? module->FindResSum() : nullptr) sum->RegisterItemResources(item);
 }
 
 } // namespace
@@ -74,6 +80,7 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     } else {
         SetUsage(*item, Resources);
     }
+    RegisterResources(Module(), *item);
     item->Save(iodata::saWriteItem);
     NewItem = item.release(); // the caller owns it
 }
@@ -115,6 +122,7 @@ void TResUsageMan::ReplaceRationResources(bool& Ok, iodata::TBQItem* Item, const
     SetUsage(*Item, list);
     for (auto& u : kept)
         if (Item->ResUsage().FindCode(u.Code) < 0) Item->ResUsage().Items.push_back(std::move(u));
+    RegisterResources(Module(), *Item);
     Ok = true;
 }
 
@@ -200,6 +208,7 @@ void TResUsageMan::CreateResItem(iodata::TBQItemTable* Table, const std::string&
     item->ResType = Rec.ResType;
     item->Quantity = Quantity;
     item->ResUsage().Add({}, 1, Code);
+    RegisterResources(module, *item);
     item->Save(iodata::saWriteItem);
     NewItem = item.release(); // the caller owns it
 }
@@ -228,6 +237,10 @@ std::unique_ptr<suite::TResUsageView> TResUsageMod::CreateUsageForm(int Mode) {
 
 std::unique_ptr<suite::TResUsageManager> TResUsageMod::GetUsageManager() {
     return std::make_unique<TResUsageMan>(link_);
+}
+
+TResSumMod* TResUsageMod::FindResSum() {
+    return dynamic_cast<TResSumMod*>(FindModule(quantor::ResSumModuleID));
 }
 
 suite::TLibraryModule* TResUsageMod::FindLibrary() {

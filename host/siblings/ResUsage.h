@@ -21,6 +21,9 @@
 //   library's; a code neither knows counts as material at price 0. A resource row (kind 6)
 //   without usage counts as one unit of its own code. Sums are rounded to the price decimals.
 // The library is the document's or the host's library module (ID 10101) unless Library is set.
+// When the document or host has the resource summary (ID 140), the resources of every norm
+// item and resource row created or refilled here are registered in it and the usage entries
+// carry their summary records' IDs.
 #include "siblings/SiblingPrecision.h"
 #include "suite/LibraryModule.h"
 #include "suite/ResUsageModule.h"
@@ -32,6 +35,7 @@
 namespace siblings {
 
 class TResUsageMod;
+class TResSumMod;
 
 // What a manager keeps of its module: cleared when the module goes, so that a manager that
 // outlives it does nothing.
@@ -91,6 +95,8 @@ public:
     // The library used; the document's or host's module 10101 when Library is not set.
     suite::TLibraryModule* FindLibrary();
     suite::TLibraryModule* Library = nullptr;
+    // The resource summary of the document or host (module 140); nullptr when absent.
+    TResSumMod* FindResSum();
 
     // Project prices of resources, kept in the project file (one extra-value record). False
     // without a connected project or when the write fails (nothing changes then).

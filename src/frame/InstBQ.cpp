@@ -14,6 +14,8 @@
 #include "suite/RationAdjustModule.h"
 #include "suite/ResSumModule.h"
 #include "suite/ResUsageModule.h"
+#include "tools/BQTreeManEx.h"
+#include "tools/BQ_JDZZMan.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQUndos.h"
 #include "treelist/DxTreeList.h"
@@ -46,11 +48,6 @@ void ReleaseGrid(treelist::TdxTreeList* Grid, const void* Manager) {
     drop(Grid->OnChangeNode);
 }
 
-iodata::TBQItem* ItemOfRow(treelist::TdxTreeListNode* Row) {
-    auto* node = Row ? static_cast<iodata::TIoMemNode*>(Row->Data()) : nullptr;
-    return node ? node->Item() : nullptr;
-}
-
 } // namespace
 
 TInstBQ::TInstBQ() = default;
@@ -75,6 +72,8 @@ TInstBQ::~TInstBQ() {
         ReleaseGrid(form->tlBQ, TreeMan.get());
         ReleaseGrid(form->tlRation, TreeMan.get());
     }
+    TreeManEx.reset();
+    JDZZMan.reset();
     TreeMan.reset();
     MemTree.reset();
     ItemTable = nullptr;
@@ -102,17 +101,51 @@ void TInstBQ::AfterConstruction() {
     TreeMan = std::make_unique<TBQTreeMan>(MemTree.get(), nullptr, this);
 
     // Slot handlers go through the virtual table, so a derived class's override is called.
-    TreeMan->OnFocusedItemChange.Bind(this, &TInstBQ::FocusedNodeChanged);
-    TreeMan->OnRefreshUsageView = [this](iodata::TBQItem* Item) { SetUsageItem(Item); };
-    TreeMan->OnQueryAllowAdd = [this](int What, bool& Allow, const std::string& Code) {
+    TBQTreeMan& man = *TreeMan;
+    man.OnFocusedItemChange.Bind(this, &TInstBQ::FocusedNodeChanged);
+    man.OnTopBranchAdded.Bind(this, &TInstBQ::TopBranchAdded);
+    man.OnTreeChanged.Bind(this, &TInstBQ::TreeChanged);
+    man.OnBranchRenamed.Bind(this, &TInstBQ::BranchRenamed);
+    man.OnNodesChanged.Bind(this, &TInstBQ::NodesChanged);
+    man.OnQueryRationSameLevel.Bind(this, &TInstBQ::QueryRationSameLevel);
+    man.OnQuantityChanged.Bind(this, &TInstBQ::QuantityChanged);
+    man.OnResUsageChanged.Bind(this, &TInstBQ::ResUsageChanged);
+    man.OnTreeClick.Bind(this, &TInstBQ::TreeClicked);
+    man.OnCostSysChanged.Bind(this, &TInstBQ::CostSysChanged);
+    man.OnGetCodePrefix.Bind(this, &TInstBQ::SpecialtyPrefix);
+    man.OnTemplateApplied.Bind(this, &TInstBQ::TemplateApplied);
+    man.OnBeforeApplyTemplate.Bind(this, &TInstBQ::BeforeApplyTemplate);
+    man.OnRebuildRelatedRations.Bind(this, &TInstBQ::RebuildRelatedRations);
+    man.OnCollectRelatedRations.Bind(this, &TInstBQ::CollectRelatedRations);
+    man.OnRefreshUsageView = [this](iodata::TBQItem* Item) { SetUsageItem(Item); };
+    man.OnQueryAllowAdd = [this](int What, bool& Allow, const std::string& Code) {
         CanAddLibraryItem(What == 1, Allow, Code);
     };
-    TreeMan->OnBeforeReplaceJDZZ = [this](iodata::TBQItem* Item) { DeleteRelatedRations(Item); };
+    man.OnBeforeReplaceJDZZ = [this](iodata::TBQItem* Item) { DeleteRelatedRations(Item); };
+
+    TreeManEx = std::make_unique<TBQTreeManEx>();
+    TreeManEx->TreeMan = TreeMan.get();
+    TreeManEx->OnReload = [this](const std::string& ID, const std::string& Caption, bool FromFile) {
+        Reload(ID, Caption, FromFile);
+    };
+    TreeManEx->OnApplyRationAdjust.Bind(this, &TInstBQ::ApplyRationAdjust);
+    TreeManEx->OnCancelRationAdjust.Bind(this, &TInstBQ::CancelRationAdjust);
+    TreeManEx->OnRationAdjustRefresh.Bind(this, &TInstBQ::RationAdjustRefresh);
+    TreeManEx->OnDeleteRelatedRations = [this](const rtl::TStringList* IDs) {
+        DeleteRelatedRationsByIds(IDs);
+    };
+    TreeManEx->OnCountsChanged = [this](TBQTreeManEx*) { CountsChanged(); };
 
     if (form) {
         form->SetTreeMan(TreeMan.get());
+        form->TreeManEx = TreeManEx.get();
         form->SetAddiFeeVisible(false);
     }
+
+    JDZZMan = std::make_unique<TBQ_JDZZMan>();
+    JDZZMan->TreeMan = TreeMan.get();
+    JDZZMan->OnFoldProduction.Bind(this, &TInstBQ::FoldProduction);
+    JDZZMan->OnCountsChanged = [this](TBQ_JDZZMan*) { CountsChanged(); };
 }
 
 int TInstBQ::Initialize() {
@@ -148,14 +181,18 @@ int TInstBQ::Initialize() {
     if (RationAdjustModule) {
         if (!RationAdjustForm) RationAdjustForm = RationAdjustModule->CreateUsageForm();
         if (suite::TRationAdjustView* view = RationAdjustForm.get()) {
+            view->SetOnUsageRelay([this](suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C,
+                                         int& Result) { RelayUsageToResForms(A, B, C, Result); });
             view->OnRowRefresh = [this] {
                 if (TreeMan) TreeMan->RefreshCurrentRow();
             };
+            view->OnReplaceRequest.Bind(this, &TInstBQ::ReplaceRationRequest);
             view->OnRecalc = [this] { RecalcFocusedItem(); };
             view->OnUsageChanged = [this](const rtl::TStringList* IDs) { RationUsageChanged(IDs); };
             view->OnPricesChanged = [this](const rtl::TStringList* IDs) { ResourcePricesChanged(IDs); };
             view->OnQuantitiesChanged = [this](const rtl::TStringList* IDs) { ReapplyQuantities(IDs); };
             view->OnDeleteRelated = [this](iodata::TBQItem* Item) { DeleteRelatedRations(Item); };
+            view->OnRebuildJDZZ.Bind(this, &TInstBQ::RebuildJDZZRation);
             view->Flag = false;
             view->OwnerModule = this;
         }
@@ -204,6 +241,13 @@ int TInstBQ::Initialize() {
     BindResUsageForm(MainResUsageForm.get());
 
     if (ResUsageManager) {
+        TreeMan->OnCreateRation.Bind(this, &TInstBQ::CreateRation);
+        TreeMan->OnRationCodeApplied.Bind(this, &TInstBQ::RationCodeApplied);
+        TreeMan->OnJDZZRationApplied.Bind(this, &TInstBQ::JDZZRationApplied);
+        TreeMan->OnAdjustMortar.Bind(this, &TInstBQ::AdjustMortar);
+        TreeMan->OnProcessRationRes.Bind(this, &TInstBQ::ShowResPopup);
+        TreeMan->OnMortarNodeAdjusted.Bind(this, &TInstBQ::MortarNodeAdjusted);
+        TreeMan->OnReplaceRation.Bind(this, &TInstBQ::ReplaceRationRes);
         suite::TResUsageManager* manager = ResUsageManager.get();
         TreeMan->OnBeforeRationChange = [manager](iodata::TBQItem* Item, bool& Allow) {
             manager->BeforeRationChange(Item, Allow);
@@ -223,11 +267,21 @@ int TInstBQ::Initialize() {
             NewItem.reset(created);
         };
     }
+    TreeMan->OnRationRowShown.Bind(this, &TInstBQ::RationRowShown);
+    TreeMan->OnSetReduceRates.Bind(this, &TInstBQ::SetReduceRates);
+    TreeMan->OnAddMainResChild.Bind(this, &TInstBQ::AddMainResChild);
+    TreeMan->OnAddResToRation.Bind(this, &TInstBQ::AddResToRation);
+    TreeMan->OnResQuantityEdit.Bind(this, &TInstBQ::ResQuantityEdit);
+    TreeMan->OnResPriceEdit.Bind(this, &TInstBQ::ResPriceEdit);
+    TreeMan->OnResCodeEntered.Bind(this, &TInstBQ::ResCodeEntered);
+    TreeMan->OnBeforeDeleteRes.Bind(this, &TInstBQ::BeforeDeleteRes);
+    TreeMan->OnResRenamed.Bind(this, &TInstBQ::ResRenamed);
     TreeMan->OnResRecChanged = [this](iodata::TBQItem* Item, const suite::TConsumptionFactors& Factors,
                                       bool& Flag) { RelayAdjustConsumption(Item, Factors, Flag); };
 
     TreeMan->RootCaption = GetRootCaption(UserOptions, ModuleID);
     if (TreeMan->RootCaption.empty()) TreeMan->RootCaption = DefaultRootCaption;
+    if (TreeManEx) TreeManEx->ProjectInfoModule = ProjectVariablesModule;
     return 1;
 }
 
@@ -246,10 +300,11 @@ void TInstBQ::BindResUsageForm(suite::TResUsageView* View) {
     View->SetOnPricesChanged([this](const rtl::TStringList* IDs) { ResourcePricesChanged(IDs); });
     View->SetOnQuantitiesChanged([this](const rtl::TStringList* IDs) { ReapplyQuantities(IDs); });
     View->SetOnResync([this] {
-        if (TreeMan) TreeMan->RefreshCurrentRow();
+        if (TreeMan) TreeMan->ResyncCurrentRow();
     });
     View->OnDeleteRelated = [this](iodata::TBQItem* Item) { DeleteRelatedRations(Item); };
     View->OnDeleteRelatedByIds = [this](const rtl::TStringList* IDs) { DeleteRelatedRationsByIds(IDs); };
+    View->OnRebuildJDZZ.Bind(this, &TInstBQ::RebuildJDZZRation);
 }
 
 iodata::TIoTableClass TInstBQ::GetTableClass() {
@@ -269,28 +324,10 @@ bool TInstBQ::CreateRootItem() {
     return root->Save();
 }
 
-void TInstBQ::FocusedNodeChanged(treelist::TdxTreeList* Sender, treelist::TdxTreeListNode* OldRow,
-                                 treelist::TdxTreeListNode* NewRow, iodata::TBQItem* OldItem,
-                                 iodata::TBQItem* NewItem) {
-    (void)OldRow, (void)OldItem;
-    if (!NewRow) return;
-    if (TBQMainForm* form = MainForm()) form->FocusedNodeChanged(Sender, NewRow, NewItem);
-    if (NewRow->Data()) SetUsageItem(ItemOfRow(NewRow));
-    if (FeeForm) FeeForm->SetFeeItem(!NewItem || (NewItem->Kind & 0x7F) == 4 ? nullptr : NewItem);
-    if (NewItem && (NewItem->Kind & 0x7F) == 3) {
-        if (TBQMainForm* form = MainForm())
-            if (suite::TOnlineQuoteControl* quote = form->GetOnlineQuoteControl())
-                quote->SetBillItem(NewItem->Code, NewItem->ID);
-    }
-    if (NewItem)
-        OnItemFocused(this, NewItem, NewItem->Kind);
-    else
-        OnItemFocused(this, nullptr, 1);
-}
-
-void TInstBQ::RefreshFocusedItem(treelist::TdxTreeList* Grid) {
-    if (TreeMan && TreeMan->FocusedItem)
-        FocusedNodeChanged(Grid, nullptr, TreeMan->FocusedRow.Get(), nullptr, TreeMan->FocusedItem);
+void TInstBQ::RunPendingRecalc() {
+    if (PendingRecalc != 1 || !TreeMan) return;
+    TreeMan->CalcAll(false, true, true, false);
+    PendingRecalc = 0;
 }
 
 bool TInstBQ::GridsReady() const {

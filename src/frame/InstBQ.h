@@ -7,13 +7,18 @@
 // fields; AfterConstruction runs the inherited step (which creates the main window), then
 // creates the tree and the tree manager and wires them to the window.
 //
+// The batch-tool manager and the pouring/production manager are made with the tree manager;
+// their events and the tree manager's reach the window and the sibling views through the
+// relays (InstBQRelays.cpp).
+//
 // Destruction: the window lets go of the tree manager, the sibling views are freed, then the
-// tree manager and the tree; the references to both are cleared before the host hears
+// two managers, the tree manager and the tree; the references to both are cleared before the host hears
 // OnModuleDestroy, so a handler of that event finds GetMemTree() and TreeMan empty.
 #include <memory>
 #include <string>
 
 #include "contract/IntfBQ.h"
+#include "iodata/IoDataFwd.h"
 #include "iodata/IoTable.h"
 #include "suite/SiblingTypes.h"
 
@@ -33,13 +38,18 @@ class TResUsageView;
 
 namespace treelist {
 class TdxTreeList;
+class TdxTreeListColumn;
 class TdxTreeListNode;
 } // namespace treelist
 
 namespace quantor {
 
 class TBQTreeMan;
+class TBQTreeManEx;
+class TBQ_JDZZMan;
 class TBQMainForm;
+struct T_RatInfoRec;
+struct TRationInsertPos;
 
 class TInstBQ : public TIntfBQ {
 public:
@@ -62,6 +72,11 @@ public:
     // Clears the document's key handler.
     /* 17 */ bool Deactivate() override;
     /* 25 */ void RefreshFocusedItem(treelist::TdxTreeList* Grid) override;
+    // The norm-adjustment view shows Item (its slot 63), when the view exists.
+    /* 26 */ void SetUsageItem(iodata::TBQItem* Item) override;
+    /* 27 */ void RefreshUsageItem(iodata::TBQItem* Item) override;
+    /* 28 */ void ResourceChanged(vcl::TComponent* Sender, iodata::TBQItem* Item, const std::string& Code,
+                                  const iodata::TResourceRec& Res, bool& Ok) override;
     /* 39 */ iodata::TIoMemTreeEx* GetMemTree() override { return MemTree.get(); }
     // Rebuilds the tree and both grids from the bill table (FromFile: from the bill's table
     // file, when the bill keeps one) and focuses FocusID's row, else the first row; then the
@@ -76,25 +91,19 @@ public:
     // Appends and saves the root record (parent "0", kind 0, fee system -1). False without
     // a bill table.
     /* 76 */ virtual bool CreateRootItem();
-    /* 77 */ virtual void RunPendingRecalc() {}
+    // The full recalculation an option change left pending (PendingRecalc 1), once.
+    /* 77 */ virtual void RunPendingRecalc();
+    // 78-81: the resource-usage views' events, to the norm-adjustment view (slots 65, 67, 66
+    // and 68); nothing without that view.
     /* 78 */ virtual void RelayUsageEventA(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C,
-                                           suite::TSiblingArg D) {
-        (void)A, (void)B, (void)C, (void)D;
-    }
-    /* 79 */ virtual void RelayUsageEventB(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C) {
-        (void)A, (void)B, (void)C;
-    }
-    /* 80 */ virtual void RelayUsageEventC(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C) {
-        (void)A, (void)B, (void)C;
-    }
+                                           suite::TSiblingArg D);
+    /* 79 */ virtual void RelayUsageEventB(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C);
+    /* 80 */ virtual void RelayUsageEventC(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C);
     /* 81 */ virtual void RelayUsageResource(suite::TSiblingArg A, suite::TSiblingArg B,
-                                             const iodata::TResourceRec& Res) {
-        (void)A, (void)B, (void)Res;
-    }
+                                             const iodata::TResourceRec& Res);
+    // The tree manager's changed consumption factors, to the resource-usage view (slot 86).
     /* 82 */ virtual void RelayAdjustConsumption(iodata::TBQItem* Ration,
-                                                 const suite::TConsumptionFactors& Factors, bool Flag) {
-        (void)Ration, (void)Factors, (void)Flag;
-    }
+                                                 const suite::TConsumptionFactors& Factors, bool Flag);
 
     // The module ID in decimal.
     std::string GetModuleIDText() const;
@@ -109,6 +118,81 @@ public:
                             treelist::TdxTreeListNode* NewRow, iodata::TBQItem* OldItem,
                             iodata::TBQItem* NewItem);
 
+    // --- relays of the tree manager's events (each tests its target; a missing view,
+    // manager, sibling or window makes it do nothing, or answer what it was handed)
+    // Both resource-usage views show Node (nil: nothing); their failures are swallowed.
+    void RefreshResUsageForms(iodata::TIoMemNode* Node);
+    // The library sibling follows the focused item's library.
+    void NotifyLibraryModule();
+    void TreeClicked(treelist::TdxTreeList* Grid);
+    void TopBranchAdded(TBQTreeMan* Sender);
+    void BranchRenamed(TBQTreeMan* Sender, treelist::TdxTreeListNode* Row);
+    void TreeChanged(TBQTreeMan* Sender);
+    // IDs of removed items; a last line "1" says a top-level division went away.
+    void NodesChanged(TBQTreeMan* Sender, const rtl::TStringList& IDs);
+    void QuantityChanged(treelist::TdxTreeListNode* Row);
+    void QueryRationSameLevel(TBQTreeMan* Sender, bool& Result);
+    void CostSysChanged(TBQTreeMan* Sender);
+    // The code prefix of the project's specialty (project variable "WJJJYJZY").
+    void SpecialtyPrefix(TBQTreeMan* Sender, std::string& Prefix);
+    void BeforeApplyTemplate(TBQTreeMan* Sender);
+    void TemplateApplied(TBQTreeMan* Sender);
+    void ResUsageChanged(iodata::TBQItem* Item);
+    void RebuildRelatedRations(treelist::TdxTreeList* Grid, const T_RatInfoRec& Context,
+                               const TRationInsertPos& Position, int& Seq, std::string& Text,
+                               iodata::TIoMemNode*& Node);
+    void CollectRelatedRations(iodata::TIoMemNode* Node, TNodeList& List);
+    void CreateRation(iodata::TBQItemTable* Table, const std::string& Code, const std::string& ParentID,
+                      int Seq, double Quantity, const std::string& Library,
+                      std::unique_ptr<iodata::TBQItem>& NewItem, const iodata::TRatResRecArray& Resources,
+                      int Reserved, int SubType);
+    void ReplaceRationRes(bool& Ok, iodata::TBQItem* Item, const std::string& Code,
+                          const iodata::TRatResRecArray& Resources, double Quantity, bool KeepMainRes,
+                          int Reserved);
+    void RationCodeApplied(iodata::TBQItem* Item, treelist::TdxTreeListNode* Row, int Mode,
+                           const std::string& Code, treelist::TdxTreeListColumn* Column);
+    void JDZZRationApplied(iodata::TBQItem* Item, treelist::TdxTreeListNode* Row,
+                           treelist::TdxTreeListColumn* Column);
+    void RationRowShown(iodata::TBQItem* Item, treelist::TdxTreeListNode* Row,
+                        treelist::TdxTreeListColumn* Column);
+    void SetReduceRates(iodata::TBQItem* Item, double Rate1, double Rate2);
+    void AdjustMortar(iodata::TBQItem* Item);
+    void MortarNodeAdjusted(iodata::TIoMemNode* Node);
+    // The 材设处理 popup of a norm-item row; it comes with the popup window and does nothing yet.
+    void ShowResPopup(iodata::TIoMemNode* Node, treelist::TdxTreeListNode* Row,
+                      treelist::TdxTreeListColumn* Column, const std::string& Text, int Mode);
+    void AddMainResChild(TBQTreeMan* Sender, iodata::TBQItem* Ration, const std::string& Code, double Factor,
+                         bool IsMainMaterial, bool& Ok);
+    void AddResToRation(TBQTreeMan* Sender, iodata::TBQItem* Ration, iodata::TBQItem* ResItem,
+                        bool IsMainMaterial, bool& Ok);
+    void ResQuantityEdit(TBQTreeMan* Sender, iodata::TBQItem* Ration, const std::string& Code,
+                         double Quantity, bool& Ok);
+    void ResPriceEdit(TBQTreeMan* Sender, iodata::TBQItem* Item, const std::string& Code, double Price,
+                      bool& Ok);
+    void ResCodeEntered(TBQTreeMan* Sender, iodata::TBQItem* Item, const std::string& Code,
+                        const iodata::TResourceRec& Res, bool& Ok);
+    void BeforeDeleteRes(TBQTreeMan* Sender, iodata::TBQItem* Ration, const std::string& Code, int Kind,
+                         bool& Allow);
+    void ResRenamed(iodata::TBQItem* Item, const std::string& Code, const std::string& Name,
+                    const std::string& Specification, const std::string& Unit, std::string& NewCode,
+                    bool& Ok);
+    // --- relays of the batch-tool and pouring managers' events
+    void ApplyRationAdjust(int AdjustID, const suite::TAdjustFactors& Factors);
+    void CancelRationAdjust(int AdjustID);
+    void RationAdjustRefresh(iodata::TBQItem* Item);
+    void CountsChanged();
+    void FoldProduction(const std::string& Code, iodata::TBQItem* Pouring, double Factor,
+                        const std::string& ResCode, int Flag, double Quantity,
+                        const iodata::TRatResRecArray& Resources);
+    // --- relays of the sibling views' events
+    // Slot 78 of every resource-usage view (the popup's while it is open); the popup's answer
+    // while it is open, else the main-resource view's.
+    void RelayUsageToResForms(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C, int& Result);
+    // Norm-item replacement and pouring re-application asked for by a view: they come with
+    // the replacement and pouring rules; Ok is left as it came.
+    void ReplaceRationRequest(const std::string& Code, bool Keep, bool& Ok);
+    void RebuildJDZZRation(iodata::TIoMemNode* Node, bool Flag);
+
     // --- the steps of Open and Save
     // Mode 0 bill method or 1 norm method; State 0 none, 1 tender, 2 bid.
     void ReadPricingMode(std::uint8_t& Mode, std::uint8_t& State);
@@ -117,6 +201,16 @@ public:
     std::string TemplateFileName();
     bool OpenResSumTable();
     bool OpenBQTable(const std::string& TemplateFile);
+    // A bill kept in its table file: the file, with newer rows of the bill table put in and
+    // the rows then emptied; without a file the table's rows, else the template; the file is
+    // written from a tree built from rows or the template. False when nothing could be
+    // built, and for a file that exists but cannot be read (it is left as it is).
+    bool LoadFileTableTree(iodata::TIoFileTable& Table, const std::string& TemplateFile);
+    // The bill of a file table as it stands now: the file with the rows of the bill table put
+    // in (they are what changed since the file was read; an undo that took a row away brings
+    // back the file's copy); without a file, the rows. Throws rtl::EPlatformError for a
+    // corrupt file.
+    void LoadFileTableRows(iodata::TIoFileTable& Table);
     bool CreateFromTemplate(const std::string& TemplateFile);
     void UpgradeOldProject();
     std::string ReadLastFocusedID();
@@ -135,12 +229,14 @@ public:
     suite::TProjectVariablesModule* ProjectVariablesModule = nullptr;
     std::unique_ptr<iodata::TIoMemTreeEx> MemTree;
     std::unique_ptr<TBQTreeMan> TreeMan;
+    std::unique_ptr<TBQTreeManEx> TreeManEx;
     std::unique_ptr<suite::TFeeView> FeeForm;
     std::unique_ptr<suite::TRationAdjustView> RationAdjustForm;
     std::unique_ptr<suite::TResUsageView> ResUsageForm;
     std::unique_ptr<suite::TResUsageView> MainResUsageForm;
     suite::TResUsageView* PopupResUsageForm = nullptr; // only while the popup is open
     std::unique_ptr<suite::TResUsageManager> ResUsageManager;
+    std::unique_ptr<TBQ_JDZZMan> JDZZMan;
     int PendingRecalc = 0;
     bool TemplateAppliedFlag = false;
     int UseSecondTemplate = 0;

@@ -12,13 +12,18 @@
 #include "iodata/IoModule.h"
 #include "iodata/ResSumTable.h"
 #include "iodata/StandTree.h"
+#include "rtl/Error.h"
 #include "rtl/FileIO.h"
 #include "rtl/Utf8.h"
 #include "suite/ProjectVariablesModule.h"
 #include "suite/ResUsageModule.h"
+#include "tools/BQTreeManEx.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
+
+#include <unordered_map>
+#include <vector>
 
 namespace quantor {
 
@@ -41,6 +46,53 @@ std::string VarText(suite::TProjectVariablesModule* Vars, const std::string& Key
 bool IsPlainFileName(const std::string& Name) {
     return !Name.empty() && Name.find('/') == std::string::npos && Name.find('\\') == std::string::npos &&
            Name.find("..") == std::string::npos && Name.find(':') == std::string::npos;
+}
+
+// The rows of the bill table that are newer than the tree just read from the table file:
+// rows the file lacks or holds otherwise. The database copy is emptied whenever the file has
+// been read, so every row found there now was written after that: edits of a session that
+// ended without a Save. False (Rows unchanged) when the rows cannot be read.
+bool CollectNewerRows(iodata::TBQItemTable& Table, const iodata::TIoMemTree& Tree,
+                      std::vector<std::unique_ptr<iodata::TBQItem>>& Rows) {
+    std::vector<std::unique_ptr<iodata::TBQItem>> newer;
+    try {
+        Table.LoadAll([&](std::unique_ptr<iodata::TBQItem> row) {
+            const iodata::TIoMemNode* node = Tree.FindNode(row->ID);
+            if (!node || !node->Item() || !node->Item()->SameData(*row)) newer.push_back(std::move(row));
+        });
+    } catch (const rtl::EPlatformError& e) {
+        Table.Module().Fail(std::string("cannot read the bill rows: ") + e.what());
+        return false;
+    }
+    Rows = std::move(newer);
+    return true;
+}
+
+// Rebuilds the tree from its own items with Rows put in place of the items of the same ID
+// and the others added.
+void MergeRows(iodata::TIoMemTreeEx& Tree, std::vector<std::unique_ptr<iodata::TBQItem>> Rows) {
+    std::vector<iodata::TIoMemNode*> nodes;
+    Tree.ToList(nodes);
+    std::unordered_map<std::string, std::unique_ptr<iodata::TBQItem>> byID;
+    for (auto& row : Rows) {
+        std::string id = row->ID;
+        byID[id] = std::move(row);
+    }
+    std::vector<std::unique_ptr<iodata::TBQItem>> items;
+    items.reserve(nodes.size() + byID.size());
+    for (iodata::TIoMemNode* node : nodes) {
+        auto found = byID.find(node->ID());
+        if (found != byID.end()) {
+            items.push_back(std::move(found->second));
+            byID.erase(found);
+        } else if (node->Item()) {
+            std::unique_ptr<iodata::TBQItem> own = node->ReleaseItem();
+            items.push_back(own ? std::move(own) : node->Item()->Clone());
+        }
+    }
+    for (auto& [id, row] : byID)
+        items.push_back(std::move(row));
+    Tree.LoadFromItems(std::move(items));
 }
 
 } // namespace
@@ -89,13 +141,7 @@ bool TInstBQ::OpenBQTable(const std::string& TemplateFile) {
     }
     bool built = false;
     if (auto* fileTable = dynamic_cast<iodata::TIoFileTable*>(ItemTable)) {
-        if (fileTable->LoadTree(*MemTree)) {
-            built = true;
-            if (fileTable->DbRowsSuperseded() && IoModule->ClearTableRows(*ItemTable)) DbTableCleared = true;
-        } else if (CreateFromTemplate(TemplateFile)) {
-            built = true;
-            MemTree->SaveTableFile(fileTable->TableFile());
-        }
+        built = LoadFileTableTree(*fileTable, TemplateFile);
     } else if (ItemTable->RecordCount() > 0) {
         built = MemTree->LoadFromTable();
     } else {
@@ -103,6 +149,43 @@ bool TInstBQ::OpenBQTable(const std::string& TemplateFile) {
     }
     if (built && !TemplateUsed) UpgradeOldProject();
     return built;
+}
+
+bool TInstBQ::LoadFileTableTree(iodata::TIoFileTable& Table, const std::string& TemplateFile) {
+    if (Table.LoadTree(*MemTree)) {
+        if (!Table.DbRowsSuperseded()) return true;
+        std::vector<std::unique_ptr<iodata::TBQItem>> newer;
+        if (!CollectNewerRows(Table, *MemTree, newer)) return true;
+        if (!newer.empty()) {
+            // The rows hold edits the file has not seen: they win, and the file takes them
+            // before the rows may go.
+            MergeRows(*MemTree, std::move(newer));
+            if (!MemTree->SaveTableFile(Table.TableFile())) return true;
+        }
+        if (IoModule->ClearTableRows(Table)) DbTableCleared = true;
+        return true;
+    }
+    // A file that is there but cannot be read is the user's bill: it is never replaced.
+    if (Table.FileExists()) return false;
+    if (Table.RecordCount() > 0) {
+        // The bill moved into a table file: its rows are the bill, and the file starts from them.
+        if (!MemTree->LoadFromTable()) return false;
+        MemTree->SaveTableFile(Table.TableFile());
+        return true;
+    }
+    if (!CreateFromTemplate(TemplateFile)) return false;
+    MemTree->SaveTableFile(Table.TableFile());
+    return true;
+}
+
+void TInstBQ::LoadFileTableRows(iodata::TIoFileTable& Table) {
+    if (!Table.FileExists()) {
+        MemTree->LoadFromTable();
+        return;
+    }
+    MemTree->LoadTreeFromFile(Table.TableFile());
+    std::vector<std::unique_ptr<iodata::TBQItem>> newer;
+    if (CollectNewerRows(Table, *MemTree, newer) && !newer.empty()) MergeRows(*MemTree, std::move(newer));
 }
 
 bool TInstBQ::CreateFromTemplate(const std::string& TemplateFile) {
@@ -191,9 +274,11 @@ bool TInstBQ::Open() {
     if (result) {
         form->SetPricingMode(mode);
         TreeMan->LocateNode(ReadLastFocusedID());
+        NotifyLibraryModule();
     }
     // The template's rows need their figures; only grids that were filled can show them.
     if (TemplateUsed && GridsReady()) TreeMan->CalcAll(false, false, false, false);
+    if (TreeManEx) TreeManEx->Host = Host;
     return result;
 }
 

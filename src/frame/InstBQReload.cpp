@@ -35,6 +35,7 @@ void FocusRow(treelist::TdxTreeList& Grid, treelist::TdxTreeListNode* Row) {
 
 void TInstBQ::ReleaseTreeRows() {
     if (!TreeMan) return;
+    if (TBQMainForm* form = MainForm()) form->ReleaseItems();
     if (TreeMan->TreeList) TreeMan->TreeList->Clear();
     TreeMan->ClearDetailList();
     TreeMan->Filled = false;
@@ -56,6 +57,8 @@ int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool
         auto* fileTable = dynamic_cast<iodata::TIoFileTable*>(MemTree->ItemTable());
         if (FromFile && fileTable)
             MemTree->LoadTreeFromFile(fileTable->TableFile());
+        else if (fileTable)
+            LoadFileTableRows(*fileTable);
         else
             MemTree->LoadFromTable();
 

@@ -11,10 +11,6 @@ void TBQTreeMan::SetFocusedQuantity(double) {}
 
 void TBQTreeMan::RefreshAttrText() {}
 
-bool TBQTreeMan::CanDelete(TGrid*) {
-    return false;
-}
-
 bool TBQTreeMan::CanMoveUp(bool) {
     return false;
 }

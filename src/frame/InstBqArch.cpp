@@ -1,8 +1,11 @@
 #include "frame/InstBqArch.h"
 
+#include "contract/AppConsts.h"
+#include "iodata/Tabletypes.h"
 #include "suite/ProjectVariablesModule.h"
 #include "tbx/TBX.h"
 #include "tree/BQTreeMan.h"
+#include "ui/BQAddiFeeFrm.h"
 #include "ui/BQMainFrm.h"
 
 namespace quantor {
@@ -23,6 +26,8 @@ void TInstBqArch::AfterConstruction() {
         TreeMan->InheritCostSys = true;
         TreeMan->KeepAddiFeeLast = true;
         TreeMan->KeepReduceLast = true;
+        TreeMan->OnRatAddiFeesChanged.Bind(this, &TInstBqArch::ForwardAddiFees);
+        TreeMan->OnRationAdded.Bind(this, &TInstBqArch::ApplyAddiFeeBatch);
     }
     if (TBQMainForm* form = MainForm()) {
         form->SetMainResItemsVisible(true);
@@ -50,6 +55,19 @@ int TInstBqArch::ReadRegionCategory() {
     for (int i = 0; i < 4; ++i)
         if (text == names[i]) return i + 1;
     return 0;
+}
+
+void TInstBqArch::ForwardAddiFees(TBQTreeMan*, const iodata::TAddiFeeRecArray* Fees) {
+    auto* measure = dynamic_cast<TIntfBQ*>(FindModule(MeasureItemsModuleID));
+    if (!measure || measure == this) return;
+    // No records: none are in force any more.
+    measure->ApplyAddiFees(Fees ? *Fees : iodata::TAddiFeeRecArray());
+}
+
+void TInstBqArch::ApplyAddiFeeBatch(TBQTreeMan*, const std::string& DivisionID, iodata::TBQItem* NewItem) {
+    TBQMainForm* form = MainForm();
+    if (TBQAddiFeeForm* page = form ? form->GetAddiFeeForm() : nullptr)
+        page->ApplyAddiFeeBatch(this, DivisionID, NewItem);
 }
 
 bool TInstBqArch::Open() {

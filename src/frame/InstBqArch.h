@@ -20,6 +20,11 @@ public:
     // without the project-variables sibling.
     int ReadRegionCategory();
 
+    // The tree manager's changed additional fees, to the measure-items module (122).
+    void ForwardAddiFees(TBQTreeMan* Sender, const iodata::TAddiFeeRecArray* Fees);
+    // A norm item was added under DivisionID: the additional-fee page applies its batch.
+    void ApplyAddiFeeBatch(TBQTreeMan* Sender, const std::string& DivisionID, iodata::TBQItem* NewItem);
+
     int ArchValue = 0; // set to 0 at creation, not otherwise used
 };
 

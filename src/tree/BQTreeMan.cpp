@@ -320,11 +320,6 @@ bool TBQTreeMan::ClearDetailList() {
     return true;
 }
 
-bool TBQTreeMan::RebuildLowerLevels(bool) {
-    // Built with the insertion rules; until then the bill grid keeps its rows.
-    return false;
-}
-
 void TBQTreeMan::ClearCounters() {
     RootCount = BranchCount = BQCount = ContentCount = RationCount = 0;
     RefItems.Clear();

@@ -372,6 +372,89 @@ public:
     bool GetSelectedOfKind(TUniqueNodeList& List, int Kind);
     // --- end find and locate ---
 
+    // --- cell commits ---
+    // Each commit reads the edited cell back from the row, stores the value in the row's item,
+    // saves it and recalculates what changed. A refused or failed commit rewrites the cell
+    // from the item, so the grid never shows a value the item does not hold. The commits
+    // work on rows with a data node and an item; without one (and on the pending row) they
+    // do nothing.
+
+    // Code cell. Direct-entry rows and divisions take the text; bill items go through
+    // CommitBqCode; a code typed on a work content opens a pending norm-item row under it;
+    // norm items and resource rows are replaced (ReplaceRation); a main-material row offers
+    // the resource of the code to OnResCodeEntered.
+    void CommitCodeCell(TRow* Row);
+    // The typed bill code of the row's bill item through ApplyBqCode. False when refused,
+    // failed or unchanged; an empty code (allowed only without TypeBqCode) clears the code.
+    bool CommitBqCode(TRow* Row);
+    // Gives Item the library record of Code (asking "清单编号不存在, 继续吗?" when the library
+    // does not know it) and saves it. False when Code is blank, the add is refused, the
+    // question is declined or the save fails. A code the library does not know keeps the
+    // item's name and unit.
+    bool ApplyBqCode(const std::string& Code, TItem* Item);
+    void CommitDefSeqCell(TRow* Row);
+    void CommitDecFlagCell(TRow* Row);
+    // Name and unit. A resource row whose new name or unit the resource side refuses
+    // (OnResRenamed) keeps its old value, in the item and in the cell.
+    void CommitNameCell(TRow* Row);
+    void CommitUnitCell(TRow* Row);
+    void CommitAttrCell(TRow* Row);
+    // Quantity cell: a number or an expression (evaluated by QtyParser). A value that stores
+    // as the quantity the row already has changes nothing. Bill items scale their norm items
+    // (ApplyBqQuantity); clearing a bill item with children asks twice.
+    void CommitQuantityCell(TRow* Row, bool KeepExpr);
+    // New quantity of a bill item: with the project option QtySync its norm items follow by
+    // Ratio; with KeepExpr its quantity expression becomes ExprText (or the bare quantity);
+    // then the bill item and everything that changed is recalculated.
+    void ApplyBqQuantity(TRow* Row, bool KeepExpr, const std::string& ExprText, double Ratio);
+    // A norm item's quantity through SetItemQuantity; a change rebuilds its main-material rows
+    // and refreshes its value cells. Always false.
+    bool SetRationQuantity(TRow* Row, const std::string& ExprText, double Quantity);
+    // For Unit "公路公里", after a yes to the question, every division of that unit gets the
+    // quantity (saved in branch-quantity mode).
+    void SetRoadKmQuantity(const std::string& Unit, double Quantity);
+    void CommitCalcBaseCell(TRow* Row);
+    void CommitPriceCell(TRow* Row);
+    void CommitCeilingCell(TRow* Row);
+    void EditRate(TRow* Row);
+    void EditPrimaryBQ(TRow* Row);
+    // Fee method: with InheritCostSys a division or bill item hands it to its subtree. Every
+    // item that took the new method is saved and recalculated.
+    void EditCostSysID(TRow* Row);
+    // Reference code. Rows whose calculation base names the old or the new code are
+    // recalculated.
+    void CommitRefCodeCell(TRow* Row);
+    void EditRemark(TRow* Row);
+    void EditCodeSeq(TRow* Row);
+    void EditPosKind(TRow* Row);
+    void EditSumType(TRow* Row);
+    // Replaces FocusedItem by the norm item or resource of Code from Library; true when it
+    // was replaced. Norm-item replacement overrides it; this body refuses.
+    virtual bool ReplaceRation(const std::string& Code, const std::string& Library, bool KeepMainRes);
+
+protected:
+    // The row's node and item when the row is a committed row with an item (not the pending
+    // row).
+    bool CommitTarget(TRow* Row, TNode*& Node, TItem*& Item);
+    // The node through CalcNodeList (second pass on).
+    void RecalcNode(TNode* Node);
+    // A pending norm-item row with the code under a work-content row, focused and committed.
+    void OpenRationRowUnder(TRow* ContentRow, const std::string& Code);
+    void CommitMainResCode(TRow* Row, TNode* Node, TItem* Item, const std::string& Text);
+    void CommitNameOrUnit(TRow* Row, int Column, std::string TItem::*Field);
+    void CommitMainResQuantity(TRow* Row, TNode* Node, TItem* Item, double Old, double Value);
+    // One norm item of a bill item whose quantity changed by Ratio: scaled, or queued (as
+    // QueueNode) when it is recomputed rather than scaled.
+    void ScaleRationQuantity(TNode* Node, double Ratio, bool UnderBill, TNode* QueueNode, TNodeList& Queue);
+    void ShowQuantity(TRow* Row, const TItem* Item);
+    // The quantity a typed value is stored as on the item.
+    double StoredQuantityOf(const TItem& Item, double Value) const;
+    // Typed units per stored unit of a norm item (its unit factor; 1 for a factor of 0).
+    double DisplayUnitFactor(const TItem& Item) const;
+
+public:
+    // --- end cell commits ---
+
     // ---- row display
     /* 1 */ void TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs& Args) override;
     /* 21 */ void DoSyncGuiNode(TRow* GridNode, TNode* MemNode) override;
@@ -450,6 +533,75 @@ public:
                                      const std::string& Library, bool WithSerial);
     void FocusNode(TRow* Row);
     // --- end editing ---
+
+    // --- insertion rules ---
+    // Every structural insert asks three things first: may a row of this kind go at the
+    // current row (the focused row in single-list mode, the context row in split mode), where
+    // does it go (parent node, the sibling after which the node goes, parent row, the row
+    // before which the new row goes) and which sequence number it gets. Siblings keep
+    // strictly increasing sequence numbers; generated rows (fee rows of sub-type 20,
+    // reduction rows of sub-types 30 and 31) stay after every other child while
+    // KeepAddiFeeLast or KeepReduceLast is set. Every position operation answers false when
+    // nothing may go there; the outputs are then meaningless.
+
+    // Moves a position before ParentNode's first generated child: AfterNode := the child
+    // before it, BeforeRow := its row, Seq := that child's number + 1; when the generated
+    // child is the first one: AfterNode := nullptr, AtStart := true, Seq := 0. Nothing when
+    // neither flag is set, when there is no generated child, or when AfterNode lies before
+    // the first generated child already. ParentRow is not consulted.
+    void KeepBeforeFeeRows(TRow* ParentRow, TRow*& BeforeRow, TNode* ParentNode, TNode*& AfterNode, int& Seq,
+                           bool& AtStart);
+    // A new division at the bill grid's focused row: appended under the root, right after a
+    // division, right after the division that holds a bill item (or after a bill item that
+    // sits directly under the root). Beside is not consulted.
+    bool GetBranchInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool Beside);
+    // A new work content at FocusedItem: appended to a bill item, after a work content, after
+    // a norm item or resource row (after its work content when it sits in one); the fee-row
+    // rule applies. ParentRow is nullptr in split mode (the lower list's top level).
+    bool GetContentInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode,
+                             int& Seq, bool& AtStart);
+    // Split mode: does a norm item go beside a work content rather than into it? Asks
+    // OnQueryRationSameLevel; false without a handler.
+    bool QueryRationSameLevel();
+
+    // Permission tests of the add commands (the window enables its buttons with them).
+    bool CanAddBranch();
+    bool CanAddBranchChild();
+    bool CanAddBq();
+    bool CanAddBqContent();
+    bool CanAddSysBqContent();
+    bool CanAddRation();
+    // Direct-entry state of Grid's focused row: 1 direct-entry, 0 not, -1 not applicable (no
+    // focused row, a kind other than 1, 3, 5, 6, or a generated row).
+    int GetDirectState(TGrid* Grid);
+    bool CanInsertDirect(TGrid* Grid);
+    bool CanAddMainRes(TGrid* Grid);
+
+    // A direct-entry row ("UBZJF"/"URZJF" code, quantity 1) of the kind that fits the
+    // focused row, in the bill grid (single-list mode) or the lower list; one undo group.
+    bool InsertDirect(TGrid* Grid);
+    // A division record built from a library record; nullptr for an empty (trimmed) name or
+    // without a table. Not saved.
+    std::unique_ptr<TItem> NewBranchItem(iodata::TBQItemTable* Table, TItem* ParentItem,
+                                         const iodata::TBQRec& Rec, const std::string& Library);
+    // Creates, saves and shows a division or bill item from a library record at the position
+    // (divisions only in pricing mode 1). Answers the new row; nullptr when the record's kind
+    // fits neither or the record was not saved.
+    TRow* NewBqNode(TRow* ParentRow, TRow* BeforeRow, TNode* ParentNode, TNode* AfterNode,
+                    iodata::TBQItemTable* Table, const iodata::TBQRec& Rec, const std::string& Library,
+                    bool WithSerial);
+
+protected:
+    // The steps of AddNode by kind, given the current row (row, node, item) and its parent.
+    bool AddBranchRow(TRow* Row, TNode* Node, TItem* Item, TNode* ParentNode, TItem* ParentItem,
+                      const std::string& Name, bool IsChapter);
+    bool AddSubBranchRow(TRow* Row, TNode* Node, TItem* Item, const std::string& Name);
+    bool AddBqRow(const std::string& Name);
+    bool AddContentRow();
+    bool AddPendingRationRow();
+
+public:
+    // --- end insertion rules ---
 
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the

@@ -436,9 +436,5 @@ bool TBQTreeMan::CalcNotCollectItems() {
 void TBQTreeMan::SyncMainResRows(TNode*, TItem*) {}
 void TBQTreeMan::CalcHeightReduce(TNode*, bool) {}
 void TBQTreeMan::UpdateRatAddiFeeNode(TNode*, bool) {}
-void TBQTreeMan::FocusNodeByID(const std::string&) {}
-bool TBQTreeMan::ApplyCellEdit(TRow*) {
-    return false;
-}
 
 } // namespace quantor

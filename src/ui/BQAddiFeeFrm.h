@@ -16,10 +16,22 @@ class TBQAddiFeeForm : public vcl::TForm {
 public:
     TBQAddiFeeForm();
 
+    // The norm item whose additional fees the page shows (nullptr: none).
+    iodata::TBQItem* AddiFeeItem() const { return addiFeeItem_; }
+    void SetAddiFeeItem(iodata::TBQItem* Item) { addiFeeItem_ = Item; }
+    // Shows the fees of the item again.
+    void RefreshAddiFees() { Invalidate(); }
+
     iodata::TIoModule* ProjectModule() const { return projectModule_; }
     void SetProjectModule(iodata::TIoModule* module) { projectModule_ = module; }
     TIntfMod* OwnerModule() const { return ownerModule_; }
     void SetOwnerModule(TIntfMod* module) { ownerModule_ = module; }
+
+    // A norm item was added under the division DivisionID: the batch of additional fees that
+    // applies there is given to it. Comes with the page's fee manager; does nothing yet.
+    void ApplyAddiFeeBatch(TIntfMod* Module, const std::string& DivisionID, iodata::TBQItem* NewItem) {
+        (void)Module, (void)DivisionID, (void)NewItem;
+    }
 
     // (fee or nullptr): the fees of the item changed.
     rtl::TEvent<iodata::TBQRatAddiFeeItem*> OnFeesChanged;
@@ -28,6 +40,7 @@ public:
 
 private:
     iodata::TIoModule* projectModule_ = nullptr;
+    iodata::TBQItem* addiFeeItem_ = nullptr;
     TIntfMod* ownerModule_ = nullptr;
 };
 

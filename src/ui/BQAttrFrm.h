@@ -7,6 +7,8 @@
 #include "vcl/Forms.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quantor {
 
@@ -26,6 +28,27 @@ public:
     int FontSize() const { return Font().Size(); }
     void SetFontSize(int size) { Font().SetSize(size); }
 
+    // The item whose characteristics and work contents the pane shows (nullptr: none).
+    void LoadItem(iodata::TBQItem* Item) { item_ = Item; }
+    iodata::TBQItem* Item() const { return item_; }
+    // The library's guide for the item: the hint text and the rule text.
+    void SetHintAndRule(const std::string& Hint, const std::string& Rule) {
+        hint_ = Hint;
+        rule_ = Rule;
+    }
+    const std::string& Hint() const { return hint_; }
+    const std::string& Rule() const { return rule_; }
+    // The characteristic cases the pricing schemes offer for the item; nullptr: none.
+    void SetAttrCases(const std::vector<std::string>* Cases) {
+        cases_ = Cases ? *Cases : std::vector<std::string>();
+        hasCases_ = Cases != nullptr;
+    }
+    bool HasAttrCases() const { return hasCases_; }
+    const std::vector<std::string>& AttrCases() const { return cases_; }
+    // Shows the texts of the item again.
+    void RefreshTexts() { Invalidate(); }
+
+    iodata::TIoMemNode* Node = nullptr;         // the node of the item shown; not owned
     iodata::TIoModule* ProjectModule = nullptr; // not owned
     // The characteristic text of an item was changed here.
     rtl::TEvent<iodata::TBQItem*> OnAttrChanged;
@@ -34,6 +57,10 @@ private:
     TBQTreeMan* treeMan_ = nullptr;
     std::uint8_t pricingMode_ = 0;
     std::uint8_t tenderState_ = 0;
+    iodata::TBQItem* item_ = nullptr;
+    std::string hint_, rule_;
+    std::vector<std::string> cases_;
+    bool hasCases_ = false;
 };
 
 } // namespace quantor

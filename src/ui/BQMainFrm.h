@@ -21,7 +21,8 @@
 
 namespace rtl {
 class TStream;
-}
+class TStringList;
+} // namespace rtl
 namespace suite {
 class TBranchPopup;
 class TFeeCalcModule;
@@ -147,6 +148,13 @@ public:
     // Which detail pages are offered for the item's kind, their captions and the page kept.
     void UpdateDetailPages(iodata::TBQItem* Item);
     void RefreshCurrentInfo();
+    // The tree is about to be rebuilt: the sub-forms let go of the items they show.
+    void ReleaseItems();
+    // The price-lock item follows Row: enabled for a bill item, captioned and imaged by
+    // whether its price is locked; disabled for any other row (nullptr too).
+    void UpdatePriceLockItem(treelist::TdxTreeListNode* Row);
+    // The bookmarks of these item IDs go (the items were removed).
+    void RemoveBookMarksOf(const rtl::TStringList& IDs);
     void RefreshSubForms();
     void SetActiveList(treelist::TdxTreeList* Grid);
     // Rebuilds both fee-method columns when the fee module's list differs from theirs.
@@ -215,6 +223,8 @@ private:
     // Sets the locate item at Index (created when the menu is shorter) to Row.
     void SetLocateItem(int Index, treelist::TdxTreeListNode* Row);
     void LoadAttrCases(iodata::TBQItem* Item);
+    // The characteristics pane follows the focused row.
+    void LoadAttrItem(treelist::TdxTreeListNode* Row, iodata::TBQItem* Item);
 
     // What the window asks of the tree manager.
     bool TreeFilled() const;

@@ -23,6 +23,11 @@
 #include "ui/BQAttrFrm.h"
 #include "ui/BQBookMarks.h"
 #include "ui/BQMainFrm.h"
+#include "ui/BQQtyExpressFrm.h"
+#include "ui/BQRatBPriceFrm.h"
+#include "ui/BqCalcResultFrm.h"
+#include "ui/BqEditMan.h"
+#include "ui/ColumnDlg.h"
 #include "ui/KvSplitter.h"
 #include "vcl/StdCtrls.h"
 
@@ -77,6 +82,7 @@ bool PageIn(int Page, std::initializer_list<int> Pages) {
 // ---- loading
 
 bool TBQMainForm::LoadTree() {
+    LoadColumnSettings(ModuleID, tlBQ, tlRation, TreeMan ? static_cast<int>(TreeMan->PricingMode) : 0);
     if (TreeMan) TreeMan->OnAttrTextEdited = [this](TBQTreeMan*) { RefreshAttrTexts(); };
 
     for (treelist::TdxTreeListButtonColumn* column : {tlcBqBase, tlcRationBase}) {
@@ -85,7 +91,11 @@ bool TBQMainForm::LoadTree() {
     }
     tlcBQCodeBranch->ButtonStyle = treelist::TShowButtonStyle::sbAlways;
 
-    if (TreeMan && BookMarks) TreeMan->OnMarkedNodeSync.Clear();
+    if (TreeMan && BookMarks) {
+        BookMarks->LoadBookMarks();
+        TreeMan->OnMarkedNodeSync.Bind(BookMarks.get(), &TBQBookMarks::BindBookMarkNode);
+        TreeMan->SetBookMarkIDs(BookMarks->GetBookMarkCodes());
+    }
 
     bool result = false;
     if (TreeMan) {
@@ -218,8 +228,9 @@ void TBQMainForm::FocusedNodeChanged(treelist::TdxTreeList* Grid, treelist::TdxT
     UpdateMoveState();
 
     iodata::TBQItem* sheetItem = NewStyle && TreeMan ? TreeMan->FocusedItem : Item;
-    (void)sheetItem; // the quantity sheet and the fee page are handed their item by their own code
+    if (QtyExpressForm) QtyExpressForm->SetExpressItem(sheetItem);
     if (AddiFeeForm) {
+        AddiFeeForm->SetAddiFeeItem(sheetItem);
         AddiFeeForm->SetProjectModule(ProjectModule);
         AddiFeeForm->SetOwnerModule(Module);
     }
@@ -229,17 +240,21 @@ void TBQMainForm::FocusedNodeChanged(treelist::TdxTreeList* Grid, treelist::TdxT
         const std::string text = ration ? TreeMan->FocusedItem->Description : std::string();
         memRatDesc->SetText(text);
         memRatDesc1->SetText(text);
+        if (ration && RatBasePriceForm) RatBasePriceForm->ShowRatBasePrice(TreeMan->FocusedItem);
     }
 
     UpdateStatusLine(Item);
 
-    if (owner && owner->Focused()) {
-        if (EditMan) {
-            (void)Grid; // the formula bar follows the grid that holds the row
-        }
+    if (EditMan && owner && owner->Focused()) {
+        EditMan->SetEditNode(Row);
+        treelist::TdxTreeListColumn* column = owner->FocusedColumn();
+        EditMan->SetEditColumn(column ? column->Index() : -1);
     }
 
-    if (PricingSchemeModule && Item && owner == tlBQ) LoadAttrCases(Item);
+    if (CalcResultForm) CalcResultForm->ShowCalcResult(Item);
+    LoadAttrItem(Row, Item);
+
+    if (PricingSchemeModule && Item && Grid == tlBQ) LoadAttrCases(Item);
 
     if (LibraryModule && Item && (Item->Kind & KindMask) == 3) {
         std::string library;
@@ -247,15 +262,41 @@ void TBQMainForm::FocusedNodeChanged(treelist::TdxTreeList* Grid, treelist::TdxT
         if (library != Item->SourceLib) LibraryModule->SetCurrentLibrary(Item->SourceLib, std::string());
         std::string rule, hint;
         LibraryModule->GetAttrGuide(false, Item->Code, Item->Name, rule, hint);
+        if (AttrForm) AttrForm->SetHintAndRule(hint, rule);
     }
+}
+
+void TBQMainForm::LoadAttrItem(treelist::TdxTreeListNode* Row, iodata::TBQItem* Item) {
+    if (!AttrForm) return;
+    if (NewStyle) {
+        AttrForm->LoadItem(TreeMan ? TreeMan->ContextItem : nullptr);
+        AttrForm->Node = TreeMan ? TreeMan->ContextNode : nullptr;
+        return;
+    }
+    // The nearest item of bill level: the item itself up to a bill item, else up the rows.
+    iodata::TBQItem* found = Item;
+    if (Item && (Item->Kind & KindMask) > 3) {
+        for (treelist::TdxTreeListNode* up = Row->Parent(); up; up = up->Parent()) {
+            iodata::TBQItem* item = ItemOfRow(up);
+            if (!item) break;
+            found = item;
+            if ((item->Kind & KindMask) <= 3) break;
+        }
+    }
+    AttrForm->LoadItem(found);
+    AttrForm->Node = NodeOfRow(Row);
 }
 
 void TBQMainForm::LoadAttrCases(iodata::TBQItem* Item) {
     const int kind = Item->Kind & KindMask;
-    if (kind != 1 && kind != 3) return;
+    if (kind != 1 && kind != 3) {
+        if (AttrForm) AttrForm->SetAttrCases(nullptr);
+        return;
+    }
     std::string text;
     std::vector<std::string> cases;
-    PricingSchemeModule->GetAttrCases(kind == 1, Item->Code, Item->Name, text, cases);
+    const bool found = PricingSchemeModule->GetAttrCases(kind == 1, Item->Code, Item->Name, text, cases);
+    if (AttrForm) AttrForm->SetAttrCases(found ? &cases : nullptr);
 }
 
 void TBQMainForm::UpdateDetailPages(iodata::TBQItem* Item) {
@@ -406,11 +447,44 @@ void TBQMainForm::NotifyMoveState(bool Detail) {
 
 void TBQMainForm::SetActiveList(treelist::TdxTreeList* Grid) {
     ActiveList = Grid;
-    if (Grid) NotifyMoveState(Grid == tlRation);
+    if (!Grid) return;
+    if (EditMan) {
+        treelist::TdxTreeListColumn* column = Grid->FocusedColumn();
+        EditMan->SetEditCell(Grid->FocusedNode(), column ? column->Index() : -1);
+    }
+    NotifyMoveState(Grid == tlRation);
 }
 
 void TBQMainForm::RefreshCurrentInfo() {
-    if (TreeMan && TreeMan->FocusedItem) UpdateStatusLine(TreeMan->FocusedItem);
+    if (!TreeMan || !TreeMan->FocusedItem) return;
+    UpdateStatusLine(TreeMan->FocusedItem);
+    if (CalcResultForm) CalcResultForm->ShowCalcResult(TreeMan->FocusedItem);
+}
+
+void TBQMainForm::ReleaseItems() {
+    if (QtyExpressForm) QtyExpressForm->SetExpressItem(nullptr);
+    if (AddiFeeForm) AddiFeeForm->SetAddiFeeItem(nullptr);
+    if (CalcResultForm) CalcResultForm->ShowCalcResult(nullptr);
+    if (RatBasePriceForm) RatBasePriceForm->ShowRatBasePrice(nullptr);
+    if (AttrForm) {
+        AttrForm->LoadItem(nullptr);
+        AttrForm->Node = nullptr;
+    }
+}
+
+void TBQMainForm::UpdatePriceLockItem(treelist::TdxTreeListNode* Row) {
+    constexpr int PriceLockedSubType = 1;
+    btnPriceLock->SetEnabled(false);
+    const iodata::TBQItem* item = ItemOfRow(Row);
+    if (!item || (item->Kind & KindMask) != 3) return;
+    btnPriceLock->SetEnabled(true);
+    const bool locked = item->SubType == PriceLockedSubType;
+    btnPriceLock->SetImageIndex(locked ? 11 : 10);
+    btnPriceLock->SetCaption(locked ? "解除清单锁定" : "锁定清单单价");
+}
+
+void TBQMainForm::RemoveBookMarksOf(const rtl::TStringList& IDs) {
+    if (BookMarks) BookMarks->RemoveBookMarksOf(IDs);
 }
 
 void TBQMainForm::RefreshSubForms() {
@@ -418,7 +492,8 @@ void TBQMainForm::RefreshSubForms() {
         SheetChanged = false;
         return;
     }
-    if (AddiFeeForm) AddiFeeForm->Invalidate();
+    if (QtyExpressForm) QtyExpressForm->RefreshExpressions();
+    if (AddiFeeForm) AddiFeeForm->RefreshAddiFees();
 }
 
 // ---- events of the sub-forms
@@ -457,7 +532,7 @@ void TBQMainForm::AttrChanged(iodata::TBQItem* Item) {
 }
 
 void TBQMainForm::RefreshAttrTexts() {
-    if (AttrForm) AttrForm->Invalidate();
+    if (AttrForm) AttrForm->RefreshTexts();
 }
 
 void TBQMainForm::FeeRecalcRequested(bool& Result) {
@@ -481,7 +556,7 @@ void TBQMainForm::QuantitySheetChanged(vcl::TComponent*) {
 
 void TBQMainForm::AddiFeesChanged(iodata::TBQRatAddiFeeItem*) {
     if (TreeMan) TreeMan->RefreshRatAddiFees();
-    if (AddiFeeForm) AddiFeeForm->Invalidate();
+    if (AddiFeeForm) AddiFeeForm->RefreshAddiFees();
 }
 
 // ---- reference columns

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <sqlite3.h>
+
 namespace {
 
 using siblings::TLibraryMod;
@@ -249,3 +251,67 @@ TEST(Library, UnwritableDatabaseFallsBackToAPrivateCopy) {
 }
 
 } // namespace
+
+namespace {
+
+// Number of rows a query over the sample library's database gives.
+long long CountRows(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    long long n = -1;
+    if (st && sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+} // namespace
+
+TEST(SampleLibrary, EveryReferenceResolves) {
+    testsupport::TempDir dir;
+    const std::string script = siblingtest::CopySampleLibrary(dir);
+    {
+        TLibraryMod lib;
+        ASSERT_TRUE(lib.OpenLibrary(script)) << lib.LastError();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.File("sample-library.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    // A dangling reference would drop a resource from a norm item's price or a bill item
+    // from its chapter without any message.
+    const char* dangling[] = {
+        "SELECT COUNT(*) FROM ration_res r LEFT JOIN resource s ON s.code = r.res_code WHERE s.code IS NULL",
+        "SELECT COUNT(*) FROM ration_res r LEFT JOIN ration n ON n.code = r.ration_code WHERE n.code IS NULL",
+        "SELECT COUNT(*) FROM ration n WHERE NOT EXISTS (SELECT 1 FROM ration_res r WHERE r.ration_code = "
+        "n.code)",
+        "SELECT COUNT(*) FROM ration n LEFT JOIN chapter c ON c.id = n.chapter_id AND c.lib = 2 WHERE c.id "
+        "IS NULL",
+        "SELECT COUNT(*) FROM bq_item b LEFT JOIN chapter c ON c.id = b.chapter_id AND c.lib = 1 WHERE c.id "
+        "IS NULL",
+        "SELECT COUNT(*) FROM chapter c LEFT JOIN chapter p ON p.id = c.parent_id "
+        "WHERE c.parent_id <> '' AND (p.id IS NULL OR p.lib <> c.lib)",
+        // A bill item's code starts with its chapter's code; prices are not negative.
+        "SELECT COUNT(*) FROM bq_item b JOIN chapter c ON c.id = b.chapter_id "
+        "WHERE length(b.code) <> 9 OR substr(b.code, 1, length(c.code)) <> c.code",
+        "SELECT COUNT(*) FROM resource WHERE price < 0 OR res_type NOT BETWEEN 1 AND 5",
+        "SELECT COUNT(*) FROM ration_res WHERE usage <= 0",
+    };
+    for (const char* sql : dangling)
+        EXPECT_EQ(CountRows(db, sql), 0) << sql;
+    sqlite3_close(db);
+
+    // Through the module: a bill item deep in the library has its two chapters.
+    TLibraryMod lib;
+    ASSERT_TRUE(lib.OpenLibrary(script));
+    iodata::TBQRecArray path;
+    lib.GetBQChapterPath("011102003", path);
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_EQ(path[0].Code, "0111");
+    EXPECT_EQ(path[1].Code, "011102");
+    iodata::TRationRec rec;
+    lib.GetRationRec("A15-10", rec);
+    EXPECT_EQ(rec.Unit, "100m2");
+    EXPECT_GT(rec.Labour, 0);
+    EXPECT_GT(rec.Material, 0);
+    EXPECT_GT(rec.Machine, 0);
+    EXPECT_NEAR(rec.ManageFees[0], rec.Labour * 0.10, 0.005);
+}

@@ -349,7 +349,9 @@ TEST_F(BQTreeManLookupTest, SwitchingToSingleListClearsTheLowerList) {
     man.SetSingleList(true);
     EXPECT_TRUE(man.SingleList);
     EXPECT_EQ(detail.Count(), 0);
-    EXPECT_EQ(bill.Node(r2)->GridRow, nullptr);
+    // Unlinked from the lower list (the bill grid may show the node again).
+    auto* shown = static_cast<TdxTreeListNode*>(bill.Node(r2)->GridRow);
+    EXPECT_TRUE(shown == nullptr || shown->Owner() != &detail);
     EXPECT_TRUE(man.PendingRow.Empty());
 }
 

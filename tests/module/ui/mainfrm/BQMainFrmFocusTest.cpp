@@ -7,7 +7,14 @@
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "treelist/DxTreeListColumn.h"
+#include "ui/BQAddiFeeFrm.h"
+#include "ui/BQAttrFrm.h"
 #include "ui/BQMainFrm.h"
+#include "ui/BQQtyExpressFrm.h"
+#include "ui/BQRatBPriceFrm.h"
+#include "ui/BqCalcResultFrm.h"
+#include "ui/BqEditMan.h"
+#include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
 namespace moduletest {
@@ -160,6 +167,108 @@ TEST_F(WindowFixture, TenderStateAnnouncesTheMoveStateAndPricingModeSwitchesTheC
 TEST_F(WindowFixture, CountsAfterLoadingAnEmptyBill) {
     EXPECT_EQ(form->lbBillCount->Caption(), "清单：0");
     EXPECT_EQ(form->lbRationCount->Caption(), "定额: 0");
+}
+
+// A division holding a bill item with one norm item, opened in the window.
+class SubFormFixture : public ModuleFixture {
+protected:
+    void SetUp() override {
+        const std::string root = AddItem("0", 0, 0);
+        const std::string division = AddItem(root, 1, 1, "土建");
+        bill = AddItem(division, 3, 1, "挖土方");
+        ration = AddItem(bill, 5, 1, "人工挖土");
+        CreateAndOpen();
+        form = module->MainForm();
+        ASSERT_NE(form, nullptr);
+    }
+    treelist::TdxTreeListNode* RowOf(const std::string& id) {
+        for (treelist::TdxTreeListNode* row = form->tlBQ->TopNode(); row; row = row->GetNext())
+            if (row->Data() == module->GetMemTree()->FindNode(id)) return row;
+        return nullptr;
+    }
+    iodata::TBQItem* ItemOf(const std::string& id) { return module->GetMemTree()->FindNode(id)->Item(); }
+    void FocusRation() {
+        treelist::TdxTreeListNode* row = RowOf(ration);
+        ASSERT_NE(row, nullptr);
+        module->TreeMan->FocusedItem = ItemOf(ration);
+        form->FocusedNodeChanged(form->tlBQ, row, ItemOf(ration));
+    }
+    std::string bill, ration;
+    quantor::TBQMainForm* form = nullptr;
+};
+
+TEST_F(SubFormFixture, TheFocusedItemReachesTheSubFormsAndThePaneTakesItsBillItem) {
+    FocusRation();
+    iodata::TBQItem* item = ItemOf(ration);
+    EXPECT_EQ(form->GetQtyExpressForm()->ExpressItem(), item);
+    EXPECT_EQ(form->GetAddiFeeForm()->AddiFeeItem(), item);
+    EXPECT_EQ(form->GetCalcResultForm()->CalcResultItem(), item);
+    EXPECT_EQ(form->GetRatBasePriceForm()->BasePriceItem(), item);
+    // The characteristics pane shows the bill item above the norm item, for the row's node.
+    EXPECT_EQ(form->GetAttrForm()->Item(), ItemOf(bill));
+    EXPECT_EQ(form->GetAttrForm()->Node, module->GetMemTree()->FindNode(ration));
+
+    // In the new style the sheet follows the tree manager's item and the pane its context.
+    form->SetStyle(true);
+    module->TreeMan->ContextItem = ItemOf(bill);
+    module->TreeMan->ContextNode = module->GetMemTree()->FindNode(bill);
+    iodata::TBQItem other;
+    module->TreeMan->FocusedItem = item;
+    // (The split layout keeps norm items out of the bill grid: the event comes from the
+    // bill item's row.)
+    form->FocusedNodeChanged(form->tlBQ, RowOf(bill), &other);
+    EXPECT_EQ(form->GetQtyExpressForm()->ExpressItem(), item);
+    EXPECT_EQ(form->GetAttrForm()->Item(), ItemOf(bill));
+    EXPECT_EQ(form->GetAttrForm()->Node, module->GetMemTree()->FindNode(bill));
+}
+
+// The tree's items are freed by a reload: a sub-form holds none of the old ones afterwards
+// (the focus that follows may hand it an item of the new tree).
+TEST_F(SubFormFixture, AReloadTakesTheOldItemsAwayFromTheSubForms) {
+    FocusRation();
+    ASSERT_NE(form->GetAttrForm()->Item(), nullptr);
+    module->Reload(std::string(), std::string(), false);
+    auto live = [this](const iodata::TBQItem* item) {
+        if (!item) return true;
+        std::vector<iodata::TIoMemNode*> nodes;
+        module->GetMemTree()->ToList(nodes);
+        for (iodata::TIoMemNode* node : nodes)
+            if (node->Item() == item) return true;
+        return false;
+    };
+    EXPECT_TRUE(live(form->GetQtyExpressForm()->ExpressItem()));
+    EXPECT_TRUE(live(form->GetAddiFeeForm()->AddiFeeItem()));
+    EXPECT_TRUE(live(form->GetCalcResultForm()->CalcResultItem()));
+    EXPECT_TRUE(live(form->GetRatBasePriceForm()->BasePriceItem()));
+    EXPECT_TRUE(live(form->GetAttrForm()->Item()));
+}
+
+TEST_F(SubFormFixture, TheFormulaBarFollowsTheFocusedGridOnly) {
+    quantor::TBqEditMan* bar = form->GetEditMan();
+    ASSERT_NE(bar, nullptr);
+    FocusRation();
+    EXPECT_EQ(bar->EditNode(), nullptr); // the grid does not hold the input focus
+    form->tlBQ->SetFocusedColumnIndex(form->tlcBQName->Index());
+    vcl::Screen->SetFocusedControl(form->tlBQ);
+    FocusRation();
+    vcl::Screen->SetFocusedControl(nullptr);
+    EXPECT_EQ(bar->EditNode(), RowOf(ration));
+    EXPECT_EQ(bar->EditColumn(), form->tlcBQName->Index());
+}
+
+TEST_F(SubFormFixture, AQuantityChangeFromTheSheetItselfDoesNotRefreshTheSheet) {
+    int refreshes = 0;
+    form->GetAddiFeeForm()->SetChangeHook([&refreshes](vcl::TComponent&, std::string_view what) {
+        if (what == "Paint") ++refreshes;
+    });
+    form->RefreshSubForms();
+    const int once = refreshes;
+    module->TreeMan->FocusedItem = ItemOf(ration);
+    form->QuantitySheetChanged(nullptr);
+    form->RefreshSubForms(); // consumes the sheet's own change
+    EXPECT_EQ(refreshes, once);
+    form->RefreshSubForms();
+    EXPECT_GT(refreshes, once);
 }
 
 } // namespace

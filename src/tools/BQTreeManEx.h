@@ -1,0 +1,47 @@
+#pragma once
+// TBQTreeManEx: the carrier of the batch commands that walk many rows of the bill at once.
+// It owns no data and keeps nothing between commands: each command works on the tree manager
+// it is given and reaches the module object only through the events below. The module object
+// creates it, fills the fields, hands it to the main window and frees it.
+#include "rtl/Event.h"
+#include "rtl/StringList.h"
+#include "suite/SiblingTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace iodata {
+class TBQItem;
+}
+namespace suite {
+class TModuleHost;
+class TProjectVariablesModule;
+} // namespace suite
+
+namespace quantor {
+
+class TBQTreeMan;
+
+// A dynamic array of integers (the import dialog's column list).
+using TInt = std::vector<int>;
+
+class TBQTreeManEx {
+public:
+    TBQTreeMan* TreeMan = nullptr;      // not owned; set at creation
+    suite::TModuleHost* Host = nullptr; // not owned; set when the project opens
+    // (FocusID, Caption, FromFile): reload the tree and focus the item.
+    rtl::TEvent<const std::string&, const std::string&, bool> OnReload;
+    // (AdjustID): remove a norm-item adjustment from the norm item in the adjustment view.
+    rtl::TEvent<int> OnCancelRationAdjust;
+    // (AdjustID, Factors): apply a norm-item adjustment to that norm item.
+    rtl::TEvent<int, const suite::TAdjustFactors&> OnApplyRationAdjust;
+    // (Item): refresh the adjustment view for one norm item.
+    rtl::TEvent<iodata::TBQItem*> OnRationAdjustRefresh;
+    suite::TProjectVariablesModule* ProjectInfoModule = nullptr; // not owned
+    // (IDs): delete the related norm items with these item IDs.
+    rtl::TEvent<const rtl::TStringList*> OnDeleteRelatedRations;
+    // (Sender): the row counters changed.
+    rtl::TEvent<TBQTreeManEx*> OnCountsChanged;
+};
+
+} // namespace quantor

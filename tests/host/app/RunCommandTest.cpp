@@ -1,0 +1,312 @@
+// tallyra run and tallyra demo, run as the built program in a temporary folder with its own
+// home and configuration folders.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rtl/Convert.h"
+#include "rtl/FileIO.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class RunCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(work);
+        fs::create_directories(tmp);
+    }
+
+    RunResult Run(const std::string& args) {
+        const std::string errFile = dir.File("stderr.txt");
+        const std::string command = "cd '" + work + "' && env -u TALLYRA_APPDIR HOME='" + dir.Path() +
+                                    "/home' XDG_CONFIG_HOME='" + dir.Path() + "/config' TMPDIR='" + tmp +
+                                    "' '" + std::string(QUANTOR_BIN_DIR) + "/tallyra' " + args + " 2>'" +
+                                    errFile + "'";
+        RunResult r;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return r;
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            r.out.append(buffer, n);
+        const int status = pclose(pipe);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = rtl::ReadFileBytes(errFile);
+        fs::remove(errFile);
+        return r;
+    }
+
+    std::string Work(const std::string& name) const { return work + "/" + name; }
+    void WriteScript(const std::string& name, const std::string& text) const {
+        rtl::WriteFileAtomic(Work(name), text);
+    }
+    // Every file under the working folder (hidden ones too), relative, sorted.
+    static std::vector<std::string> Files(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            names.push_back(fs::relative(e.path(), folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A new project "p.qdb" in the working folder.
+    void NewProject() {
+        const RunResult r = Run("new p.qdb");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    testsupport::TempDir dir;
+    std::string work = dir.File("work");
+    std::string tmp = dir.File("tmp");
+};
+
+TEST_F(RunCommand, DescribesItselfAndRefusesWrongArguments) {
+    const RunResult help = Run("run --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tallyra run PROJECT SCRIPT\n", 0), 0u) << help.out;
+    for (const char* part : {"focus code CODE", "type COLUMN TEXT", "press KEY...", "click ITEM",
+                             "host COMMAND", "undo [N]", "save", "show [table|csv|json]", "'#'"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    const RunResult usage = Run("--help");
+    EXPECT_NE(usage.out.find("\n  run "), std::string::npos) << usage.out;
+    EXPECT_NE(usage.out.find("\n  demo "), std::string::npos) << usage.out;
+
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"run p.qdb", 2, "tallyra run: PROJECT and SCRIPT are needed (see 'tallyra run --help')\n"},
+        {"run p.qdb s.tqs x", 2, "tallyra run: too many arguments (see 'tallyra run --help')\n"},
+        {"run --dry p.qdb s.tqs", 2, "tallyra run: unknown option \"--dry\" (see 'tallyra run --help')\n"},
+        {"run p.qdb missing.tqs", 1, "missing.tqs: no such script file\n"},
+        {"run missing.qdb s.tqs", 1, "tallyra run: no such project file: \"WORK/missing.qdb\"\n"},
+    };
+    WriteScript("s.tqs", "save\n");
+    NewProject();
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        std::string expected = c.message;
+        if (const auto at = expected.find("WORK"); at != std::string::npos) expected.replace(at, 4, work);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
+        EXPECT_EQ(r.err, expected) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+TEST_F(RunCommand, AFailingScriptLeavesTheProjectAsItWas) {
+    NewProject();
+    const std::string bytes = rtl::ReadFileBytes(Work("p.qdb"));
+    const std::string options = rtl::ReadFileBytes(Work("p.qdb.options.ini"));
+    struct Case {
+        const char* script;
+        const char* message;
+        bool ran; // the lines before the bad one ran (the bill was shown)
+    } cases[] = {
+        // A line the window refuses, after a save: nothing of the run reaches the project.
+        {"show\nsave\nfocus code nothing\nsave\n", "s.tqs:3: no row has the code \"nothing\"\n", true},
+        {"show\nundo\n", "s.tqs:2: nothing to undo\n", true},
+        {"focus path 1\nclick btnNoSuchItem\n",
+         "s.tqs:2: the window has no toolbar or menu item \"btnNoSuchItem\"\n", false},
+        // A line that is not a command: the script is refused before it starts.
+        {"show\nsave\n\n# fine so far\nshow sideways\n",
+         "s.tqs:5: unknown format \"sideways\" (table, csv or json)\n", false},
+    };
+    for (const Case& c : cases) {
+        WriteScript("s.tqs", c.script);
+        const RunResult r = Run("run p.qdb s.tqs");
+        EXPECT_EQ(r.exitCode, 1) << c.script;
+        EXPECT_EQ(r.err, c.message) << c.script;
+        EXPECT_EQ(r.out.find("total: 0.00") != std::string::npos, c.ran) << c.script << r.out;
+        EXPECT_EQ(rtl::ReadFileBytes(Work("p.qdb")), bytes) << c.script;
+        EXPECT_EQ(rtl::ReadFileBytes(Work("p.qdb.options.ini")), options) << c.script;
+        EXPECT_EQ(Files(work), (std::vector<std::string>{"p.qdb", "p.qdb.options.ini", "s.tqs"})) << c.script;
+    }
+}
+
+TEST_F(RunCommand, AScriptWorksOnTheOpenBillAndSavesOnlyWhenAsked) {
+    NewProject();
+    const std::string bytes = rtl::ReadFileBytes(Work("p.qdb"));
+    WriteScript("s.tqs", "# look only\nfocus path 1\nshow csv\n");
+    RunResult r = Run("run p.qdb s.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "level,kind,code,name,unit,quantity,price,total\r\n0,0,,单位工程,,0.000,0.00,0.00\r\n")
+        << r.out;
+    EXPECT_EQ(rtl::ReadFileBytes(Work("p.qdb")), bytes);
+
+    WriteScript("s.tqs", "focus path 1\nsave\nshow json\n");
+    r = Run("run p.qdb s.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{", 0), 0u) << r.out;
+    EXPECT_EQ(Files(work), (std::vector<std::string>{"p.qdb", "p.qdb.options.ini", "s.tqs"}));
+    // The saved project is whole and opens as before.
+    const RunResult shown = Run("show p.qdb");
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("单位工程"), std::string::npos) << shown.out;
+}
+
+TEST_F(RunCommand, AFileThatIsNotAProjectIsNamedInTheMessage) {
+    rtl::WriteFileAtomic(Work("notes.txt"),
+                         "not a database at all, but long enough to look like one perhaps\n");
+    WriteScript("s.tqs", "save\n");
+    const RunResult r = Run("run notes.txt s.tqs");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("tallyra run: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(Work("notes.txt")), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".run-"), std::string::npos) << r.err;
+    EXPECT_EQ(Files(work), (std::vector<std::string>{"notes.txt", "s.tqs"}));
+}
+
+TEST_F(RunCommand, DemoMakesASampleProjectAndPrintsItsBill) {
+    RunResult r = Run("demo sample");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Sample project " + Work("sample/demo.qdb")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ntotal: "), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(Work("sample/demo.qdb")));
+
+    r = Run("demo sample");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+
+    // Without a folder the project lives in a temporary folder that goes with the demo.
+    r = Run("demo");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("(removed when the demo ends)"), std::string::npos) << r.out;
+    EXPECT_TRUE(Files(tmp).empty());
+    EXPECT_EQ(Run("demo --help").out.rfind("Usage: tallyra demo [FOLDER]", 0), 0u);
+}
+
+// ---- end to end on the sample library ----
+
+// One printed bill in CSV: rows by kind, in tree order.
+struct CsvRow {
+    int kind = 0;
+    std::string code;
+    double quantity = 0, price = 0, total = 0;
+};
+
+std::vector<std::vector<CsvRow>> Bills(const std::string& out) {
+    std::vector<std::vector<CsvRow>> bills;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find("\r\n", start);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(start, end - start);
+        start = end + 2;
+        if (line.rfind("level,", 0) == 0) {
+            bills.emplace_back();
+            continue;
+        }
+        std::vector<std::string> f;
+        for (std::size_t a = 0;;) {
+            const std::size_t b = line.find(',', a);
+            f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+            if (b == std::string::npos) break;
+            a = b + 1;
+        }
+        if (bills.empty() || f.size() != 8) continue;
+        bills.back().push_back({rtl::StrToIntDef(f[1], -1), f[2], rtl::StrToFloatDef(f[5], -1),
+                                rtl::StrToFloatDef(f[6], -1), rtl::StrToFloatDef(f[7], -1)});
+    }
+    return bills;
+}
+
+const CsvRow* OfKind(const std::vector<CsvRow>& bill, int kind) {
+    for (const CsvRow& row : bill)
+        if (row.kind == kind) return &row;
+    return nullptr;
+}
+
+// Waits for the tree manager's editing code (cell commits, adding rows, new-row entry): until it
+// is in, clicks on the insert items and typed cells do not change the bill. Enable it then; the
+// script may need the focus steps the insert commands turn out to leave.
+TEST_F(RunCommand, DISABLED_EndToEndEditsPriceTheBillAndUndoRestoresIt) {
+    NewProject();
+    // The classic layout keeps norm items in the bill grid, under their bill item.
+    WriteScript("e2e.tqs", "click btnOldStyle\n"
+                           "focus path 1\n"
+                           "click btnAddBranch\n"
+                           "type name 土石方工程\n"
+                           "click btnAddBq\n"
+                           "type code 010101001\n"
+                           "type quantity 120\n"
+                           "click btnAddRation\n"
+                           "type code A1-1\n"
+                           "show csv\n" // before the norm item's quantity
+                           "type quantity 1.2\n"
+                           "show csv\n" // priced
+                           "undo\n"
+                           "show csv\n" // the quantity undone
+                           "redo\n"
+                           "save\n");
+    const RunResult r = Run("run p.qdb e2e.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 3u) << r.out;
+    const std::vector<CsvRow>& priced = bills[1];
+    const CsvRow* division = OfKind(priced, 1);
+    const CsvRow* bq = OfKind(priced, 3);
+    const CsvRow* norm = OfKind(priced, 5);
+    ASSERT_TRUE(division && bq && norm) << r.out;
+    EXPECT_EQ(bq->code.rfind("010101001", 0), 0u) << bq->code;
+
+    // By hand, from the sample library and the default fee program (建筑工程: management fee
+    // 10 % and profit 5 % of labour + machine):
+    //   A1-1 人工平整场地, per 100m2: labour 4.20 工日 × 120.00 = 504.00; no material, no machine;
+    //   management fee 504.00 × 10 % = 50.40; profit 504.00 × 5 % = 25.20;
+    //   unit price 504.00 + 50.40 + 25.20 = 579.60; total 1.2 × 579.60 = 695.52.
+    //   Bill item 010101001 平整场地, 120 m2: unit price 695.52 / 120 = 5.796 → 5.80;
+    //   total 120 × 5.80 = 696.00; the division and the project total that.
+    EXPECT_DOUBLE_EQ(norm->quantity, 1.2);
+    EXPECT_DOUBLE_EQ(norm->price, 579.60);
+    EXPECT_DOUBLE_EQ(norm->total, 695.52);
+    EXPECT_DOUBLE_EQ(bq->quantity, 120);
+    EXPECT_DOUBLE_EQ(bq->price, 5.80);
+    EXPECT_DOUBLE_EQ(bq->total, 696.00);
+    EXPECT_DOUBLE_EQ(division->total, 696.00);
+    const CsvRow* root = OfKind(priced, 0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_DOUBLE_EQ(root->total, 696.00);
+
+    // Undo restores the totals from before the quantity exactly.
+    ASSERT_EQ(bills[2].size(), bills[0].size());
+    for (std::size_t i = 0; i < bills[0].size(); ++i) {
+        EXPECT_EQ(bills[2][i].code, bills[0][i].code) << i;
+        EXPECT_EQ(bills[2][i].quantity, bills[0][i].quantity) << i;
+        EXPECT_EQ(bills[2][i].price, bills[0][i].price) << i;
+        EXPECT_EQ(bills[2][i].total, bills[0][i].total) << i;
+    }
+
+    // The redone, saved state is the project's now.
+    const RunResult shown = Run("show p.qdb --format csv");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const auto saved = Bills(shown.out);
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_NE(OfKind(saved[0], 3), nullptr);
+    EXPECT_DOUBLE_EQ(OfKind(saved[0], 3)->total, 696.00);
+
+    // A bad line fails with its number and leaves the saved project as it was.
+    const std::string bytes = rtl::ReadFileBytes(Work("p.qdb"));
+    WriteScript("bad.tqs", "focus code " + bq->code + "\ntype quantity 200\nsave\ntype nosuchcolumn 1\n");
+    const RunResult bad = Run("run p.qdb bad.tqs");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.err, "bad.tqs:4: the grid has no column \"nosuchcolumn\"\n");
+    EXPECT_EQ(rtl::ReadFileBytes(Work("p.qdb")), bytes);
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// The script runner on a small window of its own: two grids, a toolbar and a popup menu whose
+// handlers record what reaches them, a module that records text commands and a document that
+// records host keys.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ScriptDriver.h"
+#include "app/ScriptParser.h"
+#include "common/Dialogs.h"
+#include "contract/IntfMod.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/IoModule.h"
+#include "suite/ProjectDocument.h"
+#include "support/TempDir.h"
+#include "tbx/TBX.h"
+#include "treelist/DxTreeList.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+using treelist::TdxTreeList;
+using treelist::TdxTreeListNode;
+
+class TRecordingModule : public quantor::TIntfMod {
+public:
+    int ExecCommand(const std::string& Cmd, std::intptr_t, std::intptr_t) override {
+        commands.push_back(Cmd);
+        return answer;
+    }
+    std::vector<std::string> commands;
+    int answer = 1;
+};
+
+class ScriptDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.Name = "BQMainForm";
+        bill = Grid("tlBQ", "tlcBQ");
+        detail = Grid("tlRation", "tlcRation");
+        // The bill: root R with 01 (child 0101) and 02.
+        TdxTreeListNode* root = Row(bill->Add(), "", "单位工程");
+        Row(Row(root->AddChild(), "01", "土方工程")->AddChild(), "0101", "平整场地");
+        Row(root->AddChild(), "02", "砌筑工程");
+        Row(detail->Add(), "A1-1", "人工平整场地");
+
+        bill->OnEditing = [this](TdxTreeList*, TdxTreeListNode* row, bool& allow) {
+            events.push_back("editing " + row->Strings(0));
+            // The root row's cells are locked.
+            if (row->Parent() == nullptr) allow = false;
+        };
+        bill->OnEditChange = [this](TdxTreeList* g) { events.push_back("change " + g->EditingText()); };
+        bill->OnEdited = [this](TdxTreeList* g, TdxTreeListNode* row) {
+            const int column = g->FocusedColumnIndex();
+            events.push_back("edited " + row->Strings(0) + " " + std::to_string(column) + "=" +
+                             row->Strings(column));
+            if (row->Strings(column) == "bad") common::ShowErrorMsg("工程量不正确");
+        };
+        bill->OnKeyDown = [this](TdxTreeList*, int& key, treelist::TShiftState shift) {
+            events.push_back("grid key " + std::to_string(key) + "/" + std::to_string(shift) + " held " +
+                             std::to_string(vcl::Application->KeyboardState()));
+            if (key == 'S') key = 0; // the handler takes S itself
+        };
+        bill->OnClick = [this](TdxTreeList* g) { events.push_back("click " + g->Name); };
+        detail->OnClick = [this](TdxTreeList* g) { events.push_back("click " + g->Name); };
+
+        auto* bar = vcl::Make<tbx::TTBXToolbar>(&window);
+        bar->Name = "tbxTop";
+        addBranch = Item(bar->Items(), "btnAddBranch2", "插入分部");
+        auto* submenu = Item<tbx::TTBXSubmenuItem>(bar->Items(), "btnInsert", "插入");
+        addBq = Item(*submenu, "btnAddBq2", "插入清单(&Q)...");
+        submenu->OnPopup = [this](tbx::TTBCustomItem*, bool) { events.push_back("popup btnInsert"); };
+
+        menu = vcl::Make<tbx::TTBXPopupMenu>(&window);
+        menu->Name = "pmBq";
+        auto* insert = Item<tbx::TTBXSubmenuItem>(menu->Items(), "mnuInsert", "插入");
+        menuBranch = Item(*insert, "btnAddBranch", "插入分部");
+        menuDelete = Item(menu->Items(), "btnBqDelete", "删除");
+        // The menu sets its items' states when it opens, for the row it was opened on.
+        menu->OnPopup = [this](vcl::TComponent*) {
+            events.push_back("popup pmBq");
+            TdxTreeListNode* row = bill->FocusedNode();
+            menuDelete->SetEnabled(row && row->Parent() != nullptr);
+        };
+        menuDelete->SetEnabled(true);
+
+        document.OnModuleKeyDown = [this](vcl::TComponent*, std::uint16_t& key, suite::TShiftState shift) {
+            events.push_back("host key " + std::to_string(key) + "/" + std::to_string(shift));
+        };
+
+        target.Window = &window;
+        target.Module = &module;
+        target.Document = &document;
+        target.Log = log = std::tmpfile();
+        target.Out = out = std::tmpfile();
+        target.Show = [this](host::TBillFormat, std::string& text, std::string&) {
+            text = "bill " + std::to_string(++shown) + "\n";
+            return true;
+        };
+        target.Save = [this](std::string&) {
+            events.push_back("save");
+            return true;
+        };
+    }
+    void TearDown() override {
+        std::fclose(log);
+        std::fclose(out);
+    }
+
+    TdxTreeList* Grid(const char* name, const std::string& prefix) {
+        auto* g = vcl::Make<TdxTreeList>(&window);
+        g->Name = name;
+        g->CreateColumn(prefix + "Code")->SetCaption("编码");
+        g->CreateColumn(prefix + "Name")->SetCaption("名称");
+        g->CreateColumn(prefix + "Quantity")->SetCaption("工程量");
+        g->CreateColumn(prefix + "Remark")->SetCaption("名称"); // a second column of that caption
+        return g;
+    }
+    static TdxTreeListNode* Row(TdxTreeListNode* row, const std::string& code, const std::string& name) {
+        row->SetValues(0, rtl::Variant(code));
+        row->SetValues(1, rtl::Variant(name));
+        return row;
+    }
+    template <typename T = tbx::TTBXItem>
+    T* Item(tbx::TTBCustomItem& parent, const char* name, const char* caption) {
+        T* item = vcl::Make<T>(&window);
+        item->Name = name;
+        item->SetCaption(caption);
+        parent.Add(item);
+        item->OnClick = [this, name](vcl::TComponent*) { events.push_back(std::string("clicked ") + name); };
+        return item;
+    }
+
+    // Runs the script text; "" when it ran, else "LINE: message".
+    std::string Run(const std::string& script) {
+        std::vector<host::TScriptCommand> commands;
+        host::TScriptError error;
+        if (!host::ParseScript(script, commands, error)) return "parse " + std::to_string(error.Line);
+        if (!driver) {
+            driver = std::make_unique<host::TScriptDriver>(target);
+            std::string message;
+            if (!driver->Start(message)) return "start: " + message;
+        }
+        events.clear();
+        if (driver->RunAll(commands, error)) return "";
+        return std::to_string(error.Line) + ": " + error.Message;
+    }
+    static std::string Read(std::FILE* f) {
+        std::fflush(f);
+        std::rewind(f);
+        std::string text;
+        char buffer[256];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        return text;
+    }
+    std::string Focused() const {
+        TdxTreeListNode* row = driver ? driver->ActiveGrid()->FocusedNode() : nullptr;
+        return row ? row->Strings(1) : "(none)";
+    }
+
+    vcl::TForm window;
+    TdxTreeList* bill = nullptr;
+    TdxTreeList* detail = nullptr;
+    tbx::TTBXItem* addBranch = nullptr;
+    tbx::TTBXItem* addBq = nullptr;
+    tbx::TTBXPopupMenu* menu = nullptr;
+    tbx::TTBXItem* menuBranch = nullptr;
+    tbx::TTBXItem* menuDelete = nullptr;
+    TRecordingModule module;
+    suite::TProjectDocument document;
+    host::TScriptTarget target;
+    std::unique_ptr<host::TScriptDriver> driver;
+    std::FILE* log = nullptr;
+    std::FILE* out = nullptr;
+    std::vector<std::string> events;
+    int shown = 0;
+};
+
+TEST_F(ScriptDriverTest, FocusFindsRowsByCodeNameAndPathAsAClickWould) {
+    struct Case {
+        const char* line;
+        const char* focused; // name of the focused row, or the error
+    } cases[] = {
+        {"focus code 0101", "平整场地"},
+        {"focus code \" 02 \"", "砌筑工程"},
+        {"focus name 土方工程", "土方工程"},
+        {"focus path 1", "单位工程"},
+        {"focus path 1/1/1", "平整场地"},
+        {"focus path 1/2", "砌筑工程"},
+        {"focus code 9999", "1: no row has the code \"9999\""},
+        {"focus path 1/3", "1: no row at 1 has position 3 (there are 2)"},
+        {"focus path 2", "1: no row at the top has position 2 (there is 1)"},
+    };
+    for (const Case& c : cases) {
+        const std::string result = Run(c.line);
+        EXPECT_EQ(result.empty() ? Focused() : result, c.focused) << c.line;
+    }
+    // A row inside a collapsed division is made visible, focused, selected and clicked.
+    bill->FullCollapse();
+    ASSERT_EQ(Run("focus code 0101"), "");
+    TdxTreeListNode* row = bill->FocusedNode();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->IsVisible());
+    EXPECT_EQ(bill->SelectedNodes(), std::vector<TdxTreeListNode*>{row});
+    EXPECT_TRUE(bill->GridHasFocus());
+    EXPECT_EQ(events, std::vector<std::string>{"click tlBQ"});
+}
+
+TEST_F(ScriptDriverTest, TypeEditsACellThroughTheGridsEditingEvents) {
+    ASSERT_EQ(Run("focus code 01\ntype quantity 12.5"), "");
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"click tlBQ", "editing 01", "change 12.5", "edited 01 2=12.5"}));
+
+    // Columns by caption, by name and by alias reach the same cell kinds.
+    ASSERT_EQ(Run("type 工程量 7\ntype tlcBQName 场地\ntype qty 8"), "");
+    EXPECT_EQ(bill->FocusedNode()->Strings(2), "8");
+    EXPECT_EQ(bill->FocusedNode()->Strings(1), "场地");
+
+    // A refused cell is an error, and nothing is written.
+    EXPECT_EQ(Run("focus path 1\ntype quantity 3"),
+              "2: the cell \"quantity\" of the focused row cannot be edited");
+    EXPECT_EQ(bill->Items(0)->Strings(2), "");
+    EXPECT_EQ(Run("type 名称 x"), "1: several columns have the caption \"名称\": tlcBQName tlcBQRemark");
+    EXPECT_EQ(Run("type width 3"), "1: the grid has no column \"width\"");
+}
+
+TEST_F(ScriptDriverTest, AnOpenEditorCommitsOnEnterDropsOnEscAndCommitsWhenTheUserTurnsAway) {
+    ASSERT_EQ(Run("focus code 02\nedit quantity\ntext 5\npress Esc"), "");
+    EXPECT_EQ(bill->FocusedNode()->Strings(2), "");
+    EXPECT_FALSE(bill->Editing());
+
+    ASSERT_EQ(Run("edit quantity\ntext 6\npress Enter"), "");
+    EXPECT_EQ(bill->FocusedNode()->Strings(2), "6");
+
+    // Any command but text and press leaves the cell: the editor commits first.
+    ASSERT_EQ(Run("edit quantity\ntext 9\nhost CALC"), "");
+    EXPECT_EQ(bill->FocusedNode()->Strings(2), "9");
+    EXPECT_EQ(events.back(), "edited 02 2=9");
+    EXPECT_EQ(Run("text 1"), "1: no cell editor is open (edit COLUMN opens one)");
+}
+
+TEST_F(ScriptDriverTest, KeysReachTheHostKeysThenTheGridThenTheGridsOwnKeys) {
+    ASSERT_EQ(Run("focus code 01\npress Ctrl+B"), "");
+    EXPECT_EQ(events, (std::vector<std::string>{"click tlBQ", "host key 66/4", "grid key 66/4 held 4"}));
+    EXPECT_EQ(vcl::Application->KeyboardState(), 0);
+
+    // Down and Up move the focus the way the grid does; a key the handler takes does not.
+    bill->FullExpand();
+    ASSERT_EQ(Run("press Down"), "");
+    EXPECT_EQ(Focused(), "平整场地");
+    ASSERT_EQ(Run("press Down Down Up"), "");
+    EXPECT_EQ(Focused(), "平整场地");
+    ASSERT_EQ(Run("edit quantity\ntext 4\npress S"), "");
+    EXPECT_TRUE(bill->Editing());
+    ASSERT_EQ(Run("press Return"), "");
+    EXPECT_EQ(bill->FocusedNode()->Strings(2), "4");
+}
+
+TEST_F(ScriptDriverTest, ClickOpensTheMenusOnTheWayAndRefusesDisabledItems) {
+    ASSERT_EQ(Run("click btnAddBranch2"), "");
+    EXPECT_EQ(events, std::vector<std::string>{"clicked btnAddBranch2"});
+
+    ASSERT_EQ(Run("click btnAddBq2"), "");
+    EXPECT_EQ(events, (std::vector<std::string>{"popup btnInsert", "clicked btnAddBq2"}));
+    // A unique caption names an item too, without its accelerator mark and ellipsis.
+    ASSERT_EQ(Run("click 插入清单(Q)"), "");
+    EXPECT_EQ(events.back(), "clicked btnAddBq2");
+
+    // The popup menu opens on the active grid and sets its states for the focused row.
+    ASSERT_EQ(Run("focus code 01\nclick btnBqDelete"), "");
+    EXPECT_EQ(events, (std::vector<std::string>{"click tlBQ", "popup pmBq", "clicked btnBqDelete"}));
+    EXPECT_EQ(menu->PopupComponent(), bill);
+    EXPECT_EQ(Run("focus path 1\nclick btnBqDelete"), "2: \"btnBqDelete\" (删除) is disabled");
+    EXPECT_EQ(events.back(), "popup pmBq");
+
+    addBranch->SetVisible(false);
+    EXPECT_EQ(Run("click btnAddBranch2"), "1: \"btnAddBranch2\" (插入分部) is hidden");
+    addBranch->SetVisible(true);
+    EXPECT_EQ(Run("click 插入分部"),
+              "1: several items have the caption \"插入分部\": btnAddBranch2 btnAddBranch; name one of them");
+    EXPECT_EQ(Run("click btnNothing"), "1: the window has no toolbar or menu item \"btnNothing\"");
+}
+
+TEST_F(ScriptDriverTest, HostCommandsGoToTheModuleAndARefusalFails) {
+    ASSERT_EQ(Run("host MOVEUP\nhost \" calc \""), "");
+    EXPECT_EQ(module.commands, (std::vector<std::string>{"MOVEUP", " calc "}));
+    module.answer = 0;
+    EXPECT_EQ(Run("host CALC"), "1: the module did not take the command \"CALC\"");
+}
+
+TEST_F(ScriptDriverTest, AnErrorBoxFailsItsLineAndStopsTheScript) {
+    EXPECT_EQ(Run("focus code 01\ntype quantity bad\nsave"), "2: the module reports: 工程量不正确");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "save"), 0);
+
+    // Questions are answered as the script says and written to the log with their line.
+    target.LogPrefix = "s.tqs";
+    driver.reset();
+    bill->OnEdited = [](TdxTreeList*, TdxTreeListNode*) { common::ShowQueryMsg("确实要删除吗？"); };
+    ASSERT_EQ(Run("focus code 01\ntype quantity 1\nanswer yes\ntype quantity 2"), "");
+    EXPECT_NE(
+        Read(log).find(
+            "s.tqs:2: [query] 确认: 确实要删除吗？ -> no\ns.tqs:4: [query] 确认: 确实要删除吗？ -> yes\n"),
+        std::string::npos)
+        << Read(log);
+}
+
+TEST_F(ScriptDriverTest, GridSwitchesTheRowsAndColumnsCommandsActOn) {
+    ASSERT_EQ(Run("focus code 01\ngrid detail\nfocus code A1-1\ntype quantity 3"), "");
+    EXPECT_EQ(detail->Items(0)->Strings(2), "3");
+    EXPECT_TRUE(detail->GridHasFocus());
+    EXPECT_FALSE(bill->GridHasFocus());
+    EXPECT_EQ(Run("focus code 01"), "1: no row has the code \"01\"");
+    ASSERT_EQ(Run("grid bill\nfocus code 01"), "");
+}
+
+TEST_F(ScriptDriverTest, ShowPrintsAndSaveCallsTheHost) {
+    ASSERT_EQ(Run("show\nsave\nshow json"), "");
+    EXPECT_EQ(Read(out), "bill 1\nbill 2\n");
+    EXPECT_EQ(events, std::vector<std::string>{"save"});
+    target.Save = [](std::string& error) {
+        error = "the disk is full";
+        return false;
+    };
+    driver.reset();
+    EXPECT_EQ(Run("show\nsave\nshow"), "2: the disk is full");
+}
+
+TEST_F(ScriptDriverTest, UndoAndRedoStepThroughTheDataModule) {
+    testsupport::TempDir dir;
+    iodata::TIoModule data;
+    ASSERT_TRUE(data.CreateProject(dir.File("p.qdb")));
+    auto* table = data.GetIoTable<iodata::TBQItemTable>();
+    ASSERT_NE(table, nullptr);
+    std::string id;
+    for (const char* name : {"a", "b"}) {
+        ASSERT_TRUE(data.BeginUndo(nullptr, 120, name));
+        auto item = table->NewItem();
+        item->ParentID = "0";
+        item->Name = name;
+        ASSERT_TRUE(table->SaveItem(*item));
+        ASSERT_TRUE(data.EndUndo());
+        id = item->ID;
+    }
+    target.Data = &data;
+    ASSERT_EQ(Run("undo"), "");
+    EXPECT_EQ(table->LoadItem(id), nullptr);
+    ASSERT_EQ(Run("redo\nundo 2"), "");
+    EXPECT_FALSE(data.CanUndo());
+    EXPECT_EQ(Run("redo 3"), "1: nothing to redo after 2 steps");
+    ASSERT_NE(table->LoadItem(id), nullptr);
+    EXPECT_EQ(table->LoadItem(id)->Name, "b");
+
+    target.Data = nullptr;
+    driver.reset();
+    EXPECT_EQ(Run("undo"), "1: nothing to undo");
+}
+
+TEST_F(ScriptDriverTest, AWindowWithoutABillGridIsRefused) {
+    vcl::TForm empty;
+    target.Window = &empty;
+    EXPECT_EQ(Run("save"), "start: the module's window has no bill grid");
+    target.Window = nullptr;
+    driver.reset();
+    EXPECT_EQ(Run("save"), "start: the module has no window");
+}
+
+} // namespace
