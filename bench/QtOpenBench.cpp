@@ -1,10 +1,11 @@
 // Opening a 100,000-row project in the window, on Qt's offscreen platform: the module's Open
-// (bill tree and grids), the frame with its peers, the first paint of the whole window, and
-// scrolling the fully expanded bill grid from top to bottom one page at a time, each page
-// painted.
+// (bill tree and grids), the window's OnShow, the frame with its peers, the first paint of the
+// whole window, and scrolling the fully expanded bill grid from top to bottom one page at a
+// time, each page painted.
 //
 // The project: the root, 100 divisions, 100 bill items in each, 9 norm items under each bill
-// item (100,101 rows). Each phase is timed by hand; the iteration time is the open to first
+// item (100,101 rows), shown in the single-list window style, so that the bill grid holds
+// every row. Each phase is timed by hand; the iteration time is the open to first
 // paint.
 #include "contract/IntfMod.h"
 #include "frame/AppOption.h"
@@ -103,6 +104,8 @@ struct TOpenProject {
         module->ProjectOptions = &projectOptions;
         module->UserOptions = &userOptions;
         module->SetIoModule(&io);
+        // The single-list window style: the bill grid holds every row, norm items too.
+        quantor::SaveGUIStyle(&userOptions, 120, false);
         document.Modules.push_back(module.get());
         module->Initialize();
         if (!module->Open()) std::abort();
@@ -130,11 +133,14 @@ qtui::TTreeListView* BillView(qtui::THostFrame& frame) {
 
 void BM_OpenToFirstPaint(benchmark::State& state) {
     ProjectFile();
-    double open = 0, window = 0, paint = 0, rows = 0;
+    double open = 0, show = 0, window = 0, paint = 0, rows = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         auto project = std::make_unique<TOpenProject>();
         const auto t1 = Clock::now();
+        // The window's OnShow applies the layout style: the module's part of showing.
+        project->module->Form->Show();
+        const auto ts = Clock::now();
         auto frame = std::make_unique<qtui::THostFrame>(*project->module->Form, &project->io, nullptr);
         frame->show();
         const auto t2 = Clock::now();
@@ -142,7 +148,8 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
         const auto t3 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t3 - t0).count());
         open += Ms(t1 - t0);
-        window += Ms(t2 - t1);
+        show += Ms(ts - t1);
+        window += Ms(t2 - ts);
         paint += Ms(t3 - t2);
         rows = project->Grid().AbsoluteCount();
         frame.reset();
@@ -150,7 +157,8 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["module_open_ms"] = open / n;
-    state.counters["window_ms"] = window / n;
+    state.counters["window_show_ms"] = show / n;
+    state.counters["frame_ms"] = window / n;
     state.counters["first_paint_ms"] = paint / n;
     state.counters["grid_rows"] = rows;
 }
