@@ -15,6 +15,7 @@
 #include "app/CommandSupport.h"
 #include "app/HostSession.h"
 #include "app/ModuleLoader.h"
+#include "app/OpenCommand.h"
 #include "app/OptionStores.h"
 #include "common/PathUtils.h"
 #include "contract/AppConsts.h"
@@ -120,6 +121,7 @@ const TCommand Commands[] = {
     {"show", "print the priced bill of a project", RunShow},
     {"run", "drive the module's window by a script of user actions", RunRun},
     {"demo", "create a sample project, edit it by a bundled script, print its bill", RunDemo},
+    {"open", "open a project in the window", RunOpen},
 };
 
 void PrintUsage(std::FILE* Out) {

@@ -1,5 +1,6 @@
 // Peers of docks, toolbars (their items as tool buttons, submenus as Qt menus; hosted controls
 // have peers of their own) and the status bar.
+#include "qt/ImageIcons.h"
 #include "qt/PeerKinds.h"
 #include "qt/QtConvert.h"
 #include "tbx/TBX.h"
@@ -116,6 +117,14 @@ private:
         b->setEnabled(item.Enabled());
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // An item without a caption shows its image in the model's 23 pixels; a captioned
+        // one has only its text's width.
+        if (const QIcon icon = ItemIcon(item); !icon.isNull() && item.Caption().empty()) {
+            const vcl::TImageList* images = ItemImages(item);
+            b->setIcon(icon);
+            b->setIconSize(QSize(images->Width(), images->Height()));
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
         b->setFont(ToQFont(bar_->Font()));
         if (item.Bold()) {
             QFont f = b->font();

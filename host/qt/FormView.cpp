@@ -14,7 +14,7 @@ TFormView::TFormView(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_
     setWindowTitle(ToQString(form.Caption()));
     resize(std::max(1, form.Width()), std::max(1, form.Height()));
     tree_ = std::make_unique<TPeerTree>(form, this);
-    tree_->AfterInput = [this] { CheckModalEnd(); };
+    tree_->AfterInput = [this] { InputDone(); };
     tree_->RootResized = [this] {
         if (resizing_ || !tree_ || !tree_->RootPeer() || !tree_->RootPeer()->Model()) return;
         if (width() != form_->Width() || height() != form_->Height()) resize(form_->Width(), form_->Height());
@@ -30,6 +30,11 @@ TFormView::TFormView(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_
 
 TFormView::~TFormView() {
     tree_.reset();
+}
+
+void TFormView::InputDone() {
+    CheckModalEnd();
+    if (OnInput) OnInput();
 }
 
 void TFormView::CheckModalEnd() {
@@ -55,7 +60,7 @@ void TFormView::keyPressEvent(QKeyEvent* event) {
     }
     form_->PressKey(vk, ToShiftState(event->modifiers()));
     event->accept();
-    CheckModalEnd();
+    InputDone();
 }
 
 void TFormView::closeEvent(QCloseEvent* event) {

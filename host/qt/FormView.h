@@ -25,6 +25,8 @@ public:
 
     // Called after user input while the form runs modally and has a result or was hidden.
     std::function<void()> OnModalEnd;
+    // Called after every user input the model has handled (a host refreshes its own state).
+    std::function<void()> OnInput;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -33,6 +35,7 @@ protected:
 
 private:
     void CheckModalEnd();
+    void InputDone();
     vcl::TForm* form_;
     std::unique_ptr<TPeerTree> tree_;
     bool resizing_ = false;

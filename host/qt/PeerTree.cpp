@@ -1,5 +1,6 @@
 #include "qt/PeerTree.h"
 
+#include "qt/ImageIcons.h"
 #include "qt/QtConvert.h"
 #include "rtl/Utf8.h"
 #include "tbx/TBX.h"
@@ -325,7 +326,7 @@ void TPeerTree::FillMenu(QMenu& menu, vcl::TComponent* parentItem) {
         }
         const QString caption = ToQString(item->Caption());
         if (dynamic_cast<tbx::TTBXSubmenuItem*>(item) || item->Count() > 0) {
-            QMenu* sub = menu.addMenu(caption);
+            QMenu* sub = menu.addMenu(ItemIcon(*item), caption);
             sub->setEnabled(item->Enabled());
             QObject::connect(sub, &QMenu::aboutToShow, sub, [this, item, sub] {
                 if (!Alive(item)) return;
@@ -334,7 +335,7 @@ void TPeerTree::FillMenu(QMenu& menu, vcl::TComponent* parentItem) {
             });
             continue;
         }
-        QAction* action = menu.addAction(caption);
+        QAction* action = menu.addAction(ItemIcon(*item), caption);
         action->setEnabled(item->Enabled() && !dynamic_cast<tbx::TTBXLabelItem*>(item));
         action->setCheckable(item->AutoCheck() || item->Checked());
         action->setChecked(item->Checked());

@@ -1,5 +1,7 @@
 #include "qt/QtConvert.h"
 
+#include <QStringList>
+
 namespace qtui {
 
 QString FromCrLf(std::string_view s) {
@@ -30,8 +32,22 @@ QColor ToQColor(treelist::TColor c) {
 
 namespace {
 
+// The model's fonts are the Chinese desktop's ("宋体"); where the named family is missing,
+// Chinese text is drawn in the first of these that is installed.
+const QStringList& CjkFallbacks() {
+    static const QStringList families = {
+        QStringLiteral("Noto Sans CJK SC"),    QStringLiteral("Source Han Sans SC"),
+        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+        QStringLiteral("AR PL UMing CN"),      QStringLiteral("Droid Sans Fallback")};
+    return families;
+}
+
 QFont MakeFont(const std::string& name, int size, bool bold, bool italic, bool underline, bool strike) {
-    QFont f(ToQString(name));
+    QFont f;
+    QStringList families;
+    if (!name.empty()) families << ToQString(name);
+    families << CjkFallbacks();
+    f.setFamilies(families);
     if (size > 0) f.setPointSize(size);
     f.setBold(bold);
     f.setItalic(italic);

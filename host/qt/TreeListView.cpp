@@ -1,5 +1,6 @@
 #include "qt/TreeListView.h"
 
+#include "qt/ImageIcons.h"
 #include "qt/PeerKinds.h"
 #include "qt/PeerTree.h"
 #include "qt/QtConvert.h"
@@ -139,6 +140,26 @@ TCellDelegate* TTreeListView::DelegateFor(TColumnKind kind) const {
 
 void TTreeListView::InputDone() {
     if (tree_) tree_->InputDone();
+}
+
+QWidget* TTreeListView::CellEditor() const {
+    if (state() != QAbstractItemView::EditingState) return nullptr;
+    // Editors are the viewport's children; closed ones are hidden until they are deleted.
+    for (QWidget* w : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isHidden()) return w;
+    return nullptr;
+}
+
+void TTreeListView::DropEditor() {
+    if (QWidget* editor = CellEditor()) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (TdxTreeList* g = Grid(); g && g->Editing()) g->CancelEditor();
+}
+
+void TTreeListView::CommitEditor() {
+    if (QWidget* editor = CellEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void TTreeListView::SyncColumns() {
@@ -318,7 +339,7 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     painter->setFont(ToQFont(cell.Font));
     painter->setPen(ToQColor(cell.Font.Color));
-    painter->drawText(r.adjusted(3, 0, -3, 0),
+    painter->drawText(r.adjusted(3 + TextIndent(option, cell), 0, -3, 0),
                       static_cast<int>(ToQtAlignment(cell.Alignment)) | Qt::TextSingleLine,
                       FromCrLf(cell.Text).section(QLatin1Char('\n'), 0, 0));
     PaintExtra(*painter, option, cell);
@@ -548,7 +569,8 @@ QWidget* TImageDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn& column) 
             const std::string description =
                 i < image->Descriptions.Count() ? image->Descriptions[i] : std::string();
             const QString value = ToQString(image->Values[i]);
-            combo->addItem(description.empty() ? value : ToQString(description), value);
+            const QPixmap picture = ColumnImage(image->ImageIndexOf(image->Values[i]), 16);
+            combo->addItem(QIcon(picture), description.empty() ? value : ToQString(description), value);
         }
     }
     TTreeListModel* model = view_.ListModel();
@@ -557,6 +579,30 @@ QWidget* TImageDelegate::MakeEditor(QWidget* parent, TdxTreeListColumn& column) 
             g->SetEditingText(ToStdString(combo->itemData(i).toString()));
     });
     return combo;
+}
+
+int TImageDelegate::ImageIndexOf(const treelist::TCustomDrawCellArgs& cell) {
+    auto* image = dynamic_cast<treelist::TdxTreeListImageColumn*>(cell.Column);
+    if (!image || !cell.Node) return -1;
+    return image->ImageIndexOf(cell.Node->Strings(image->Index()));
+}
+
+int TImageDelegate::ImageSide(const QStyleOptionViewItem& option) {
+    return std::max(0, std::min(16, option.rect.height() - 4));
+}
+
+int TImageDelegate::TextIndent(const QStyleOptionViewItem& option,
+                               const treelist::TCustomDrawCellArgs& cell) const {
+    return ImageIndexOf(cell) >= 0 ? ImageSide(option) + 2 : 0;
+}
+
+void TImageDelegate::PaintExtra(QPainter& p, const QStyleOptionViewItem& option,
+                                const treelist::TCustomDrawCellArgs& cell) const {
+    const int index = ImageIndexOf(cell);
+    const int side = ImageSide(option);
+    if (index < 0 || side <= 0) return;
+    const QPixmap image = ColumnImage(index, side);
+    p.drawPixmap(option.rect.left() + 2, option.rect.top() + (option.rect.height() - side) / 2, image);
 }
 
 QWidget* TWrapperDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

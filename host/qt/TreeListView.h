@@ -29,6 +29,12 @@ public:
     void SyncColumns();
     void SyncFocus();
     void InputDone();
+    // The open cell editor's widget (nullptr when no cell is being edited).
+    QWidget* CellEditor() const;
+    // Closes an open cell editor without writing it (before an undo, say).
+    void DropEditor();
+    // Closes an open cell editor, writing its text as Enter does (before a save).
+    void CommitEditor();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -67,9 +73,13 @@ public:
 protected:
     // The editor widget for an open grid editor (never read-only here).
     virtual QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const;
-    // Extra painting over the cell's text (check boxes, buttons).
+    // Extra painting over the cell's text (check boxes, buttons, images).
     virtual void PaintExtra(QPainter&, const QStyleOptionViewItem&,
                             const treelist::TCustomDrawCellArgs&) const {}
+    // Pixels kept free left of the text (for an image).
+    virtual int TextIndent(const QStyleOptionViewItem&, const treelist::TCustomDrawCellArgs&) const {
+        return 0;
+    }
     TTreeListView& view_;
 };
 
@@ -128,13 +138,22 @@ protected:
     QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const override;
 };
 
-// Values chosen from the column's list by their descriptions.
+// The entry's image left of its text; values chosen from the column's list by their
+// descriptions.
 class TImageDelegate : public TCellDelegate {
 public:
     using TCellDelegate::TCellDelegate;
 
 protected:
     QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const override;
+    void PaintExtra(QPainter& p, const QStyleOptionViewItem& option,
+                    const treelist::TCustomDrawCellArgs& cell) const override;
+    int TextIndent(const QStyleOptionViewItem& option,
+                   const treelist::TCustomDrawCellArgs& cell) const override;
+
+private:
+    static int ImageIndexOf(const treelist::TCustomDrawCellArgs& cell);
+    static int ImageSide(const QStyleOptionViewItem& option);
 };
 
 // Edits each row with the delegate of the column the grid names for it.

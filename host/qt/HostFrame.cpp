@@ -1,0 +1,150 @@
+#include "qt/HostFrame.h"
+
+#include "common/Dialogs.h"
+#include "iodata/IoModule.h"
+#include "qt/QtConvert.h"
+#include "qt/TreeListView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+
+namespace qtui {
+
+namespace {
+
+QString WithCaption(const char* verb, const std::string& caption) {
+    QString text = QString::fromUtf8(verb);
+    if (!caption.empty()) text += QLatin1Char(' ') + ToQString(caption);
+    return text;
+}
+
+} // namespace
+
+QString THostFrame::UndoText(const std::string& caption) {
+    return WithCaption("撤销", caption);
+}
+
+QString THostFrame::RedoText(const std::string& caption) {
+    return WithCaption("重做", caption);
+}
+
+THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler save, QWidget* parent)
+    : QMainWindow(parent), io_(io), saveHandler_(std::move(save)) {
+    if (!window.Visible()) window.Show();
+
+    projectMenu_ = menuBar()->addMenu(QStringLiteral("项目(&P)"));
+    save_ = projectMenu_->addAction(QStringLiteral("保存(&S)"));
+    save_->setObjectName(QStringLiteral("actSave"));
+    save_->setShortcut(QKeySequence::Save);
+    projectMenu_->addSeparator();
+    close_ = projectMenu_->addAction(QStringLiteral("关闭(&C)"));
+    close_->setObjectName(QStringLiteral("actClose"));
+    close_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+
+    editMenu_ = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    undo_ = editMenu_->addAction(UndoText({}));
+    undo_->setObjectName(QStringLiteral("actUndo"));
+    undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo_ = editMenu_->addAction(RedoText({}));
+    redo_->setObjectName(QStringLiteral("actRedo"));
+    redo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+
+    connect(save_, &QAction::triggered, this, [this] { SaveProject(); });
+    connect(close_, &QAction::triggered, this, [this] { close(); });
+    connect(undo_, &QAction::triggered, this, [this] { Undo(); });
+    connect(redo_, &QAction::triggered, this, [this] { Redo(); });
+    connect(editMenu_, &QMenu::aboutToShow, this, [this] { SyncUndo(); });
+
+    view_ = new TFormView(window, this);
+    view_->OnInput = [this] { SyncUndo(); };
+    setCentralWidget(view_);
+    const QString file = io_ ? QFileInfo(ToQString(io_->FileName())).fileName() : QString();
+    const QString caption = ToQString(window.Caption());
+    setWindowTitle(file.isEmpty() ? caption : file + QStringLiteral(" - ") + caption);
+    resize(std::max(1, window.Width()), std::max(1, window.Height()) + menuBar()->sizeHint().height());
+    SyncUndo();
+}
+
+THostFrame::~THostFrame() {
+    // The peers go before the frame's own widgets; the module window stays.
+    view_->OnInput = nullptr;
+    delete view_;
+}
+
+void THostFrame::SyncUndo() {
+    const bool canUndo = io_ && io_->CanUndo();
+    const bool canRedo = io_ && io_->CanRedo();
+    undo_->setText(UndoText(canUndo ? io_->UndoCaption() : std::string()));
+    redo_->setText(RedoText(canRedo ? io_->RedoCaption() : std::string()));
+    undo_->setEnabled(canUndo);
+    redo_->setEnabled(canRedo);
+}
+
+bool THostFrame::SaveProject() {
+    CommitEditors();
+    std::string error;
+    const bool saved = saveHandler_ ? saveHandler_(error) : true;
+    if (!saved) common::ShowErrorMsg(error.empty() ? std::string("项目保存失败。") : error);
+    SyncUndo();
+    return saved;
+}
+
+void THostFrame::DropEditors() {
+    for (TTreeListView* grid : findChildren<TTreeListView*>())
+        grid->DropEditor();
+}
+
+void THostFrame::CommitEditors() {
+    for (TTreeListView* grid : findChildren<TTreeListView*>())
+        grid->CommitEditor();
+}
+
+bool THostFrame::Undo() {
+    DropEditors();
+    bool done = false;
+    if (io_ && io_->CanUndo()) {
+        done = io_->Undo();
+        if (!done) common::ShowErrorMsg(io_->LastError());
+    }
+    SyncUndo();
+    return done;
+}
+
+bool THostFrame::Redo() {
+    DropEditors();
+    bool done = false;
+    if (io_ && io_->CanRedo()) {
+        done = io_->Redo();
+        if (!done) common::ShowErrorMsg(io_->LastError());
+    }
+    SyncUndo();
+    return done;
+}
+
+bool THostFrame::SaveScreenshot(const std::string& fileName) {
+    const bool shown = isVisible();
+    if (!shown) {
+        setAttribute(Qt::WA_DontShowOnScreen, true);
+        show();
+    }
+    QApplication::processEvents();
+    const QPixmap pixmap = grab();
+    if (!shown) hide();
+    return !pixmap.isNull() && pixmap.save(ToQString(fileName), "PNG");
+}
+
+void THostFrame::closeEvent(QCloseEvent* event) {
+    if (!SaveProject() && common::ShowQueryMsg("项目未能保存。仍然关闭窗口吗?") != common::mrYes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace qtui

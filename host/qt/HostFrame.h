@@ -1,0 +1,85 @@
+#pragma once
+// The host's frame around a module's main window: a menu bar with the project menu (save,
+// close) and the edit menu (undo and redo, each showing the caption of the step it would
+// perform), and the module's window as the client area.
+//
+// Keys go first to the frame's shortcuts (Ctrl+S, Ctrl+Z, Ctrl+Y), then to the focused
+// widget, then to the module window's PressKey (its own shortcuts). The undo items follow the
+// data module's history after every input and whenever the menu opens.
+//
+// Closing the window saves the project: every command is already in the project file, and
+// the save records the focused item and checkpoints. A save that fails is reported, and the
+// user chooses whether to close anyway.
+//
+// The frame shows the module window (running its OnShow) when it is not shown yet. The module
+// window and the data module must outlive the frame.
+#include "qt/FormView.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+
+namespace iodata {
+class TIoModule;
+}
+
+namespace qtui {
+
+class THostFrame : public QMainWindow {
+public:
+    // The project's save: false with a message in `error`.
+    using TSaveHandler = std::function<bool(std::string& error)>;
+
+    // `io` (may be null: no undo) holds the undo history.
+    THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler save, QWidget* parent = nullptr);
+    ~THostFrame() override;
+
+    TFormView& View() const { return *view_; }
+    QAction* SaveAction() const { return save_; }
+    QAction* CloseAction() const { return close_; }
+    QAction* UndoAction() const { return undo_; }
+    QAction* RedoAction() const { return redo_; }
+    QMenu* ProjectMenu() const { return projectMenu_; }
+    QMenu* EditMenu() const { return editMenu_; }
+
+    // Reads the undo history into the undo and redo items (texts, enabled).
+    void SyncUndo();
+    // The project menu's save, after writing an open cell editor; a failure is shown to the
+    // user. False when it failed.
+    bool SaveProject();
+    // Undo and redo of the data module, after dropping an open cell editor; a refusal is
+    // shown to the user. False when nothing was done.
+    bool Undo();
+    bool Redo();
+    // Renders the whole frame to a PNG file (also on the offscreen platform). False when the
+    // file could not be written.
+    bool SaveScreenshot(const std::string& fileName);
+
+    // Texts of the undo and redo items for a step's caption (empty: none).
+    static QString UndoText(const std::string& caption);
+    static QString RedoText(const std::string& caption);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void DropEditors();
+    void CommitEditors();
+
+    iodata::TIoModule* io_;
+    TSaveHandler saveHandler_;
+    TFormView* view_;
+    QMenu* projectMenu_;
+    QMenu* editMenu_;
+    QAction* save_;
+    QAction* close_;
+    QAction* undo_;
+    QAction* redo_;
+};
+
+} // namespace qtui
