@@ -244,9 +244,8 @@ TEST_F(MainWindowTest, ClosingSavesAndAFailedSaveAsksBeforeClosing) {
 }
 
 #ifdef TALLYRA_HAVE_QTTEST
-// Waits for the tree manager's cell commit (writing the quantity into the item and
-// recalculating the rows above): enable once that lands.
-TEST_F(MainWindowTest, DISABLED_AQuantityTypedInTheGridShowsTheRecalculatedTotal) {
+// A direct-entry bill item is priced from its own quantity and unit price.
+TEST_F(MainWindowTest, AQuantityTypedInTheGridShowsTheRecalculatedTotal) {
     const std::string root = RootID().empty() ? "1" : RootID();
     auto bill = Items().NewItem();
     bill->ParentID = root;
@@ -258,6 +257,7 @@ TEST_F(MainWindowTest, DISABLED_AQuantityTypedInTheGridShowsTheRecalculatedTotal
     bill->Quantity = 2;
     bill->Price = 15;
     bill->Total = 30;
+    bill->DirectFlag = true;
     ASSERT_TRUE(bill->Save());
     OpenWindow();
     qtui::TTreeListView* grid = BillGrid();
