@@ -149,7 +149,7 @@ void TInstBQ::RunCalcCommand() {
     if (!TreeMan) return;
     TInteractionOff interaction(Host);
     if (Host) Host->Recalculate(-1);
-    if (FeeForm) FeeForm->SetFeeItem(TreeMan ? TreeMan->FocusedItem : nullptr);
+    if (FeeForm) FeeForm->SetFeeItem(TreeMan->FocusedItem);
 }
 
 bool TInstBQ::Recalculate(bool TotalsOnly, bool A, bool B) {
