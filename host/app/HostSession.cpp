@@ -9,9 +9,27 @@
 
 namespace host {
 
+namespace {
+
+// The project's recalculation (the host's "CALC"): the bill module recalculates its whole
+// bill through its contract; the other modules keep no figures of their own.
+class TBillRecalculation : public suite::TRecalculation {
+public:
+    explicit TBillRecalculation(quantor::TIntfBQ* const& Bill) : bill_(Bill) {}
+    void Recalculate(int ModuleID) override {
+        if (bill_ && (ModuleID == -1 || ModuleID == bill_->ModuleID)) bill_->Recalculate(false, false, false);
+    }
+
+private:
+    quantor::TIntfBQ* const& bill_; // the session's, empty once the module is gone
+};
+
+} // namespace
+
 THostSession::THostSession() {
     document_.Host = &host_;
     host_.Documents.push_back(&document_);
+    host_.Recalculation = std::make_unique<TBillRecalculation>(bq_);
 }
 
 THostSession::~THostSession() {

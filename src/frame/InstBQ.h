@@ -69,8 +69,28 @@ public:
     // Records the focused item and writes the table file of a file-table bill. Always true.
     /* 11 */ bool Save() override;
     /* 12 */ bool Close() override;
+    // The page became current: the pricing-scheme sibling and the library sibling hear of it,
+    // the pricing mode and tender state are read again and applied, the resource-usage views
+    // show the focused item, and the document's key strokes come to HostKeyDown. True.
+    /* 16 */ bool Activate() override;
     // Clears the document's key handler.
     /* 17 */ bool Deactivate() override;
+    // The host's text commands, trimmed and compared without regard to ASCII case: "MOVEUP",
+    // "MOVEDOWN", "MOVELEFT", "MOVERIGHT" and "CALC" answer 1. Any other text does nothing and
+    // answers 0, and so does every command without the main window or the tree manager.
+    /* 18 */ int ExecCommand(const std::string& Cmd, std::intptr_t ArgA, std::intptr_t ArgB) override;
+    // A full recalculation is running.
+    /* 21 */ bool IsBusy() override;
+    // Phase 0 notes whether the calculation options differ from those last applied; phase 1
+    // applies them to the tree manager and the resource-usage views, and recalculates the
+    // whole bill once when phase 0 found a difference. Other phases do nothing.
+    /* 22 */ void OptionsChanged(int Phase, TProjectOptions* Options) override;
+    // The main window's grid font by Delta points (within its bounds).
+    /* 23 */ void ChangeFontSize(int Delta) override;
+    // Focuses the bill grid's first row (display order, collapsed rows included) whose item
+    // has Obj's ID, expanding its ancestors. False for nullptr, for an object that is not a
+    // bill item, without the window, and when no row shows that item.
+    /* 24 */ bool LocateObject(std::intptr_t Ignored, iodata::TIoObject* Obj) override;
     /* 25 */ void RefreshFocusedItem(treelist::TdxTreeList* Grid) override;
     // The norm-adjustment view shows Item (its slot 63), when the view exists.
     /* 26 */ void SetUsageItem(iodata::TBQItem* Item) override;
@@ -78,6 +98,9 @@ public:
     /* 28 */ void ResourceChanged(vcl::TComponent* Sender, iodata::TBQItem* Item, const std::string& Code,
                                   const iodata::TResourceRec& Res, bool& Ok) override;
     /* 39 */ iodata::TIoMemTreeEx* GetMemTree() override { return MemTree.get(); }
+    // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
+    // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
+    /* 47 */ bool Recalculate(bool TotalsOnly, bool A, bool B) override;
     // Rebuilds the tree and both grids from the bill table (FromFile: from the bill's table
     // file, when the bill keeps one) and focuses FocusID's row, else the first row; then the
     // counts, the locate menu, the fee view and the fee-calculation sibling follow. After
@@ -85,6 +108,12 @@ public:
     // and redo call it. Answers 1. A failure of the rebuild leaves Filled as it was and goes
     // on to the caller (rtl::EPlatformError for a corrupt table file).
     /* 69 */ int Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) override;
+    // Mode 1: bill items keep their rows with price and total 0, every row below them in the
+    // bill grid is deleted; mode 2: bill items and the rows below them in the bill grid get
+    // price and total 0, those below also quantity 0. Divisions and the root stay as they are.
+    // The grid is then rebuilt (mode 0 and other modes change nothing but that). False for
+    // mode 3, without the tree manager and without a root row.
+    /* 73 */ bool ClearPrices(int Mode) override;
 
     // --- slots 75-82 ---
     /* 75 */ virtual iodata::TIoTableClass GetTableClass();
@@ -111,6 +140,13 @@ public:
     void BindResUsageForm(suite::TResUsageView* Form);
     // The main window (nullptr when the form could not be created).
     TBQMainForm* MainForm() const;
+    // The document's key event while the module is active: to the main window's host keys.
+    void HostKeyDown(vcl::TComponent* Sender, std::uint16_t& Key, std::uint16_t Shift);
+    // "CALC": the host recalculates every module of the project with its interaction off;
+    // the fee view then shows the focused item again. Nothing without the tree manager.
+    void RunCalcCommand();
+    // The calculation options of the project differ from those last applied.
+    bool CalcOptionsDiffer() const;
 
     // The handler of the tree manager's focus change: the window's focus pipeline, the usage
     // item, the fee view, the quotation control, then the host's OnItemFocused.

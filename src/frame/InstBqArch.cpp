@@ -80,4 +80,10 @@ bool TInstBqArch::Open() {
     return result;
 }
 
+bool TInstBqArch::Activate() {
+    const bool result = TInstBQ::Activate();
+    if (result && ProjectVariablesModule) SetRegionCategory(ReadRegionCategory());
+    return result;
+}
+
 } // namespace quantor

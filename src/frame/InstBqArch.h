@@ -14,6 +14,8 @@ public:
     /* 4 */ void AfterConstruction() override;
     /* 5 */ int Initialize() override;
     /* 10 */ bool Open() override;
+    // The inherited activation, then the region category read again from the project.
+    /* 16 */ bool Activate() override;
     /* 75 */ iodata::TIoTableClass GetTableClass() override;
 
     // "一类地区" 1 .. "四类地区" 4 from the project variable "DQLB"; 0 for anything else and

@@ -160,6 +160,20 @@ TEST_F(RunCommand, AScriptWorksOnTheOpenBillAndSavesOnlyWhenAsked) {
     EXPECT_NE(shown.out.find("单位工程"), std::string::npos) << shown.out;
 }
 
+TEST_F(RunCommand, TheModuleTakesTheHostsTextCommandsAndRefusesOthers) {
+    NewProject();
+    WriteScript("s.tqs", "host CALC\nhost \" moveup \"\nshow csv\n");
+    RunResult r = Run("run p.qdb s.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("单位工程"), std::string::npos) << r.out;
+
+    WriteScript("s.tqs", "host CALC\nhost PRINT\n");
+    r = Run("run p.qdb s.tqs");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("s.tqs:2: the module did not take the command \"PRINT\""), std::string::npos)
+        << r.err;
+}
+
 TEST_F(RunCommand, AFileThatIsNotAProjectIsNamedInTheMessage) {
     rtl::WriteFileAtomic(Work("notes.txt"),
                          "not a database at all, but long enough to look like one perhaps\n");
