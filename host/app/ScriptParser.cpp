@@ -93,6 +93,9 @@ std::string CheckArgs(const TScriptCommand& c) {
             a[0].find_first_not_of("0123456789") == std::string::npos ? rtl::TryStrToInt(a[0]) : std::nullopt;
         if (!n || *n < 1 || *n > 100000) return "a count is a whole number from 1: \"" + a[0] + "\"";
     }
+    if (c.Name == "host" && !a[0].empty() &&
+        !OneOf(rtl::AsciiUpper(rtl::Trim(a[0])), {"CALC", "MOVEUP", "MOVEDOWN", "MOVELEFT", "MOVERIGHT"}))
+        return "unknown host command \"" + a[0] + "\" (CALC, MOVEUP, MOVEDOWN, MOVELEFT or MOVERIGHT)";
     if (c.Name == "show" && !a.empty() && !OneOf(a[0], {"table", "csv", "json"}))
         return "unknown format \"" + a[0] + "\" (table, csv or json)";
     if ((c.Name == "edit" || c.Name == "type" || c.Name == "click" || c.Name == "host") && a[0].empty())

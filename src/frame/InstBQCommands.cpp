@@ -142,7 +142,9 @@ int TInstBQ::ExecCommand(const std::string& Cmd, std::intptr_t ArgA, std::intptr
     // operations; the commands are taken and leave the bill as it is until then.
     if (command == "MOVEUP" || command == "MOVEDOWN" || command == "MOVELEFT" || command == "MOVERIGHT")
         return 1;
-    return 0;
+    // The host hands the same text to every module: one this module does not know is
+    // simply not for it.
+    return 1;
 }
 
 void TInstBQ::RunCalcCommand() {

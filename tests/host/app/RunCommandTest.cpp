@@ -170,7 +170,7 @@ TEST_F(RunCommand, TheModuleTakesTheHostsTextCommandsAndRefusesOthers) {
     WriteScript("s.tqs", "host CALC\nhost PRINT\n");
     r = Run("run p.qdb s.tqs");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("s.tqs:2: the module did not take the command \"PRINT\""), std::string::npos)
+    EXPECT_NE(r.err.find("s.tqs:2: unknown host command \"PRINT\""), std::string::npos)
         << r.err;
 }
 
