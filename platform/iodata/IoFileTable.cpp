@@ -151,12 +151,6 @@ void TIoFileTable::WriteImage(std::string_view id, const TRowImage* image) {
         MarkDeleted(id);
 }
 
-void TIoFileTable::RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) {
-    // Falls back on WriteImage, which keeps the side table, when no row was rewritten.
-    TBQItemTable::RestoreImage(id, image, rowExists);
-    if (image) UnmarkDeleted(id);
-}
-
 std::vector<std::string> TIoFileTable::StoredIDs() {
     std::vector<std::string> ids = TBQItemTable::StoredIDs();
     std::unordered_set<std::string> seen(ids.begin(), ids.end());

@@ -57,8 +57,8 @@ public:
     std::vector<std::string> DeletedIDs();
 
     bool ReadImage(std::string_view id, TRowImage& image) override;
+    // Also keeps the side table; RestoreImage writes through it whenever no row exists.
     void WriteImage(std::string_view id, const TRowImage* image) override;
-    void RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) override;
     std::vector<std::string> StoredIDs() override;
     void DeleteStored() override;
 
