@@ -6,6 +6,7 @@
 #include "iodata/IoFileTable.h"
 #include "iodata/IoMemTree.h"
 #include "rtl/FileIO.h"
+#include "support/FaultVfs.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
@@ -302,6 +303,47 @@ TEST_F(TableFileChangeFixture, AnUndoAfterASaveShowsTheVersionBeforeTheCommand) 
     EXPECT_EQ(State(), Original);
     Crash();
     EXPECT_EQ(State(), Original);
+}
+
+// The disk fails when a deletion is committed, in a command or on its own: the failure is
+// reported, and the bill the reload shows, the database and the next session all keep the
+// item.
+TEST_F(TableFileChangeFixture, AFailedDeletionLeavesTheBillAsItWas) {
+    for (bool inCommand : {true, false}) {
+        SCOPED_TRACE(inCommand ? "in a command" : "on its own");
+        FreeModule();
+        io.Close();
+        {
+            testsupport::TFaultVfs vfs;
+            ASSERT_TRUE(io.OpenProject(ProjectPath)) << io.LastError();
+            CreateAndOpen();
+            std::vector<std::string> logged;
+            io.OnLog.Set([&](const std::string& m) { logged.push_back(m); });
+            vfs.FailWrite(1, true);
+            bool ok = false;
+            if (inCommand) {
+                quantor::TBQUndoScope undo(*module->TreeMan, "删除", false);
+                ASSERT_TRUE(undo.Opened());
+                ok = Items().Delete(Item(second));
+                ok = undo.End() && ok;
+            } else {
+                ok = Items().Delete(Item(second));
+            }
+            EXPECT_GT(vfs.Failures(), 0);
+            vfs.Reset();
+            EXPECT_FALSE(ok) << "a deletion that was not stored reported success";
+            EXPECT_FALSE(logged.empty());
+            EXPECT_FALSE(io.CanUndo());
+            module->Reload(std::string(), std::string(), false);
+            EXPECT_EQ(State(), Original);
+            Crash();
+            EXPECT_EQ(State(), Original);
+            io.OnLog.Set(nullptr);
+            FreeModule();
+            io.Close(); // before the VFS goes
+        }
+        ASSERT_TRUE(io.OpenProject(ProjectPath)) << io.LastError();
+    }
 }
 
 TEST_F(TableFileFixture, AnUnreadableTableFileIsNeitherReplacedNorOpened) {
