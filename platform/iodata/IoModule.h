@@ -78,7 +78,8 @@ public:
     // open on: the project's bill table is then a TIoFileTable.
     bool SetBillInTableFile(bool on);
     // Deletes every stored row of the table (the database copy of a bill kept in its table
-    // file). Recorded in an open undo group like any delete; false with a message on failure.
+    // file, with its deleted IDs). Recorded in an open undo group like any delete; false with
+    // a message on failure.
     bool ClearTableRows(TIoTable& table);
     // Full sync checkpoint (the host's Save); refused while an undo group is open.
     bool Checkpoint();
