@@ -16,6 +16,10 @@
 // records as they stand (ReadImage) and restores them that way, so an undo made after a Save
 // restores the record it recorded, not the file's. SaveTree empties the side table once the
 // file holds the bill.
+//
+// The baseline costs memory of the file's size. Until LoadTree or SaveTree sets it the table
+// acts as a plain bill table; a file written by other means (TIoMemTreeEx::SaveTableFile)
+// leaves it stale until the next LoadTree.
 #include "iodata/BQItemTable.h"
 
 #include <memory>
