@@ -1,8 +1,10 @@
 // Speed and memory of the data framework on bills of 10,000 and 100,000 rows.
 #include "iodata/BQItemTable.h"
+#include "iodata/IoFileTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
 #include "iodata/IoStatement.h"
+#include "rtl/FileIO.h"
 
 #include <benchmark/benchmark.h>
 
@@ -228,10 +230,56 @@ void BM_UndoRedoGroup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// A bill kept in its table file whose rows were emptied: the first change of each item in a
+// group takes its before image from the file's copy.
+void BM_FileBillFirstSaveOneGroup(benchmark::State& state) {
+    int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string p = ProjectFile(rows) + ".file.qdb";
+        std::filesystem::copy_file(ProjectFile(rows), p, std::filesystem::copy_options::overwrite_existing);
+        TIoModule m;
+        m.OpenProject(p);
+        m.SetBillInTableFile(true);
+        m.Close();
+        m.OpenProject(p);
+        auto* t = m.GetIoTable<TIoFileTable>();
+        {
+            TIoMemTreeEx tree(t);
+            tree.LoadFromTable();
+            t->SaveTree(tree);
+        }
+        TIoMemTreeEx tree(t);
+        t->LoadTree(tree);
+        m.ClearTableRows(*t);
+        std::vector<TIoMemNode*> all;
+        tree.ToList(all);
+        state.ResumeTiming();
+        m.BeginUndo(nullptr, 120, "save all");
+        for (auto* n : all) {
+            n->Item()->Quantity += 1;
+            n->Item()->Save(2);
+        }
+        m.EndUndo();
+        state.PauseTiming();
+        m.Close();
+        std::filesystem::remove(p);
+        std::filesystem::remove(
+            rtl::JoinPath(std::filesystem::path(p).parent_path().string(), TIoFileTable::kFileName));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 } // namespace
 
 BENCHMARK(BM_BuildAndSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadVsRawScan)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FullSaveOneGroup)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FileBillFirstSaveOneGroup)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_UndoRedoGroup)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

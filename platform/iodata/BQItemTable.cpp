@@ -396,6 +396,12 @@ void TBQItemTable::MakeImage(const TBQItem& item, TRowImage& image) const {
     }
 }
 
+bool TBQItemTable::ImageOf(const TBQItem& item, TRowImage& image) const {
+    if (!imageInColumnOrder_) return false;
+    MakeImage(item, image);
+    return true;
+}
+
 // Writes every column. Inside a group the row image the write produced becomes the change's
 // after image, and a row that would be written as it is stored is not written at all.
 bool TBQItemTable::WriteWhole(TBQItem& item) {
@@ -406,6 +412,7 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
             BindRow(*insert_, item);
             insert_->Exec();
         }
+        RowWritten(item.ID);
         return true;
     }
     TRowImage image;
@@ -426,6 +433,7 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
         BindImage(*insert_, image, false);
         insert_->Exec();
     }
+    RowWritten(item.ID);
     if (change) {
         change->After = std::move(image);
         change->HasAfter = true;
@@ -496,8 +504,10 @@ bool TBQItemTable::Delete(TBQItem& item, int) {
 
 bool TBQItemTable::DeleteByID(std::string_view id) {
     try {
+        TIoModule::TWriteScope scope(Module());
         Module().RecordBefore(*this, id);
-        delete_->Bind(1, id).Exec();
+        EraseRow(id);
+        scope.Commit();
         return true;
     } catch (const rtl::EPlatformError& e) {
         Module().Fail("cannot delete bill item " + std::string(id) + ": " + e.what());
@@ -508,20 +518,32 @@ bool TBQItemTable::DeleteByID(std::string_view id) {
 bool TBQItemTable::DeleteChildren(std::string_view parentID) {
     try {
         std::vector<std::string> ids;
-        subtree_->Bind(1, parentID);
-        while (subtree_->Step())
-            ids.emplace_back(subtree_->Text(0));
-        subtree_->Reset();
+        CollectSubtree(parentID, ids);
         TIoModule::TWriteScope scope(Module());
         for (auto& id : ids) {
             Module().RecordBefore(*this, id);
-            delete_->Bind(1, std::string_view(id)).Exec();
+            EraseRow(id);
         }
+        scope.Commit();
         return true;
     } catch (const rtl::EPlatformError& e) {
         Module().Fail("cannot delete the records below " + std::string(parentID) + ": " + e.what());
         return false;
     }
+}
+
+void TBQItemTable::EraseRow(std::string_view id) {
+    delete_->Bind(1, id).Exec();
+}
+
+void TBQItemTable::CollectSubtree(std::string_view parentID, std::vector<std::string>& ids) {
+    struct Reset {
+        TStatement& s;
+        ~Reset() { s.Reset(); }
+    } reset{*subtree_};
+    subtree_->Bind(1, parentID);
+    while (subtree_->Step())
+        ids.emplace_back(subtree_->Text(0));
 }
 
 int TBQItemTable::RecordCount() {
@@ -541,8 +563,11 @@ bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
         for (TBQItem* it : items) {
             if (!it) continue;
             Module().RecordBefore(*this, it->ID);
-            updateSeq_->Bind(1, std::string_view(it->ID)).Bind(2, it->Seq).Exec();
+            if (updateSeq_->Bind(1, std::string_view(it->ID)).Bind(2, it->Seq).Exec() == 0 &&
+                KeptElsewhere(it->ID))
+                WriteWhole(*it);
         }
+        scope.Commit();
         return true;
     } catch (const rtl::EPlatformError& e) {
         Module().Fail(std::string("cannot save sequence numbers: ") + e.what());
@@ -552,8 +577,14 @@ bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
 
 bool TBQItemTable::SaveRelation(TBQItem& item) {
     try {
+        TIoModule::TWriteScope scope(Module());
         Module().RecordBefore(*this, item.ID);
-        updateRelation_->Bind(1, std::string_view(item.ID)).BindBlob(2, item.RelationsLazy().Bytes()).Exec();
+        if (updateRelation_->Bind(1, std::string_view(item.ID))
+                    .BindBlob(2, item.RelationsLazy().Bytes())
+                    .Exec() == 0 &&
+            KeptElsewhere(item.ID))
+            WriteWhole(item);
+        scope.Commit();
         return true;
     } catch (const rtl::EPlatformError& e) {
         Module().Fail("cannot save the relations of " + item.ID + ": " + e.what());

@@ -244,6 +244,8 @@ public:
     // Writes the sequence numbers of the items in one transaction.
     bool SaveSeq(const std::vector<TBQItem*>& items);
     // Writes the item's relation list only.
+    // Both write the whole record of an item whose row is absent because the record is kept
+    // elsewhere (KeptElsewhere): a bill in its table file after its rows were emptied.
     bool SaveRelation(TBQItem& item);
 
     // Save switches: while set, SaveItem writes only the calculated values; only quantity
@@ -262,6 +264,23 @@ public:
     void LoadAll(const std::function<void(std::unique_ptr<TBQItem>)>& sink);
 
     void DataRestored(const std::vector<std::string>& ids) override;
+
+protected:
+    // Removes the stored record of the ID (inside the caller's transaction); throws
+    // rtl::EPlatformError.
+    virtual void EraseRow(std::string_view id);
+    // The whole record of the ID was just written.
+    virtual void RowWritten(std::string_view id) { (void)id; }
+    // The record exists though the database holds no row of it.
+    virtual bool KeptElsewhere(std::string_view id) {
+        (void)id;
+        return false;
+    }
+    // The IDs of every record below the parent ID (not the parent); throws.
+    virtual void CollectSubtree(std::string_view parentID, std::vector<std::string>& ids);
+    // The image a row written from the item has; false when this table's rows have another
+    // column order than the record (an image cannot be made then).
+    bool ImageOf(const TBQItem& item, TRowImage& image) const;
 
 private:
     void ReadRow(TStatement& st, TBQItem& item);

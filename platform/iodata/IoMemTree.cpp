@@ -388,20 +388,28 @@ void TIoMemTree::RowsRestored(const std::vector<std::string>& ids) {
 
 // ---- tree files -------------------------------------------------------------------------
 
+std::string TIoMemTreeEx::TableFileBytes(const TRecordSink& each) const {
+    std::vector<TIoMemNode*> all;
+    ToList(all);
+    TByteWriter w;
+    w.Raw("IOTF");
+    w.Int32(1);
+    std::int32_t n = 0;
+    for (auto* x : all)
+        n += x->Item() ? 1 : 0;
+    w.Int32(n);
+    for (auto* x : all) {
+        if (!x->Item()) continue;
+        const std::string record = x->Item()->ToBytes();
+        w.Str(record);
+        if (each) each(x->Item()->ID, w.Bytes().size() - record.size(), record.size());
+    }
+    return w.Take();
+}
+
 bool TIoMemTreeEx::SaveTableFile(const std::string& path) const {
     try {
-        std::vector<TIoMemNode*> all;
-        ToList(all);
-        TByteWriter w;
-        w.Raw("IOTF");
-        w.Int32(1);
-        std::int32_t n = 0;
-        for (auto* x : all)
-            n += x->Item() ? 1 : 0;
-        w.Int32(n);
-        for (auto* x : all)
-            if (x->Item()) w.Str(x->Item()->ToBytes());
-        rtl::WriteFileAtomic(path, w.Bytes());
+        rtl::WriteFileAtomic(path, TableFileBytes());
         return true;
     } catch (const rtl::EPlatformError& e) {
         if (ItemTable()) ItemTable()->Module().Fail(std::string("cannot write the tree file: ") + e.what());
@@ -410,19 +418,29 @@ bool TIoMemTreeEx::SaveTableFile(const std::string& path) const {
 }
 
 void TIoMemTreeEx::LoadTreeFromFile(const std::string& path) {
-    std::string bytes = rtl::ReadFileBytes(path);
+    LoadTreeFromBytes(rtl::ReadFileBytes(path));
+}
+
+void TIoMemTreeEx::LoadTreeFromBytes(std::string_view bytes, const TRecordSink& each) {
     TByteReader r(bytes, "tree file");
     if (r.Raw(4) != "IOTF") r.Fail("wrong tag");
     r.ExpectVersion(1);
     auto n = r.Count(4);
     std::vector<std::unique_ptr<TBQItem>> items;
     items.reserve(n);
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    if (each) places.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         auto item = std::make_unique<TBQItem>(ItemTable());
-        item->FromBytes(r.Str());
+        std::string record = r.Str();
+        item->FromBytes(record);
+        if (each) places.emplace_back(r.Position() - record.size(), record.size());
         items.push_back(std::move(item));
     }
     r.ExpectEnd();
+    if (each)
+        for (std::size_t i = 0; i < n; ++i)
+            each(items[i]->ID, places[i].first, places[i].second);
     LoadFromItems(std::move(items));
 }
 

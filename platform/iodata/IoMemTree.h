@@ -9,6 +9,7 @@
 #include "iodata/BQItemTable.h"
 #include "rtl/Event.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -161,6 +162,14 @@ public:
     // Replaces the tree by the file's items. Throws rtl::EPlatformError on a corrupt file;
     // the tree is then unchanged.
     void LoadTreeFromFile(const std::string& path);
+    // Sees a record's ID and the place of its bytes in the file's bytes (offset, length).
+    using TRecordSink = std::function<void(const std::string& id, std::size_t offset, std::size_t length)>;
+    // The file form of the tree; `each`, when set, sees every record. Throws
+    // rtl::EPlatformError.
+    std::string TableFileBytes(const TRecordSink& each = {}) const;
+    // As LoadTreeFromFile, from the file's bytes; `each`, when set, sees every record before
+    // the tree is replaced.
+    void LoadTreeFromBytes(std::string_view bytes, const TRecordSink& each = {});
 };
 
 // A forest of nodes whose items are usually owned elsewhere (a copied block).

@@ -155,6 +155,7 @@ void TIoModule::CreateSchema() {
     try {
         iodata::ExecSQL(db_, kSchema);
         iodata::ExecSQL(db_, BQItemSchemaSQL().c_str());
+        iodata::ExecSQL(db_, BQItemDeletedSchemaSQL());
         iodata::ExecSQL(db_, ResSumSchemaSQL().c_str());
         StoreNewGUID(db_);
         iodata::ExecSQL(db_, ("PRAGMA application_id=" + std::to_string(kApplicationID)).c_str());
@@ -167,11 +168,14 @@ void TIoModule::CreateSchema() {
 }
 
 // Format 1 -> 2: the resource summary and the project information with a new GUID.
+// Format 2 -> 3: the deleted IDs of a bill kept in its table file. Every step only adds
+// tables, so a file of any older format takes them all.
 void TIoModule::ApplyUpgrade() {
     iodata::ExecSQL(db_, "BEGIN IMMEDIATE");
     try {
         iodata::ExecSQL(db_, kSchema);
         iodata::ExecSQL(db_, ResSumSchemaSQL().c_str());
+        iodata::ExecSQL(db_, BQItemDeletedSchemaSQL());
         TStatement has(db_, "SELECT 1 FROM ProjectInfo WHERE Key='GUID'");
         bool hasGUID = has.Step();
         has.Reset();
@@ -301,15 +305,10 @@ bool TIoModule::ClearTableRows(TIoTable& table) {
     std::string name = table.SqlName(); // a constant of the code
     try {
         TWriteScope scope(*this);
-        if (depth_ > 0) {
-            std::vector<std::string> ids;
-            TStatement all(db_, "SELECT ID FROM " + name);
-            while (all.Step())
-                ids.emplace_back(all.Text(0));
-            for (auto& id : ids)
+        if (depth_ > 0)
+            for (auto& id : table.StoredIDs())
                 RecordBefore(table, id);
-        }
-        iodata::ExecSQL(db_, ("DELETE FROM " + name).c_str());
+        table.DeleteStored();
     } catch (const rtl::EPlatformError& e) {
         Fail("cannot empty table " + name + ": " + e.what());
         return false;
@@ -594,7 +593,23 @@ TIoModule::TWriteScope::TWriteScope(TIoModule& m) : m_(m), uncaught_(std::uncaug
     ExecSQL(m_.db_, "SAVEPOINT iodata_write");
 }
 
+void TIoModule::TWriteScope::Commit() {
+    if (done_) return;
+    done_ = true;
+    if (!ok_) {
+        sqlite3_exec(m_.db_, "ROLLBACK TO iodata_write", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr);
+        return;
+    }
+    if (sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    const std::string message = sqlite3_errmsg(m_.db_);
+    sqlite3_exec(m_.db_, "ROLLBACK TO iodata_write", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr);
+    rtl::Raise("cannot commit the change: " + message);
+}
+
 TIoModule::TWriteScope::~TWriteScope() {
+    if (done_) return;
     if (ok_ && std::uncaught_exceptions() == uncaught_) {
         if (sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr) == SQLITE_OK) return;
     }

@@ -40,8 +40,9 @@ class TStatement;
 class TIoModule {
 public:
     // The schema this program writes; a file with a newer one is refused. Format 2 added the
-    // resource summary and the project information (GUID, bill storage).
-    static constexpr int kSchemaVersion = 2;
+    // resource summary and the project information (GUID, bill storage); format 3 the
+    // deleted IDs of a bill kept in its table file.
+    static constexpr int kSchemaVersion = 3;
     // SQLite application_id of a project file ("TLYR").
     static constexpr std::int32_t kApplicationID = 0x544C5952;
     // Undo steps kept; the oldest is dropped beyond this.
@@ -77,7 +78,8 @@ public:
     // open on: the project's bill table is then a TIoFileTable.
     bool SetBillInTableFile(bool on);
     // Deletes every stored row of the table (the database copy of a bill kept in its table
-    // file). Recorded in an open undo group like any delete; false with a message on failure.
+    // file, with its deleted IDs). Recorded in an open undo group like any delete; false with
+    // a message on failure.
     bool ClearTableRows(TIoTable& table);
     // Full sync checkpoint (the host's Save); refused while an undo group is open.
     bool Checkpoint();
@@ -124,19 +126,22 @@ public:
     void WriteCounter(std::string_view key, std::int64_t value);
 
     // Runs a group of statements atomically: a savepoint inside an open transaction, else
-    // its own transaction. Commit in the destructor unless Fail was called or an exception
-    // is unwinding.
+    // its own transaction. Commit in the destructor unless Cancel was called or an exception
+    // is unwinding; Commit commits at once and throws rtl::EPlatformError (everything
+    // rolled back) when that fails, which a destructor cannot report.
     class TWriteScope {
     public:
         explicit TWriteScope(TIoModule& m);
         ~TWriteScope();
         void Cancel() { ok_ = false; }
+        void Commit();
         TWriteScope(const TWriteScope&) = delete;
         TWriteScope& operator=(const TWriteScope&) = delete;
 
     private:
         TIoModule& m_;
         bool ok_ = true;
+        bool done_ = false;
         int uncaught_;
     };
 

@@ -232,6 +232,18 @@ void TIoTable::RestoreImage(std::string_view id, const TRowImage* image, bool ro
     WriteImage(id, image);
 }
 
+std::vector<std::string> TIoTable::StoredIDs() {
+    std::vector<std::string> ids;
+    TStatement all(module_.Db(), std::string("SELECT ID FROM ") + sqlName_);
+    while (all.Step())
+        ids.emplace_back(all.Text(0));
+    return ids;
+}
+
+void TIoTable::DeleteStored() {
+    ExecSQL(module_.Db(), (std::string("DELETE FROM ") + sqlName_).c_str());
+}
+
 void TIoTable::DataRestored(const std::vector<std::string>& ids) {
     for (TIoMemTree* t : trees_)
         t->RowsRestored(ids);

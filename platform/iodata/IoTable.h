@@ -105,13 +105,19 @@ public:
     const char* SqlName() const { return sqlName_; }
     TIoTableClass TableClass() const { return class_; }
 
-    // Undo support: the stored row of the ID; false (and an empty image) when absent.
-    bool ReadImage(std::string_view id, TRowImage& image);
+    // Undo support: the stored row of the ID; false (and an empty image) when absent. A table
+    // whose records live partly outside the database (a bill in its table file) answers the
+    // record as it stands, wherever it is kept.
+    virtual bool ReadImage(std::string_view id, TRowImage& image);
     // Stores the image as the row of the ID (replacing any row), nullptr deletes the row.
-    void WriteImage(std::string_view id, const TRowImage* image);
-    // As WriteImage, for a caller that knows whether the row exists now: an existing row is
-    // rewritten in place, keeping its position in the table; a missing one is inserted.
-    void RestoreImage(std::string_view id, const TRowImage* image, bool rowExists);
+    virtual void WriteImage(std::string_view id, const TRowImage* image);
+    // As WriteImage, for a caller that knows whether the record exists now: an existing row
+    // is rewritten in place, keeping its position in the table; a missing one is inserted.
+    virtual void RestoreImage(std::string_view id, const TRowImage* image, bool rowExists);
+    // The IDs of everything the table stores in the database, and deleting all of it (the
+    // database copy of a bill kept in its table file). Throw rtl::EPlatformError.
+    virtual std::vector<std::string> StoredIDs();
+    virtual void DeleteStored();
     // Column names of the stored row in image order (empty before PrepareImageStatements).
     const std::vector<std::string>& ImageColumns() const { return imageColumns_; }
     // Called after an undo or redo rewrote rows of this table.

@@ -23,6 +23,7 @@
 #include "ui/BQMainFrm.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quantor {
@@ -48,33 +49,43 @@ bool IsPlainFileName(const std::string& Name) {
            Name.find("..") == std::string::npos && Name.find(':') == std::string::npos;
 }
 
-// The rows of the bill table that are newer than the tree just read from the table file:
-// rows the file lacks or holds otherwise. The database copy is emptied whenever the file has
-// been read, so every row found there now was written after that: edits of a session that
-// ended without a Save. False (Rows unchanged) when the rows cannot be read.
-bool CollectNewerRows(iodata::TBQItemTable& Table, const iodata::TIoMemTree& Tree,
-                      std::vector<std::unique_ptr<iodata::TBQItem>>& Rows) {
-    std::vector<std::unique_ptr<iodata::TBQItem>> newer;
+// What the database holds that the tree just read from the table file lacks: rows the file
+// lacks or holds otherwise, and the IDs of items deleted since the file was written that
+// the file still holds. The database copy is emptied whenever the file has been read, so
+// everything found there now was written after that: edits of a session that ended without
+// a Save. False (Changes unchanged) when the database cannot be read.
+struct TNewerChanges {
+    std::vector<std::unique_ptr<iodata::TBQItem>> Rows;
+    std::unordered_set<std::string> Deleted;
+    bool Empty() const { return Rows.empty() && Deleted.empty(); }
+};
+
+bool CollectNewerChanges(iodata::TIoFileTable& Table, const iodata::TIoMemTree& Tree,
+                         TNewerChanges& Changes) {
+    TNewerChanges newer;
     try {
         Table.LoadAll([&](std::unique_ptr<iodata::TBQItem> row) {
             const iodata::TIoMemNode* node = Tree.FindNode(row->ID);
-            if (!node || !node->Item() || !node->Item()->SameData(*row)) newer.push_back(std::move(row));
+            if (!node || !node->Item() || !node->Item()->SameData(*row)) newer.Rows.push_back(std::move(row));
         });
+        for (std::string& id : Table.DeletedIDs())
+            if (Tree.FindNode(id)) newer.Deleted.insert(std::move(id));
     } catch (const rtl::EPlatformError& e) {
         Table.Module().Fail(std::string("cannot read the bill rows: ") + e.what());
         return false;
     }
-    Rows = std::move(newer);
+    Changes = std::move(newer);
     return true;
 }
 
-// Rebuilds the tree from its own items with Rows put in place of the items of the same ID
-// and the others added.
-void MergeRows(iodata::TIoMemTreeEx& Tree, std::vector<std::unique_ptr<iodata::TBQItem>> Rows) {
+// Rebuilds the tree from its own items with the changed rows put in place of the items of
+// the same ID, the others added, and the deleted items left out. A row wins over a deletion
+// of its ID (it was written again after).
+void MergeChanges(iodata::TIoMemTreeEx& Tree, TNewerChanges Changes) {
     std::vector<iodata::TIoMemNode*> nodes;
     Tree.ToList(nodes);
     std::unordered_map<std::string, std::unique_ptr<iodata::TBQItem>> byID;
-    for (auto& row : Rows) {
+    for (auto& row : Changes.Rows) {
         std::string id = row->ID;
         byID[id] = std::move(row);
     }
@@ -82,6 +93,7 @@ void MergeRows(iodata::TIoMemTreeEx& Tree, std::vector<std::unique_ptr<iodata::T
     items.reserve(nodes.size() + byID.size());
     for (iodata::TIoMemNode* node : nodes) {
         auto found = byID.find(node->ID());
+        if (found == byID.end() && Changes.Deleted.count(node->ID())) continue;
         if (found != byID.end()) {
             items.push_back(std::move(found->second));
             byID.erase(found);
@@ -154,13 +166,13 @@ bool TInstBQ::OpenBQTable(const std::string& TemplateFile) {
 bool TInstBQ::LoadFileTableTree(iodata::TIoFileTable& Table, const std::string& TemplateFile) {
     if (Table.LoadTree(*MemTree)) {
         if (!Table.DbRowsSuperseded()) return true;
-        std::vector<std::unique_ptr<iodata::TBQItem>> newer;
-        if (!CollectNewerRows(Table, *MemTree, newer)) return true;
-        if (!newer.empty()) {
-            // The rows hold edits the file has not seen: they win, and the file takes them
-            // before the rows may go.
-            MergeRows(*MemTree, std::move(newer));
-            if (!MemTree->SaveTableFile(Table.TableFile())) return true;
+        TNewerChanges newer;
+        if (!CollectNewerChanges(Table, *MemTree, newer)) return true;
+        if (!newer.Empty()) {
+            // The database holds edits the file has not seen: they win, and the file takes
+            // them before the rows may go.
+            MergeChanges(*MemTree, std::move(newer));
+            if (!Table.SaveTree(*MemTree)) return true;
         }
         if (IoModule->ClearTableRows(Table)) DbTableCleared = true;
         return true;
@@ -170,11 +182,11 @@ bool TInstBQ::LoadFileTableTree(iodata::TIoFileTable& Table, const std::string& 
     if (Table.RecordCount() > 0) {
         // The bill moved into a table file: its rows are the bill, and the file starts from them.
         if (!MemTree->LoadFromTable()) return false;
-        MemTree->SaveTableFile(Table.TableFile());
+        Table.SaveTree(*MemTree);
         return true;
     }
     if (!CreateFromTemplate(TemplateFile)) return false;
-    MemTree->SaveTableFile(Table.TableFile());
+    Table.SaveTree(*MemTree);
     return true;
 }
 
@@ -184,8 +196,9 @@ void TInstBQ::LoadFileTableRows(iodata::TIoFileTable& Table) {
         return;
     }
     MemTree->LoadTreeFromFile(Table.TableFile());
-    std::vector<std::unique_ptr<iodata::TBQItem>> newer;
-    if (CollectNewerRows(Table, *MemTree, newer) && !newer.empty()) MergeRows(*MemTree, std::move(newer));
+    TNewerChanges newer;
+    if (CollectNewerChanges(Table, *MemTree, newer) && !newer.Empty())
+        MergeChanges(*MemTree, std::move(newer));
 }
 
 bool TInstBQ::CreateFromTemplate(const std::string& TemplateFile) {
@@ -285,7 +298,7 @@ bool TInstBQ::Open() {
 bool TInstBQ::Save() {
     SaveLastFocusedID();
     if (auto* fileTable = dynamic_cast<iodata::TIoFileTable*>(MemTree ? MemTree->ItemTable() : nullptr))
-        MemTree->SaveTableFile(fileTable->TableFile());
+        return fileTable->SaveTree(*MemTree);
     return true;
 }
 
