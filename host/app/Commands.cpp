@@ -23,8 +23,12 @@
 #include "frame/AppOption.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
+#include "rtl/FileIO.h"
+#include "siblings/ProjectVariables.h"
 #include "suite/ModuleHost.h"
 #include "suite/ProjectDocument.h"
+
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -86,12 +90,29 @@ private:
 };
 
 void PrintNewUsage(std::FILE* out) {
-    std::fputs("Usage: tallyra new PROJECT\n"
+    std::fputs("Usage: tallyra new PROJECT [--template NAME]\n"
                "\n"
-               "Creates the project file PROJECT with an empty bill (its root row), saved and\n"
-               "checkpointed, and its options beside it in PROJECT.options.ini. An existing\n"
-               "PROJECT is refused and left unchanged.\n",
+               "Creates the project file PROJECT, saved and checkpointed, and its options beside\n"
+               "it in PROJECT.options.ini. An existing PROJECT is refused and left unchanged.\n"
+               "\n"
+               "  --template NAME   the bill starts as the standard template NAME.SBQ of the\n"
+               "                    application folder's scheme folder Data/Scheme (e.g.\n"
+               "                    \"标准模板\"); a NAME with a path separator, \"..\" or \":\" is\n"
+               "                    refused. Without it the bill holds its root row only.\n",
                out);
+}
+
+// The project variable the module reads the template's name from when it opens an empty bill.
+constexpr const char* TemplateVariable = "WJBZMB";
+
+// A template is named, never given as a path: the module looks it up in its scheme folder.
+bool IsTemplateName(const std::string& Name) {
+    return !Name.empty() && Name.find('/') == std::string::npos && Name.find('\\') == std::string::npos &&
+           Name.find("..") == std::string::npos && Name.find(':') == std::string::npos;
+}
+
+std::string TemplatePath(const std::string& Name) {
+    return rtl::JoinPath(rtl::JoinPath(common::AppFolder(), "Data/Scheme"), Name + ".SBQ");
 }
 
 void PrintShowUsage(std::FILE* out) {
@@ -187,10 +208,21 @@ int RunInfo(const TArgs& Args) {
 int RunNew(const TArgs& Args) {
     const char* cmd = "new";
     std::string project;
-    for (const std::string& a : Args) {
+    std::optional<std::string> templateName;
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        const std::string& a = Args[i];
         if (IsHelp(a)) {
             PrintNewUsage(stdout);
             return 0;
+        }
+        if (a == "--template" || a.rfind("--template=", 0) == 0) {
+            if (templateName) return UsageError(cmd, "more than one --template given");
+            if (a == "--template" && i + 1 == Args.size()) return UsageError(cmd, "--template needs a NAME");
+            templateName = a == "--template" ? Args[++i] : a.substr(11);
+            if (!IsTemplateName(*templateName))
+                return UsageError(cmd, "the template " + Quoted(*templateName) +
+                                           " is not a plain name (no path, no \"..\")");
+            continue;
         }
         if (a.size() > 1 && a[0] == '-') return UsageError(cmd, "unknown option " + Quoted(a));
         if (!project.empty()) return UsageError(cmd, "more than one PROJECT given");
@@ -198,6 +230,11 @@ int RunNew(const TArgs& Args) {
     }
     if (project.empty()) return UsageError(cmd, "no PROJECT given");
     const std::string path = AbsolutePath(project);
+    if (templateName) {
+        std::error_code ec;
+        const std::string file = TemplatePath(*templateName);
+        if (!fs::is_regular_file(file, ec)) return Fail(cmd, "no such template: " + Quoted(file));
+    }
 
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) return Fail(cmd, Quoted(path) + " already exists");
@@ -216,8 +253,18 @@ int RunNew(const TArgs& Args) {
         {
             THostSession session;
             const TSessionContext context{&io, &stores.Project(), &stores.User(), path};
-            if (!session.Start(LibraryPath(), context) || !session.Open() || !session.Save())
-                return Fail(cmd, session.Error());
+            if (!session.Start(LibraryPath(), context)) return Fail(cmd, session.Error());
+            if (templateName) {
+                siblings::TProjectVarsMod* vars = session.ProjectVariables();
+                if (!vars || !vars->SetVarText(TemplateVariable, *templateName))
+                    return Fail(cmd, "cannot record the template in the project: " + io.LastError());
+            }
+            if (!session.Open() || !session.Save()) return Fail(cmd, session.Error());
+            if (templateName && io.ReadInfo("BillStorage") != "file") {
+                const iodata::TIoMemTreeEx* tree = session.Module()->GetMemTree();
+                if (!tree || tree->Count() < 2)
+                    return Fail(cmd, "the template " + Quoted(TemplatePath(*templateName)) + " gave no bill");
+            }
             if (!io.Checkpoint()) return Fail(cmd, io.LastError());
             session.Close();
         }

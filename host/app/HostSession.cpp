@@ -127,6 +127,12 @@ bool THostSession::Activate() {
     return true;
 }
 
+siblings::TProjectVarsMod* THostSession::ProjectVariables() const {
+    for (const auto& sibling : siblings_)
+        if (auto* vars = dynamic_cast<siblings::TProjectVarsMod*>(sibling.get())) return vars;
+    return nullptr;
+}
+
 vcl::TForm* THostSession::Window() const {
     return bq_ ? bq_->Form.get() : nullptr;
 }

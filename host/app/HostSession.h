@@ -33,6 +33,10 @@ class TProjectOptions;
 class TUserOptions;
 } // namespace quantor
 
+namespace siblings {
+class TProjectVarsMod;
+}
+
 namespace host {
 
 // What the session hands to every module it creates.
@@ -67,6 +71,8 @@ public:
     bool Activate();
 
     quantor::TIntfBQ* Module() const { return bq_; }
+    // The project-variables sibling; nullptr before Start.
+    siblings::TProjectVarsMod* ProjectVariables() const;
     // The module's main window; nullptr when it has none.
     vcl::TForm* Window() const;
     suite::TProjectDocument& Document() { return document_; }

@@ -33,6 +33,8 @@ namespace {
 
 constexpr const char* DemoScriptName = "demo/demo.tqs";
 constexpr const char* DemoProjectName = "demo.qdb";
+// The standard template in the scheme folder the sample project starts from.
+constexpr const char* DemoTemplateName = "标准模板";
 
 // A folder made for one run; removed with everything in it when the object goes.
 class TScratchFolder {
@@ -280,7 +282,7 @@ int RunDemo(const TArgs& Args) {
     }
     const std::string project = rtl::JoinPath(folder, DemoProjectName);
 
-    if (const int status = RunNew({project}); status != 0) return status;
+    if (const int status = RunNew({project, "--template", DemoTemplateName}); status != 0) return status;
     if (const int status = RunScriptOnProject(cmd, project, script, commands); status != 0) return status;
     std::printf("Sample project %s%s, edited by %s:\n\n", project.c_str(),
                 temporary.Path().empty() ? "" : " (removed when the demo ends)", script.c_str());

@@ -192,15 +192,32 @@ std::string TLibraryDatabase::Meta(const std::string& Key, const std::string& De
     return value;
 }
 
+namespace {
+
+// The building edition marks bill codes with two leading zeros ("00010101001"); the library
+// keeps the national code ("010101001"), which a marked code that is not found falls back to.
+std::string UnmarkedBQCode(const std::string& Code) {
+    return Code.size() > 2 && Code.compare(0, 2, "00") == 0 ? Code.substr(2) : std::string();
+}
+
+} // namespace
+
+bool TLibraryDatabase::StepBQCode(iodata::TStatement& Statement, const std::string& Code) {
+    for (const std::string& code : {Code, UnmarkedBQCode(Code)}) {
+        if (code.empty()) continue;
+        Statement.Bind(1, code);
+        if (Statement.Step()) return true;
+        Statement.Reset();
+    }
+    return false;
+}
+
 bool TLibraryDatabase::FindBQItem(const std::string& Code, iodata::TBQRec& Rec) {
     if (!bq_ || Code.empty()) return false;
-    bq_->Bind(1, Code);
-    if (!bq_->Step()) {
-        bq_->Reset();
-        return false;
-    }
+    if (!StepBQCode(*bq_, Code)) return false;
     iodata::TBQRec rec;
-    rec.Code = bq_->Text(0);
+    // The code as asked for: a marked code stays marked.
+    rec.Code = Code;
     rec.Name = bq_->Text(1);
     rec.Unit = bq_->Text(2);
     rec.Kind = 3;
@@ -216,11 +233,7 @@ iodata::TBQRecArray TLibraryDatabase::BQChapterPath(const std::string& Code) {
     iodata::TBQRecArray path;
     if (!bq_ || Code.empty()) return path;
     // The bill item's chapter, then its parents up to the top.
-    bqChapter_->Bind(1, Code);
-    if (!bqChapter_->Step()) {
-        bqChapter_->Reset();
-        return path;
-    }
+    if (!StepBQCode(*bqChapter_, Code)) return path;
     std::string id(bqChapter_->Text(0));
     bqChapter_->Reset();
     // Bounded walk: a chapter cycle in a damaged library ends it.

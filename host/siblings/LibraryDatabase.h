@@ -55,7 +55,9 @@ public:
     // A value of the library's meta table; Default when absent.
     std::string Meta(const std::string& Key, const std::string& Default = {}) const;
 
-    // Bill item (Kind 3) with its work contents and characteristics.
+    // Bill item (Kind 3) with its work contents and characteristics. A code marked with two
+    // leading zeros that the library lacks is looked up without them; Rec.Code is the code as
+    // asked for. BQChapterPath looks codes up alike.
     bool FindBQItem(const std::string& Code, iodata::TBQRec& Rec);
     // The chapters (Kind 1) above a bill item, outermost first; empty when the code is unknown.
     iodata::TBQRecArray BQChapterPath(const std::string& Code);
@@ -73,6 +75,9 @@ private:
     bool OpenFile(const std::string& DbPath);
     bool OpenInMemory(const std::string& SqlPath);
     bool Fail(const std::string& Message);
+    // Binds Code (then its unmarked form) to Statement's first parameter until a row comes;
+    // false, with Statement reset, when neither gives one.
+    static bool StepBQCode(iodata::TStatement& Statement, const std::string& Code);
 
     sqlite3* db_ = nullptr;
     std::string fileName_;

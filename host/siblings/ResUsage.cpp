@@ -81,6 +81,11 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
         SetUsage(*item, Resources);
     }
     RegisterResources(Module(), *item);
+    // The new item's cost record: its consumptions at the current resource prices, so that
+    // the fee program prices it right away.
+    iodata::TRatCostRec cost;
+    FillRatCostRec(item.get(), cost);
+    iodata::SyncRatCostRecToCostInfo(item->CostCalc(), cost, [](double v) { return v; });
     item->Save(iodata::saWriteItem);
     NewItem = item.release(); // the caller owns it
 }

@@ -116,6 +116,7 @@ void TBQMainForm::BindEvents() {
     tlcBQCode->OnGetReferenceColumn.Bind(this, &TBQMainForm::tlcBQCodeGetReferenceColumn);
     tlcBqLockPriceDisplay->OnGetReferenceColumn.Bind(this,
                                                      &TBQMainForm::tlcBqLockPriceDisplayGetReferenceColumn);
+    BindCommands();
 }
 
 TUserOptions* TBQMainForm::UserOptions() const {

@@ -115,6 +115,20 @@ public:
     void sptBottomMoved(vcl::TComponent* Sender);
     void sptBottomCanResize(vcl::TComponent* Sender, int& NewSize, bool& Accept);
 
+    // ---- menu states and insert commands
+    // Shows, hides, enables and disables the popup menu's items (and the toolbar's insert
+    // copies) for Grid, the grid the menu opens on; the popup menu and the toolbar's insert
+    // submenu run it as they open.
+    void UpdatePopupItems(treelist::TdxTreeList* Grid);
+    void pmBqPopup(vcl::TComponent* Sender);
+    void btnInsertPopup(tbx::TTBCustomItem* Sender, bool FromLink);
+    // Each adds its row kind at the current row as one undo step "增加节点".
+    void btnAddBranchClick(vcl::TComponent* Sender);
+    void btnAddBranchChildClick(vcl::TComponent* Sender);
+    void btnAddBqClick(vcl::TComponent* Sender);
+    void btnAddBqContentClick(vcl::TComponent* Sender);
+    void btnAddRationClick(vcl::TComponent* Sender);
+
     // ---- events of the sub-forms and the quotation control
     // Begin: opens the undo group of a detail page's edit (Caption, or the undo prefix +
     // "组成修改" when empty); else closes it with the page and the focused item, so that an
@@ -209,6 +223,9 @@ public:
 
 private:
     void BindEvents();
+    void BindCommands();
+    // AddNode(Kind) inside the undo group "增加节点"; nothing without a tree manager.
+    void AddNodeCommand(int Kind);
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

@@ -316,6 +316,37 @@ TEST_F(ProjectCommands, NewRefusesAnExistingFileAndLeavesItAsItWas) {
     }
 }
 
+TEST_F(ProjectCommands, NewFromATemplateOfTheSchemeFolderOnly) {
+    const RunResult created = Run("new p.tlp --template 标准模板");
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    const RunResult shown = Run("show p.tlp --format csv");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    // The template's divisions and bill items, under the root.
+    EXPECT_NE(shown.out.find("\r\n1,1,0101,土石方工程,"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(",平整场地,m2,"), std::string::npos) << shown.out;
+
+    // A template is a name in the scheme folder, never a path; nothing is created otherwise.
+    rtl::WriteFileAtomic(Work("own.SBQ"), "not looked at\n");
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"new q.tlp --template ../Data/Scheme/标准模板", 2, "is not a plain name"},
+        {"new q.tlp --template=..", 2, "is not a plain name"},
+        {"new q.tlp --template /work/own", 2, "is not a plain name"},
+        {"new q.tlp --template own", 1, "no such template"},
+        {"new q.tlp --template", 2, "--template needs a NAME"},
+        {"new q.tlp --template a --template b", 2, "more than one --template"},
+    };
+    const auto before = WorkFiles();
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        ExpectOneMessage(r, c.exitCode, c.message);
+        EXPECT_EQ(WorkFiles(), before) << c.args;
+    }
+}
+
 TEST_F(ProjectCommands, NewIntoAMissingFolderCreatesNothing) {
     const RunResult r = Run("new missing/p.tlp");
     ExpectOneMessage(r, 1, "no such folder");

@@ -191,6 +191,9 @@ TEST_F(RunCommand, DemoMakesASampleProjectAndPrintsItsBill) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Sample project " + Work("sample/demo.qdb")), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\ntotal: "), std::string::npos) << r.out;
+    // The script's edits priced the bill.
+    EXPECT_EQ(r.out.find("\ntotal: 0.00"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("人工平整场地"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(Work("sample/demo.qdb")));
 
     r = Run("demo sample");
@@ -246,10 +249,9 @@ const CsvRow* OfKind(const std::vector<CsvRow>& bill, int kind) {
     return nullptr;
 }
 
-// Waits for the tree manager's editing code (cell commits, adding rows, new-row entry): until it
-// is in, clicks on the insert items and typed cells do not change the bill. Enable it then; the
-// script may need the focus steps the insert commands turn out to leave.
-TEST_F(RunCommand, DISABLED_EndToEndEditsPriceTheBillAndUndoRestoresIt) {
+// Through the window as a user works: the insert items, typed codes and quantities; the priced
+// bill is printed before and after the norm item's quantity and after undoing it.
+TEST_F(RunCommand, EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     NewProject();
     // The classic layout keeps norm items in the bill grid, under their bill item.
     WriteScript("e2e.tqs", "click btnOldStyle\n"
@@ -262,7 +264,8 @@ TEST_F(RunCommand, DISABLED_EndToEndEditsPriceTheBillAndUndoRestoresIt) {
                            "click btnAddRation\n"
                            "type code A1-1\n"
                            "show csv\n" // before the norm item's quantity
-                           "type quantity 1.2\n"
+                           // In m2, as the user types it; kept per 100m2 (1.2).
+                           "type quantity 120\n"
                            "show csv\n" // priced
                            "undo\n"
                            "show csv\n" // the quantity undone
@@ -277,9 +280,10 @@ TEST_F(RunCommand, DISABLED_EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     const CsvRow* bq = OfKind(priced, 3);
     const CsvRow* norm = OfKind(priced, 5);
     ASSERT_TRUE(division && bq && norm) << r.out;
-    EXPECT_EQ(bq->code.rfind("010101001", 0), 0u) << bq->code;
+    // The building edition keeps bill codes with two leading zeros.
+    EXPECT_EQ(bq->code, "00010101001");
 
-    // By hand, from the sample library and the default fee program (建筑工程: management fee
+    // By hand, from the sample library and the default fee program 1 (建筑工程: management fee
     // 10 % and profit 5 % of labour + machine):
     //   A1-1 人工平整场地, per 100m2: labour 4.20 工日 × 120.00 = 504.00; no material, no machine;
     //   management fee 504.00 × 10 % = 50.40; profit 504.00 × 5 % = 25.20;
@@ -297,6 +301,11 @@ TEST_F(RunCommand, DISABLED_EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     ASSERT_NE(root, nullptr);
     EXPECT_DOUBLE_EQ(root->total, 696.00);
 
+    // Before its quantity was typed the norm item had its bill item's 120 (in 100m2):
+    // 120 × 579.60 = 69552.00, which the bill item and the root carried.
+    ASSERT_NE(OfKind(bills[0], 5), nullptr);
+    EXPECT_DOUBLE_EQ(OfKind(bills[0], 5)->total, 69552.00);
+    EXPECT_DOUBLE_EQ(OfKind(bills[0], 0)->total, 69552.00);
     // Undo restores the totals from before the quantity exactly.
     ASSERT_EQ(bills[2].size(), bills[0].size());
     for (std::size_t i = 0; i < bills[0].size(); ++i) {
@@ -316,7 +325,7 @@ TEST_F(RunCommand, DISABLED_EndToEndEditsPriceTheBillAndUndoRestoresIt) {
 
     // A bad line fails with its number and leaves the saved project as it was.
     const std::string bytes = rtl::ReadFileBytes(Work("p.qdb"));
-    WriteScript("bad.tqs", "focus code " + bq->code + "\ntype quantity 200\nsave\ntype nosuchcolumn 1\n");
+    WriteScript("bad.tqs", "focus name 平整场地\ntype quantity 200\nsave\ntype nosuchcolumn 1\n");
     const RunResult bad = Run("run p.qdb bad.tqs");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.err, "bad.tqs:4: the grid has no column \"nosuchcolumn\"\n");

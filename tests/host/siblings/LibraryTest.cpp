@@ -81,6 +81,22 @@ TEST_F(LibraryTest, BillItemCarriesWorkContentsAndCharacteristics) {
     EXPECT_EQ(rec.Attrs, (std::vector<std::string>{"土壤类别", "弃土运距", "取土运距"}));
 }
 
+TEST_F(LibraryTest, BillCodesMarkedWithTwoZerosFindTheNationalCode) {
+    iodata::TBQRec rec;
+    lib.GetBQRecord("00010101001", rec);
+    EXPECT_EQ(rec.Code, "00010101001"); // as asked for
+    EXPECT_EQ(rec.Name, "平整场地");
+    iodata::TBQRecArray path;
+    lib.GetBQChapterPath("00010505001", path);
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_EQ(path[1].Code, "010505");
+    // Only a marked code falls back; "00" alone is no code.
+    for (const char* code : {"0010101001", "00", "0000010101001"}) {
+        lib.GetBQRecord(code, rec);
+        EXPECT_EQ(rec.Code, "") << code;
+    }
+}
+
 TEST_F(LibraryTest, ChapterPathOutermostFirst) {
     iodata::TBQRecArray path{iodata::TBQRec{}};
     lib.GetBQChapterPath("010505001", path);

@@ -55,6 +55,11 @@ TEST_F(ResUsageTest, CreateRationFromTheLibraryIsSaved) {
     EXPECT_DOUBLE_EQ(item->ResUsage().Items[1].Usage, 5.236);
     EXPECT_EQ(item->OrgResUsage().GetCount(), 5u);
     EXPECT_NEAR(item->BasePrice().Labour, 1416, 1e-9);
+    // Its cost record is filled at once (as FillRatCostRec gives it), so it is priced
+    // before any recalculation.
+    EXPECT_DOUBLE_EQ(item->CostCalc().Labour, 1416);
+    EXPECT_DOUBLE_EQ(item->CostCalc().Material, 3272.79);
+    EXPECT_DOUBLE_EQ(item->CostCalc().Machine, 84.01);
 
     auto stored = project.Items()->LoadItem(item->ID);
     ASSERT_NE(stored, nullptr);
