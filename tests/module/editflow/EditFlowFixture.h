@@ -35,7 +35,7 @@ using treelist::TdxTreeList;
 using treelist::TdxTreeListNode;
 
 // Norm items as the resource-usage side makes them: name and unit from its table, the
-// quantity it is handed, per-unit costs through FillRatCostRec (CostsByCode).
+// quantity it is handed and the per-unit costs (CostsByCode, also through FillRatCostRec).
 class FlowUsageManager : public testsupport::FakeResUsage {
 public:
     struct Norm {
@@ -61,6 +61,12 @@ public:
         item->SubType = SubType;
         item->SourceLib = Library;
         item->Quantity = Quantity;
+        // The per-unit costs come with the item, as the resource side computes them.
+        if (auto cost = CostsByCode.find(Code); cost != CostsByCode.end()) {
+            item->CostCalc().Labour = cost->second.Labour;
+            item->CostCalc().Material = cost->second.Material;
+            item->CostCalc().Machine = cost->second.Machine;
+        }
         NewItem = item.release();
     }
 };
@@ -137,6 +143,7 @@ protected:
         cost.Machine = 0;
         usage->Costs["A1-2"] = cost;
 
+        Seed();
         CreateAndOpen();
         ASSERT_NE(usage->Manager, nullptr);
         // The library's codes are looked up as typed (no "00" before a leading zero).
@@ -145,6 +152,8 @@ protected:
         lower = std::make_unique<testsupport::GridChecker>(Detail());
         Grid().EnterGrid();
     }
+    // Records the project file holds before the module opens it (under `root`).
+    virtual void Seed() {}
     void TearDown() override {
         bill.reset();
         lower.reset();
