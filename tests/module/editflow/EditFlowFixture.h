@@ -20,6 +20,7 @@
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -249,7 +250,10 @@ protected:
     }
 
     // Undo restores the image before the step, redo the one after it; each ends checked.
-    void ExpectUndoRedo(const BillImage& before, const std::string& caption) {
+    // `refocus` runs after the redo, before the comparison (for a step whose after-ID the
+    // reload cannot focus).
+    void ExpectUndoRedo(const BillImage& before, const std::string& caption,
+                        const std::function<void()>& refocus = {}) {
         const BillImage after = Image();
         const std::string full = "分部分项 - " + caption;
         EXPECT_TRUE(testsupport::UndoStateIs(io, {true, full, false, ""}));
@@ -257,6 +261,7 @@ protected:
         EXPECT_EQ(Image(), before) << "after undoing " << caption;
         Check("undo " + caption);
         ASSERT_TRUE(io.Redo()) << io.LastError();
+        if (refocus) refocus();
         EXPECT_EQ(Image(), after) << "after redoing " << caption;
         Check("redo " + caption);
         EXPECT_TRUE(testsupport::UndoStateIs(io, {true, full, false, ""}));
