@@ -152,6 +152,46 @@ TEST_P(NormEntryFlow, PendingNormRowLeftIsDropped) {
     EXPECT_EQ(Image(), before);
 }
 
+TEST_P(NormEntryFlow, WorkContentNameThenANormCodeTypedIntoIt) {
+    BillImage before = Image();
+    ASSERT_TRUE(AddCommand(4));
+    TdxTreeListNode* content = NormGrid().FocusedNode();
+    const std::string c1 = IdOf(content);
+    ASSERT_FALSE(c1.empty());
+    EXPECT_EQ(Stored(c1)->Kind, quantor::ikContent);
+    EXPECT_EQ(NormGrid().FocusedColumnIndex(), col::Name);
+    EXPECT_TRUE(NormGrid().Editing());
+    NormGrid().CancelEditor();
+    Check("work content");
+    // The step ends with the content focused; in split mode its row is in the lower list,
+    // which a reload does not refill: the redo lands on the first row.
+    ExpectUndoRedo(before, "增加节点", [&] {
+        if (SplitLayout()) Click(RowOf(bq));
+    });
+
+    before = Image();
+    ASSERT_TRUE(Type(RowOf(c1), col::Name, "挖土"));
+    EXPECT_EQ(Stored(c1)->Name, "挖土");
+    Check("content named");
+    ExpectUndoRedo(before, "节点编辑");
+
+    // A code typed on the work content opens a norm row under it and commits the code.
+    before = Image();
+    ASSERT_TRUE(Type(RowOf(c1), col::Code, "A1-1"));
+    EXPECT_EQ(Man().PendingRow.Get(), nullptr);
+    const std::vector<std::string> children = TreeChildren(c1);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children, StoredChildren(c1));
+    const std::string r1 = children[0].substr(0, children[0].find('#'));
+    EXPECT_EQ(Stored(r1)->Quantity, 12) << "the quantity of the bill item above the content";
+    EXPECT_EQ(Cell(c1, col::Code), "") << "the content's code cell is cleared";
+    ASSERT_NE(RowOf(r1), nullptr);
+    EXPECT_EQ(RowOf(r1)->Parent(), RowOf(c1));
+    EXPECT_EQ(SumsOf(r1), (Sums{P(69.30), T(831.60), P(69.30), T(831.60), T(831.60), T(831.60)}));
+    Check("norm under the content");
+    ExpectUndoRedo(before, "节点编辑 : A1-1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, NormEntryFlow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Split" : "SingleList"; });
 
