@@ -55,12 +55,13 @@ protected:
         const std::unique_ptr<TBQItem> stored = Stored(id);
         EXPECT_NE(stored, nullptr);
         if (!stored) return id;
-        EXPECT_EQ(stored->LibCode, code);
-        EXPECT_EQ(stored->Name, library->BQRecords[code].Name);
+        const std::string looked = Cell(division, col::Code) + code;
+        EXPECT_EQ(stored->LibCode, looked);
+        EXPECT_EQ(stored->Name, library->BQRecords[looked].Name);
         EXPECT_EQ(stored->Unit, "m3");
         EXPECT_EQ(stored->Quantity, 1);
         EXPECT_EQ(stored->ParentID, division);
-        EXPECT_EQ(Cell(id, col::Name), library->BQRecords[code].Name);
+        EXPECT_EQ(Cell(id, col::Name), library->BQRecords[looked].Name);
         EXPECT_EQ(Man().FocusedItem, Item(id));
         Check("bill item committed");
         ExpectUndoRedo(before, "节点编辑 : " + code);
@@ -149,6 +150,18 @@ TEST_P(BillEntryFlow, PendingRowLeftWithACodeIsCommittedAsOneStep) {
     EXPECT_EQ(Stored(id)->LibCode, "010101001");
     Check("left with a code");
     ExpectUndoRedo(before, "节点编辑 : 010101001");
+}
+
+TEST_P(BillEntryFlow, CodeTypedUnderADivisionContinuesTheDivisionsCode) {
+    const std::string division = AddDivision();
+    BillImage before = Image();
+    ASSERT_TRUE(Type(RowOf(division), col::Code, "0101"));
+    EXPECT_EQ(Stored(division)->Code, "0101");
+    ExpectUndoRedo(before, "节点编辑 : 0101");
+
+    const std::string id = AddBillItem(division, "01001");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Stored(id)->LibCode, "010101001");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BillEntryFlow, ::testing::Values(false, true),
