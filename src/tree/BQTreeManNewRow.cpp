@@ -226,7 +226,9 @@ void TBQTreeMan::CancelNewRow() {
     if (KindCell(row) == ikBQ) {
         // A bill item committed by leaving its row is a step of its own, like the code cell's.
         TBQUndoScope undo(*this, CellEditCaption(Cell(row, bqcol::Code)), false);
-        if (CommitNewBQ(false)) return;
+        // No group while an undo or redo runs (its reload leaves the row): nothing is written
+        // then, the row only goes.
+        if ((undo.Opened() || !IoModule) && CommitNewBQ(false)) return;
     }
     // The committing attempt may have dropped the row already.
     if ((row = PendingRow.Get())) {

@@ -164,6 +164,26 @@ TEST_P(BillEntryFlow, CodeTypedUnderADivisionContinuesTheDivisionsCode) {
     EXPECT_EQ(Stored(id)->LibCode, "010101001");
 }
 
+TEST_P(BillEntryFlow, UndoWhileAPendingRowHoldsACode) {
+    const std::string division = AddDivision();
+    const BillImage before = Image();
+    Click(RowOf(division));
+    ASSERT_TRUE(AddCommand(3));
+    TdxTreeListNode* pending = Man().PendingRow.Get();
+    ASSERT_NE(pending, nullptr);
+    pending->SetValues(col::Code, std::string("010101001"));
+    // The division's name goes back; the row that was never committed goes with the reload
+    // and writes nothing behind the undo.
+    ASSERT_TRUE(io.Undo()) << io.LastError();
+    Check("undo");
+    EXPECT_EQ(Man().PendingRow.Get(), nullptr);
+    EXPECT_EQ(Stored(division)->Name, "");
+    EXPECT_EQ(Image().Records.size(), before.Records.size());
+    ASSERT_TRUE(io.Redo()) << io.LastError();
+    EXPECT_EQ(Image(), before);
+    Check("redo");
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, BillEntryFlow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Split" : "SingleList"; });
 
