@@ -192,6 +192,32 @@ TEST_P(NormEntryFlow, WorkContentNameThenANormCodeTypedIntoIt) {
     ExpectUndoRedo(before, "节点编辑 : A1-1");
 }
 
+TEST_P(NormEntryFlow, QuantityTypedThenEnterCommitsItAndOpensTheNextBillRow) {
+    ASSERT_FALSE(AddNorm("A1-1").empty());
+    Click(RowOf(bq));
+    const BillImage before = Image();
+    Grid().SetFocusedColumnIndex(col::Quantity);
+    ASSERT_TRUE(Grid().ShowEditor());
+    ASSERT_TRUE(Grid().SetEditingText("10"));
+    PressEnter(Grid());
+    EXPECT_EQ(Stored(bq)->Quantity, 10);
+    TdxTreeListNode* pending = Man().PendingRow.Get();
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->GetPrevSibling(), RowOf(bq));
+    EXPECT_TRUE(Grid().Editing());
+    Check("quantity and the next row");
+    Grid().CancelEditor();
+    Click(RowOf(bq));
+    EXPECT_EQ(Man().PendingRow.Get(), nullptr);
+    // The norm item follows the bill item by the ratio of the quantities when quantities
+    // are kept in step; either way the bill item's total is its norm item's.
+    const std::string r1 = TreeChildren(bq)[0].substr(0, TreeChildren(bq)[0].find('#'));
+    EXPECT_EQ(Stored(bq)->Total, Stored(r1)->Total);
+    EXPECT_EQ(Stored(root)->Total, Stored(r1)->Total);
+    Check("back on the bill item");
+    ExpectUndoRedo(before, "节点编辑 : 010101001");
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, NormEntryFlow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Split" : "SingleList"; });
 
