@@ -59,6 +59,10 @@ TEST_P(EnterKeyFlow, EnterOnADivisionAddsTheNextDivisionAsAStep) {
 
 TEST_P(EnterKeyFlow, NormItemsUnderDivisionsInTheNormPricingMode) {
     RationPricing();
+    // No bill items in this mode.
+    Click(RowOf(division));
+    EXPECT_FALSE(AddCommand(3));
+    EXPECT_EQ(Man().PendingRow.Get(), nullptr);
     const struct Case {
         const char* where;
         std::string parent;
