@@ -218,6 +218,37 @@ TEST_P(NormEntryFlow, QuantityTypedThenEnterCommitsItAndOpensTheNextBillRow) {
     ExpectUndoRedo(before, "节点编辑 : 010101001");
 }
 
+TEST_P(NormEntryFlow, CodeThenEnterLandsInTheQuantityCell) {
+    const struct Case {
+        const char* what;
+        int kind;
+        const char* code;
+    } cases[] = {
+        {"norm row", 5, "A1-1"},
+        {"bill row", 3, "010103001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(RowOf(bq));
+        ASSERT_TRUE(AddCommand(c.kind));
+        TdxTreeListNode* pending = Man().PendingRow.Get();
+        ASSERT_NE(pending, nullptr);
+        TdxTreeList& grid = *pending->Owner();
+        grid.SetFocusedColumnIndex(col::Code);
+        ASSERT_TRUE(grid.ShowEditor());
+        ASSERT_TRUE(grid.SetEditingText(c.code));
+        PressEnter(grid);
+        EXPECT_EQ(Man().PendingRow.Get(), nullptr);
+        ASSERT_FALSE(IdOf(pending).empty());
+        EXPECT_EQ(grid.FocusedNode(), pending);
+        EXPECT_EQ(grid.FocusedColumnIndex(), col::Quantity);
+        EXPECT_TRUE(grid.Editing()) << "the new row's quantity opens";
+        EXPECT_EQ(Man().FocusedItem, Item(IdOf(pending)));
+        grid.CancelEditor();
+        Check(c.what);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, NormEntryFlow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Split" : "SingleList"; });
 
