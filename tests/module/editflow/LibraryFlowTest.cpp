@@ -113,6 +113,29 @@ TEST_P(LibraryFlow, NormRecordsAtTheBillItemFollowEachOther) {
     ExpectUndoRedo(before, "增加定额 : A1-1", [&] { Refocus(); });
 }
 
+TEST_P(LibraryFlow, TypedCodeBringsTheLibraryWorkContents) {
+    library->BQRecords["010103001"].WorkContents = {"挖土", "运土"};
+    Click(RowOf(bq));
+    const BillImage before = Image();
+    ASSERT_TRUE(AddCommand(3));
+    TdxTreeListNode* pending = Man().PendingRow.Get();
+    ASSERT_NE(pending, nullptr);
+    ASSERT_TRUE(Type(pending, col::Code, "010103001"));
+    const std::string id = IdOf(pending);
+    ASSERT_FALSE(id.empty());
+    const std::vector<std::string> contents = TreeChildren(id);
+    ASSERT_EQ(contents.size(), 2u);
+    EXPECT_EQ(contents, StoredChildren(id));
+    for (const std::string& child : contents) {
+        const std::string cid = child.substr(0, child.find('#'));
+        EXPECT_EQ(Item(cid)->Kind, quantor::ikContent);
+        ASSERT_NE(RowOf(cid), nullptr) << "the content shows";
+        EXPECT_EQ(RowOf(cid)->Owner(), SplitLayout() ? &Detail() : &Grid());
+    }
+    Check("bill item with contents");
+    ExpectUndoRedo(before, "节点编辑 : 010103001");
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, LibraryFlow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Split" : "SingleList"; });
 
