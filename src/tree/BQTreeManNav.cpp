@@ -206,7 +206,12 @@ void TBQTreeMan::TreeKeyDown(TGrid* Sender, int& Key, treelist::TShiftState Shif
     default:
         break;
     }
-    const bool added = addKind != 0 && AddNode(addKind, {}, false);
+    bool added = false;
+    if (addKind != 0) {
+        // A row added by Enter is a step of its own, as with the add commands.
+        TBQUndoScope undo(*this, "增加节点");
+        added = AddNode(addKind, {}, false);
+    }
     if (added && OneOf(kind, {ikBranch, ikSubBranch, ikBQ, ikRation, ikResource})) {
         // The new row is the focused row of the grid it went to.
         TGrid* grid = Sender;

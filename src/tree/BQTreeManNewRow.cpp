@@ -8,6 +8,7 @@
 #include "rtl/Utf8.h"
 #include "suite/LibraryModule.h"
 #include "tree/BQColumns.h"
+#include "tree/BQCommitRules.h"
 #include "tree/BQTreeMan.h"
 
 namespace quantor {
@@ -222,7 +223,13 @@ bool TBQTreeMan::CommitNewRation(const std::string& Code, bool) {
 void TBQTreeMan::CancelNewRow() {
     TRow* row = PendingRow.Get();
     if (!row) return;
-    if (KindCell(row) == ikBQ && CommitNewBQ(false)) return;
+    if (KindCell(row) == ikBQ) {
+        // A bill item committed by leaving its row is a step of its own, like the code cell's.
+        TBQUndoScope undo(*this, CellEditCaption(Cell(row, bqcol::Code)), false);
+        // No group while an undo or redo runs (its reload leaves the row): nothing is written
+        // then, the row only goes.
+        if ((undo.Opened() || !IoModule) && CommitNewBQ(false)) return;
+    }
     // The committing attempt may have dropped the row already.
     if ((row = PendingRow.Get())) {
         PendingRow.Reset();
