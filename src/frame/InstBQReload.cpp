@@ -71,11 +71,22 @@ int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool
     }
 
     if (grid) {
-        iodata::TIoMemNode* node = FocusID.empty() ? nullptr : MemTree->FindNode(FocusID);
-        if (treelist::TdxTreeListNode* row = FindRow(*grid, node))
+        // The step's item, or (for a row of the lower list) its nearest ancestor in the bill
+        // grid; focusing that refills the lower list, where the item's own row then gets
+        // the focus.
+        iodata::TIoMemNode* target = FocusID.empty() ? nullptr : MemTree->FindNode(FocusID);
+        iodata::TIoMemNode* node = target;
+        treelist::TdxTreeListNode* row = nullptr;
+        while (node && !(row = FindRow(*grid, node)))
+            node = node->Parent();
+        if (row) {
             FocusRow(*grid, row);
-        else if (grid->Count() > 0)
+            treelist::TdxTreeList* detail = TreeMan->DetailList;
+            if (node != target && detail)
+                if (treelist::TdxTreeListNode* lower = FindRow(*detail, target)) FocusRow(*detail, lower);
+        } else if (grid->Count() > 0) {
             FocusRow(*grid, grid->Items(0));
+        }
     }
 
     TreeMan->RecountTree();

@@ -46,15 +46,6 @@ protected:
         return recs;
     }
 
-    // A norm insert closes its step with the norm row focused; in split mode that row is in
-    // the lower list, which a reload does not refill, so the redo lands on the first row and
-    // the user clicks the bill item again.
-    void Refocus() {
-        if (!SplitLayout()) return;
-        EXPECT_EQ(Grid().FocusedNode(), Grid().TopNode());
-        Click(RowOf(bq));
-    }
-
     std::string division, bq;
 };
 
@@ -91,7 +82,7 @@ TEST_P(LibraryFlow, NormRecordFillsThePendingNormRow) {
     EXPECT_EQ(Stored(id)->Code, "A1-1");
     EXPECT_EQ(Stored(bq)->Total, 831.60);
     Check("library norm record");
-    ExpectUndoRedo(before, "增加定额 : A1-1", [&] { Refocus(); });
+    ExpectUndoRedo(before, "增加定额 : A1-1");
 }
 
 TEST_P(LibraryFlow, NormRecordsAtTheBillItemFollowEachOther) {
@@ -110,7 +101,7 @@ TEST_P(LibraryFlow, NormRecordsAtTheBillItemFollowEachOther) {
     EXPECT_EQ(Stored(bq)->Total, 970.20);
     EXPECT_EQ(Stored(root)->Total, 970.20);
     Check("library norm records");
-    ExpectUndoRedo(before, "增加定额 : A1-1", [&] { Refocus(); });
+    ExpectUndoRedo(before, "增加定额 : A1-1");
 }
 
 TEST_P(LibraryFlow, TypedCodeBringsTheLibraryWorkContents) {

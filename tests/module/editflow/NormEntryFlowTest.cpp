@@ -163,11 +163,9 @@ TEST_P(NormEntryFlow, WorkContentNameThenANormCodeTypedIntoIt) {
     EXPECT_TRUE(NormGrid().Editing());
     NormGrid().CancelEditor();
     Check("work content");
-    // The step ends with the content focused; in split mode its row is in the lower list,
-    // which a reload does not refill: the redo lands on the first row.
-    ExpectUndoRedo(before, "增加节点", [&] {
-        if (SplitLayout()) Click(RowOf(bq));
-    });
+    // The step ends with the content focused; in split mode the redo focuses its bill item
+    // and then the content's row in the refilled lower list.
+    ExpectUndoRedo(before, "增加节点");
 
     before = Image();
     ASSERT_TRUE(Type(RowOf(c1), col::Name, "挖土"));
