@@ -124,8 +124,9 @@ bool TInstBQ::Activate() {
 }
 
 void TInstBQ::HostKeyDown(vcl::TComponent* Sender, std::uint16_t& Key, std::uint16_t Shift) {
-    (void)Sender, (void)Key, (void)Shift;
-    // The window's host-key table comes with its key commands; until then no key is taken.
+    // The key goes back to the host as it came: the window takes none.
+    if (TBQMainForm* form = MainForm())
+        form->HandleHostKey(Sender, Key, static_cast<vcl::TShiftState>(Shift));
 }
 
 // ---- text commands

@@ -13,6 +13,7 @@
 #include "forms/BQMainFrmLayout.h"
 #include "iodata/IoDataFwd.h"
 #include "treelist/DxTreeListNode.h"
+#include "vcl/Keyboard.h"
 
 #include <cstdint>
 #include <memory>
@@ -128,6 +129,22 @@ public:
     void btnAddBqClick(vcl::TComponent* Sender);
     void btnAddBqContentClick(vcl::TComponent* Sender);
     void btnAddRationClick(vcl::TComponent* Sender);
+    // The library's work contents of the selected bill items; nothing without the library
+    // module or the tree manager.
+    void btnAddSysBqContentClick(vcl::TComponent* Sender);
+
+    // ---- host keys
+    // A key the host passes on from its document window while the module's page is active
+    // (Key: a virtual-key code; Shift: the ssShift, ssAlt and ssCtrl bits). The first row of
+    // the key table that matches runs its command and ends the handling: F2 characteristics
+    // pane, F3 bottom pane, F4 library guide, F5 the other layout style, Ctrl+Delete delete,
+    // Alt+C / Alt+V block copy and paste (only with the focus in the bill grid), Ctrl+Shift+digit
+    // and Ctrl+digit set and go to a bookmark, Ctrl+B division, Ctrl+Q bill item, Ctrl+R the
+    // library's work contents, Ctrl+M norm item, Insert main material, Ctrl+Insert equipment.
+    // Modifiers a row does not name are not looked at. An insert key counts only while its
+    // menu item is enabled, as UpdatePopupItems last left it; a disabled one passes the key on
+    // to the later rows. The key is never marked as handled.
+    void HandleHostKey(vcl::TComponent* Sender, vcl::TKey Key, vcl::TShiftState Shift);
 
     // ---- events of the sub-forms and the quotation control
     // Begin: opens the undo group of a detail page's edit (Caption, or the undo prefix +

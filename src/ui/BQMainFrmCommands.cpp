@@ -1,7 +1,7 @@
 // The main window's menu states and its insert commands: UpdatePopupItems sets what the popup
 // menu and the toolbar's insert submenu show and enable each time one of them opens; the insert
-// items add a division, sub-division, bill item, work content or norm-item row through the tree
-// manager, each as one undo step.
+// items add a division, sub-division, bill item, work content or norm-item row, or the library's
+// work contents, through the tree manager, each as one undo step.
 #include "contract/IntfBQ.h"
 #include "frame/AppOption.h"
 #include "tbx/TBX.h"
@@ -46,6 +46,7 @@ void TBQMainForm::BindCommands() {
     for (tbx::TTBCustomItem* item :
          {static_cast<tbx::TTBCustomItem*>(btnAddRation), static_cast<tbx::TTBCustomItem*>(btnAddRation2)})
         item->OnClick.Bind(this, &TBQMainForm::btnAddRationClick);
+    btnAddSysBqContent->OnClick.Bind(this, &TBQMainForm::btnAddSysBqContentClick);
 }
 
 // ---- menu states
@@ -179,6 +180,11 @@ void TBQMainForm::btnAddBqContentClick(vcl::TComponent*) {
 
 void TBQMainForm::btnAddRationClick(vcl::TComponent*) {
     AddNodeCommand(ikRation);
+}
+
+void TBQMainForm::btnAddSysBqContentClick(vcl::TComponent*) {
+    // The tree manager opens its own undo step.
+    if (LibraryModule && TreeMan) TreeMan->AddSysBqContents();
 }
 
 } // namespace quantor

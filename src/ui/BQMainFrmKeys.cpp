@@ -1,0 +1,67 @@
+// The main window's host keys: the key strokes the host passes on from its document window
+// while the module's page is active, each mapped to one of the window's commands.
+#include "tbx/TBX.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+#include "ui/KvSplitter.h"
+
+namespace quantor {
+
+namespace {
+
+bool IsDigitKey(vcl::TKey Key) {
+    return Key >= '0' && Key <= '9';
+}
+
+} // namespace
+
+void TBQMainForm::HandleHostKey(vcl::TComponent* Sender, vcl::TKey Key, vcl::TShiftState Shift) {
+    const bool ctrl = (Shift & vcl::ssCtrl) != 0;
+    const bool alt = (Shift & vcl::ssAlt) != 0;
+
+    switch (Key) {
+    case vcl::VK_F2:
+        btnBQAttrClick(Sender);
+        return;
+    case vcl::VK_F3:
+        if (sptBottom->Opened())
+            sptBottom->Collapse();
+        else
+            sptBottom->Expand();
+        return;
+    case vcl::VK_F4:
+        return; // the library guide comes with its command
+    case vcl::VK_F5:
+        if (NewStyle)
+            btnOldStyleClick(Sender);
+        else
+            btnNewStyleClick(Sender);
+        return;
+    default:
+        break;
+    }
+    if (Key == vcl::VK_DELETE && ctrl) return; // deleting rows comes with the delete command
+    // The keys are taken whatever the focus; only in the bill grid do they act.
+    if ((Key == 'C' || Key == 'V') && alt) {
+        if (tlBQ->Focused()) {
+            // block copy and paste come with the block manager's operations
+        }
+        return;
+    }
+    // Ctrl+Shift+digit sets a bookmark, Ctrl+digit goes to one: they come with the bookmarks'
+    // own operations.
+    if (IsDigitKey(Key) && ctrl) return;
+
+    // An insert key counts only while its item is enabled; a disabled one goes on to the
+    // later rows.
+    if (ctrl && Key == 'B' && btnAddBranch->Enabled()) return btnAddBranchClick(Sender);
+    if (ctrl && Key == 'Q' && btnAddBq->Enabled()) return btnAddBqClick(Sender);
+    if (ctrl && Key == 'R' && btnAddSysBqContent->Enabled()) return btnAddSysBqContentClick(Sender);
+    if (ctrl && Key == 'M' && btnAddRation->Enabled()) return btnAddRationClick(Sender);
+    if (Key == vcl::VK_INSERT && !ctrl && btnAddMainRes->Enabled())
+        return; // comes with the main-material command
+    if (Key == vcl::VK_INSERT && ctrl && btnAddMainDevice->Enabled())
+        return; // comes with the equipment command
+}
+
+} // namespace quantor
