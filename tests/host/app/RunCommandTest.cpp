@@ -170,8 +170,22 @@ TEST_F(RunCommand, TheModuleTakesTheHostsTextCommandsAndRefusesOthers) {
     WriteScript("s.tqs", "host CALC\nhost PRINT\n");
     r = Run("run p.qdb s.tqs");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("s.tqs:2: unknown host command \"PRINT\""), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("s.tqs:2: unknown host command \"PRINT\""), std::string::npos) << r.err;
+}
+
+// A key goes to the module's host keys first: Ctrl+B inserts a division with its name cell
+// open, one undo step apart from the typed name.
+TEST_F(RunCommand, CtrlBInsertsADivisionAsItsOwnUndoStep) {
+    NewProject();
+    WriteScript("s.tqs", "focus path 1\npress Ctrl+B\ntype name 土石方工程\nshow csv\n"
+                         "undo\nshow csv\nundo\nshow csv\n");
+    const RunResult r = Run("run p.qdb s.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string head =
+        "level,kind,code,name,unit,quantity,price,total\r\n0,0,,单位工程,,0.000,0.00,0.00\r\n";
+    EXPECT_EQ(r.out,
+              head + "1,1,,土石方工程,,0.000,0.00,0.00\r\n" + head + "1,1,,,,0.000,0.00,0.00\r\n" + head)
+        << r.out;
 }
 
 TEST_F(RunCommand, AFileThatIsNotAProjectIsNamedInTheMessage) {
