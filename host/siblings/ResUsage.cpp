@@ -37,6 +37,16 @@ void SetBasePrice(iodata::TBQItem& item, const iodata::TRationRec& rec) {
     base.ManageFees = rec.ManageFees;
 }
 
+// A quantity as the bill states it (in displayed units) as the item keeps it: per the
+// number its unit begins with ("100m2" → 1/100), unless quantities are entered per library
+// unit; rounded to the quantity decimals.
+double StoredQuantity(const TResUsageMod* module, const std::string& unit, double quantity) {
+    const TPrecision prec = module ? module->Precision() : TPrecision{};
+    const bool perLibraryUnit = module && module->QtyInputMode != 0;
+    const double factor = perLibraryUnit ? 1.0 : quantor::UnitMultiplier(unit);
+    return prec.RoundQty(factor != 0 ? quantity / factor : quantity);
+}
+
 // Binds the item's usage entries to the resource summary when there is one.
 void RegisterResources(TResUsageMod* module, iodata::TBQItem& item) {
     if (TResSumMod* sum = module ? module->FindResSum() : nullptr) sum->RegisterItemResources(item);
@@ -61,7 +71,6 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     item->LibCode = Code;
     item->Name = Code;
     item->SourceLib = Library;
-    item->Quantity = Quantity;
 
     iodata::TRationRec rec;
     iodata::TRatResRecArray libRes;
@@ -80,6 +89,7 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     } else {
         SetUsage(*item, Resources);
     }
+    item->Quantity = StoredQuantity(Module(), item->Unit, Quantity); // once the unit is known
     RegisterResources(Module(), *item);
     // The new item's cost record: its consumptions at the current resource prices, so that
     // the fee program prices it right away.
@@ -134,10 +144,7 @@ void TResUsageMan::ReplaceRationResources(bool& Ok, iodata::TBQItem* Item, const
 void TResUsageMan::SetRationQuantity(iodata::TBQItem* Item, bool& Changed, double Quantity) {
     Changed = false;
     if (!Item) return;
-    const TPrecision prec = Module() ? Module()->Precision() : TPrecision{};
-    const bool perLibraryUnit = Module() && Module()->QtyInputMode != 0;
-    const double factor = perLibraryUnit ? 1.0 : quantor::UnitMultiplier(Item->Unit);
-    const double q = prec.RoundQty(factor != 0 ? Quantity / factor : Quantity);
+    const double q = StoredQuantity(Module(), Item->Unit, Quantity);
     if (q == Item->Quantity) return;
     Item->SetQuantity(q);
     Changed = true;
@@ -211,7 +218,7 @@ void TResUsageMan::CreateResItem(iodata::TBQItemTable* Table, const std::string&
     item->Name = Rec.Name.empty() ? Code : Rec.Name;
     item->Unit = Rec.Unit;
     item->ResType = Rec.ResType;
-    item->Quantity = Quantity;
+    item->Quantity = StoredQuantity(module, item->Unit, Quantity);
     item->ResUsage().Add({}, 1, Code);
     RegisterResources(module, *item);
     item->Save(iodata::saWriteItem);

@@ -6,13 +6,17 @@
 // record:
 // - CreateRation: a new norm item (kind 5) in the table, with code, name and unit of the
 //   library's norm item, its resources as usage (consumption per unit of the item) and as
-//   the unadjusted usage, its base prices; parent, sequence number, quantity, sub-type and
-//   source library as passed. A code the library lacks still gives an item (named by its
-//   code) whose usage holds the non-empty codes of Resources. The item is saved; NewItem
+//   the unadjusted usage, its base prices; parent, sequence number, sub-type and source
+//   library as passed. The quantity comes as the bill states it (displayed units) and is
+//   stored per the item's own unit as SetRationQuantity stores it. A code the library lacks still gives an
+//   item (named by its code) whose usage holds the non-empty codes of Resources. The item is saved; NewItem
 //   receives it and the caller owns it from then on (nothing is created without a table).
 // - SetRationQuantity: the quantity comes as typed; it is divided by the number its unit
 //   begins with ("100m3" → 100) unless QtyInputMode is set, rounded to the quantity
 //   decimals and stored when it differs (Changed). The item is not saved here.
+// - CreateResItem: a new resource row (kind 6) with the library's name, unit and type of
+//   the code (Rec is filled from the library when it comes without a code); its quantity is
+//   stored per its unit as a norm item's is. Saved; the caller owns NewItem.
 // - FillRatCostRec: for each usage entry, consumption × price, added by resource type
 //   (labour, material, machine, main material, equipment) into the first price set, and
 //   consumption × library price into the second (norm) set; the differences between the two

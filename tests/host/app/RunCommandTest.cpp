@@ -274,7 +274,7 @@ TEST_F(RunCommand, EndToEndEditsPriceTheBillAndUndoRestoresIt) {
                            "type name 土石方工程\n"
                            "click btnAddBq\n"
                            "type code 010101001\n"
-                           "type quantity 120\n"
+                           "type quantity 200\n"
                            "click btnAddRation\n"
                            "type code A1-1\n"
                            "show csv\n" // before the norm item's quantity
@@ -302,24 +302,29 @@ TEST_F(RunCommand, EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     //   A1-1 人工平整场地, per 100m2: labour 4.20 工日 × 120.00 = 504.00; no material, no machine;
     //   management fee 504.00 × 10 % = 50.40; profit 504.00 × 5 % = 25.20;
     //   unit price 504.00 + 50.40 + 25.20 = 579.60; total 1.2 × 579.60 = 695.52.
-    //   Bill item 010101001 平整场地, 120 m2: unit price 695.52 / 120 = 5.796 → 5.80;
-    //   total 120 × 5.80 = 696.00; the division and the project total that.
+    //   Bill item 010101001 平整场地, 200 m2: unit price 695.52 / 200 = 3.4776 → 3.48;
+    //   total 200 × 3.48 = 696.00; the division and the project total that.
     EXPECT_DOUBLE_EQ(norm->quantity, 1.2);
     EXPECT_DOUBLE_EQ(norm->price, 579.60);
     EXPECT_DOUBLE_EQ(norm->total, 695.52);
-    EXPECT_DOUBLE_EQ(bq->quantity, 120);
-    EXPECT_DOUBLE_EQ(bq->price, 5.80);
+    EXPECT_DOUBLE_EQ(bq->quantity, 200);
+    EXPECT_DOUBLE_EQ(bq->price, 3.48);
     EXPECT_DOUBLE_EQ(bq->total, 696.00);
     EXPECT_DOUBLE_EQ(division->total, 696.00);
     const CsvRow* root = OfKind(priced, 0);
     ASSERT_NE(root, nullptr);
     EXPECT_DOUBLE_EQ(root->total, 696.00);
 
-    // Before its quantity was typed the norm item had its bill item's 120 (in 100m2):
-    // 120 × 579.60 = 69552.00, which the bill item and the root carried.
-    ASSERT_NE(OfKind(bills[0], 5), nullptr);
-    EXPECT_DOUBLE_EQ(OfKind(bills[0], 5)->total, 69552.00);
-    EXPECT_DOUBLE_EQ(OfKind(bills[0], 0)->total, 69552.00);
+    // Before its quantity was typed the norm item took its bill item's 200 m2, kept per 100m2:
+    // 2 × 579.60 = 1159.20; the bill item 1159.20 / 200 = 5.796 → 5.80, 200 × 5.80 = 1160.00,
+    // which the root carried.
+    const CsvRow* first = OfKind(bills[0], 5);
+    ASSERT_NE(first, nullptr);
+    EXPECT_DOUBLE_EQ(first->quantity, 2);
+    EXPECT_DOUBLE_EQ(first->total, 1159.20);
+    ASSERT_NE(OfKind(bills[0], 3), nullptr);
+    EXPECT_DOUBLE_EQ(OfKind(bills[0], 3)->price, 5.80);
+    EXPECT_DOUBLE_EQ(OfKind(bills[0], 0)->total, 1160.00);
     // Undo restores the totals from before the quantity exactly.
     ASSERT_EQ(bills[2].size(), bills[0].size());
     for (std::size_t i = 0; i < bills[0].size(); ++i) {
@@ -339,7 +344,7 @@ TEST_F(RunCommand, EndToEndEditsPriceTheBillAndUndoRestoresIt) {
 
     // A bad line fails with its number and leaves the saved project as it was.
     const std::string bytes = rtl::ReadFileBytes(Work("p.qdb"));
-    WriteScript("bad.tqs", "focus name 平整场地\ntype quantity 200\nsave\ntype nosuchcolumn 1\n");
+    WriteScript("bad.tqs", "focus name 平整场地\ntype quantity 300\nsave\ntype nosuchcolumn 1\n");
     const RunResult bad = Run("run p.qdb bad.tqs");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.err, "bad.tqs:4: the grid has no column \"nosuchcolumn\"\n");

@@ -36,6 +36,8 @@ protected:
     }
     void TearDown() override { doc.Modules.clear(); }
 
+    // A norm item from the library with its quantity as the bill states it; the item keeps it
+    // per its own unit (A4-1 per 10m3: 25 m3 is 2.5; A5-100 per t).
     std::unique_ptr<iodata::TBQItem> Create(const std::string& code, double quantity) {
         iodata::TBQItem* raw = nullptr;
         manager->CreateRation(project.Items(), code, "1", 0, quantity, "", raw, {}, 0, 0);
@@ -59,7 +61,7 @@ protected:
 };
 
 TEST_F(ResSumTest, NormItemsRegisterTheirResourcesWithLibraryTypesAndPrices) {
-    auto brickwork = Create("A4-1", 2.5);
+    auto brickwork = Create("A4-1", 25);
     auto steel = Create("A5-100", 0.8);
     ASSERT_TRUE(brickwork && steel);
     // Every usage entry, also the stored one, names the summary record of its code.
@@ -110,8 +112,9 @@ TEST_F(ResSumTest, NormItemsRegisterTheirResourcesWithLibraryTypesAndPrices) {
 }
 
 TEST_F(ResSumTest, SummarizeAddsQuantityTimesConsumptionFromTheStoredBill) {
-    auto brickwork = Create("A4-1", 2.5);
+    auto brickwork = Create("A4-1", 25);
     auto steel = Create("A5-100", 0.8);
+    ASSERT_DOUBLE_EQ(brickwork->Quantity, 2.5);
     ASSERT_TRUE(sum->Summarize(0));
     EXPECT_NEAR(Qty("00010101"), 2.5 * 11.8 + 0.8 * 12.5, 1e-9);
     EXPECT_NEAR(Qty("04010101"), 2.5 * 5.236, 1e-9);
@@ -119,10 +122,10 @@ TEST_F(ResSumTest, SummarizeAddsQuantityTimesConsumptionFromTheStoredBill) {
     EXPECT_DOUBLE_EQ(Qty("00010101", 1), 0); // other slots untouched
 
     // Rows the summary leaves out, and a resource row that counts its own quantity.
-    auto fee = Create("A4-1", 100);
+    auto fee = Create("A4-1", 1000);
     fee->SubType = iodata::stAddiFee;
     ASSERT_TRUE(fee->Save(iodata::saWriteItem));
-    auto excluded = Create("A4-1", 100);
+    auto excluded = Create("A4-1", 1000);
     excluded->NotCollect = true;
     ASSERT_TRUE(excluded->Save(iodata::saWriteItem));
     auto row = project.Items()->NewItem();
@@ -146,7 +149,7 @@ TEST_F(ResSumTest, SummarizeAddsQuantityTimesConsumptionFromTheStoredBill) {
 }
 
 TEST_F(ResSumTest, SummaryWritesJoinTheCallersUndoStep) {
-    auto brickwork = Create("A4-1", 2.5);
+    auto brickwork = Create("A4-1", 25);
     ASSERT_TRUE(sum->Summarize(0));
     ASSERT_TRUE(project.io->BeginUndo(nullptr, 120, "修改工程量"));
     brickwork->Quantity = 4;
@@ -163,7 +166,7 @@ class ResSumPasteTest : public ResSumTest {
 protected:
     void SetUp() override {
         ResSumTest::SetUp();
-        existing = Create("A4-1", 1); // the project already uses the brick at 520
+        existing = Create("A4-1", 10); // 1 × 10m3: the project already uses the brick at 520
         block.push_back(Record("b7", "04010101", "标准砖", 600));
         block.push_back(Record("b9", "ZC0001", "自定义主材", 88));
     }
@@ -283,7 +286,7 @@ TEST_F(ResSumPasteTest, PricesOfAPasteSummedWithoutThemAreDropped) {
 }
 
 TEST_F(ResSumTest, RefreshWritesOnlyTheGivenRecordsAndTemplatesResummarize) {
-    auto brickwork = Create("A4-1", 2);
+    auto brickwork = Create("A4-1", 20);
     ASSERT_TRUE(sum->Summarize(0));
     brickwork->Quantity = 3;
     ASSERT_TRUE(brickwork->Save(iodata::saWriteItem));

@@ -24,6 +24,7 @@ protected:
         ASSERT_NE(manager, nullptr);
     }
 
+    // A norm item from the library; the quantity as the bill states it (in displayed units).
     std::unique_ptr<iodata::TBQItem> Create(const std::string& code, double quantity = 1, int subType = 0) {
         iodata::TBQItem* raw = nullptr;
         manager->CreateRation(project.Items(), code, "7", 3, quantity, "", raw, {iodata::TRatResRec{}}, 0,
@@ -40,7 +41,7 @@ protected:
 };
 
 TEST_F(ResUsageTest, CreateRationFromTheLibraryIsSaved) {
-    auto item = Create("A4-1", 2.5, 11);
+    auto item = Create("A4-1", 25, 11);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->Kind, 5);
     EXPECT_EQ(item->SubType, 11);
@@ -48,7 +49,7 @@ TEST_F(ResUsageTest, CreateRationFromTheLibraryIsSaved) {
     EXPECT_EQ(item->Seq, 3);
     EXPECT_EQ(item->Name, "砖基础 水泥砂浆M5");
     EXPECT_EQ(item->Unit, "10m3");
-    EXPECT_DOUBLE_EQ(item->Quantity, 2.5);
+    EXPECT_DOUBLE_EQ(item->Quantity, 2.5); // 25 m3 per 10m3
     EXPECT_FALSE(item->SourceLib.empty());
     ASSERT_EQ(item->ResUsage().GetCount(), 5u);
     EXPECT_EQ(item->ResUsage().Items[1].Code, "04010101");
@@ -64,6 +65,51 @@ TEST_F(ResUsageTest, CreateRationFromTheLibraryIsSaved) {
     auto stored = project.Items()->LoadItem(item->ID);
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(stored->SameData(*item));
+}
+
+// A new item takes its quantity as the bill states it and keeps it per its own unit, as a
+// typed quantity is kept: it agrees with SetRationQuantity of the same quantity.
+TEST_F(ResUsageTest, NewItemsKeepTheirQuantityPerTheirOwnUnit) {
+    struct Case {
+        const char* what;
+        bool resource;
+        const char* code;
+        const char* unit; // of a resource row not taken from the library
+        int inputMode;
+        double given, stored;
+    };
+    const Case cases[] = {
+        {"norm item per 100m3", false, "A1-6", "", 0, 45, 0.45},
+        {"entered per library unit", false, "A1-6", "", 1, 45, 45},
+        {"rounded to the quantity decimals", false, "A1-6", "", 0, 0.05, 0.001}, // 0.0005
+        {"unit without a number", false, "A5-100", "", 0, 0.8, 0.8},
+        {"code the library lacks", false, "X-1", "", 0, 45, 45},
+        {"resource row per 100kg", true, "LOCAL-9", "100kg", 0, 250, 2.5},
+        {"resource row per library unit", true, "LOCAL-9", "100kg", 1, 250, 250},
+        {"resource row from the library", true, "80210005", "", 0, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        usage.QtyInputMode = c.inputMode;
+        iodata::TBQItem* raw = nullptr;
+        if (c.resource) {
+            iodata::TResourceRec rec;
+            if (*c.unit) rec.Code = c.code, rec.Unit = c.unit;
+            manager->CreateResItem(project.Items(), c.code, rec, "7", 1, c.given, raw);
+        } else {
+            manager->CreateRation(project.Items(), c.code, "7", 1, c.given, "", raw, {iodata::TRatResRec{}},
+                                  0, 0);
+        }
+        std::unique_ptr<iodata::TBQItem> item(raw);
+        ASSERT_NE(item, nullptr);
+        EXPECT_DOUBLE_EQ(item->Quantity, c.stored);
+        auto stored = project.Items()->LoadItem(item->ID);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_DOUBLE_EQ(stored->Quantity, c.stored);
+        bool changed = true;
+        manager->SetRationQuantity(item.get(), changed, c.given);
+        EXPECT_FALSE(changed);
+    }
 }
 
 TEST_F(ResUsageTest, UnknownNormCodeKeepsTheGivenResources) {
@@ -225,7 +271,8 @@ TEST_F(ResUsageTest, ManagerOutlivingItsModuleDoesNothing) {
 TEST_F(ResUsageTest, NormItemPricedEndToEnd) {
     siblings::TFeeCalcMod fee;
     fee.ProjectOptions = &prec.options;
-    auto item = Create("A1-6", 0.3); // 28.2 × 120; 1.55 × 5.8; 7.98 × 28.5
+    auto item = Create("A1-6", 30); // 0.3 × 100m3; 28.2 × 120; 1.55 × 5.8; 7.98 × 28.5
+    ASSERT_DOUBLE_EQ(item->Quantity, 0.3);
     ASSERT_TRUE(fee.ResolveFeeSystem(item.get(), 0, 120));
     iodata::TRatCostRec rec;
     manager->FillRatCostRec(item.get(), rec);
