@@ -1,6 +1,7 @@
 // TBQTreeMan: construction, fields and defaults, binding, modes, number formats, codes and
 // lookups.
 #include "tree/BQTreeMan.h"
+#include "tree/BQRowLinks.h"
 
 #include "frame/AppFuncs.h"
 #include "frame/AppOption.h"
@@ -229,7 +230,7 @@ void TBQTreeMan::KindCaption(int Kind, int ResType, bool IsDirect, std::string& 
 // Root and lookups
 
 TBQTreeMan::TNode* TBQTreeMan::NodeOf(const TRow* Row) {
-    return Row ? static_cast<TNode*>(Row->Data()) : nullptr;
+    return NodeOfRow(Row);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "rtl/Utf8.h"
 #include "suite/FeeCalcModule.h"
 #include "tree/BQCalcRules.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
 #include <algorithm>
@@ -19,14 +20,6 @@ namespace {
 
 using TNode = iodata::TIoMemNode;
 using TRow = treelist::TdxTreeListNode;
-
-TRow* RowOf(const TNode* node) {
-    return node ? static_cast<TRow*>(node->GridRow) : nullptr;
-}
-
-bool IsRationKind(int kind) {
-    return kind == ikRation || kind == ikResource;
-}
 
 // The divisions whose fee lines the fee module computes.
 bool IsFeeDivisionCode(const std::string& code) {
@@ -144,7 +137,7 @@ bool TBQTreeMan::CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgr
         TItem* item = node->Item();
         if (item && item->Kind == ikRoot) break;
         if (item) {
-            TRow* row = RowOf(node);
+            TRow* row = RowOfNode(node);
             if (item->DirectFlag) {
                 if (item->CalcBase.empty()) {
                     CalcDirectItemAndShow(item, row, true);
@@ -226,7 +219,7 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
         if (parent) SumNode(parent, Mode, true);
         return;
     }
-    TRow* row = RowOf(Node);
+    TRow* row = RowOfNode(Node);
     iodata::TCostCalcStream& cost = item->CostCalc();
     if (kind == ikContent && !row->HasChildren()) {
         cost.CalcTree.Clear();
@@ -423,7 +416,7 @@ bool TBQTreeMan::CalcNotCollectItems() {
         if (!item->DirectFlag)
             SumNode(node, 0, true);
         else if (!item->CalcBase.empty())
-            CalcBaseItem(item, RowOf(node), true);
+            CalcBaseItem(item, RowOfNode(node), true);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "rtl/Utf8.h"
 #include "tree/BQColumns.h"
 #include "tree/BQCommitRules.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
 namespace quantor {
@@ -20,14 +21,6 @@ using TItem = iodata::TBQItem;
 using TRow = treelist::TdxTreeListNode;
 
 constexpr const char* kRoadKmUnit = "公路公里";
-
-TRow* RowOf(const TNode* node) {
-    return node ? static_cast<TRow*>(node->GridRow) : nullptr;
-}
-
-bool IsRationKind(int kind) {
-    return kind == ikRation || kind == ikResource;
-}
 
 TItem* ParentItemOf(const TNode* node) {
     const TNode* parent = node ? node->Parent() : nullptr;
@@ -226,7 +219,7 @@ void TBQTreeMan::ScaleRationQuantity(TNode* Node, double Ratio, bool UnderBill, 
         quantity = item->Express().GetCalcValue() * Ratio;
     SetItemQuantity(item, quantity, false, std::string());
     SyncMainResRows(Node, item);
-    RefreshCostColumns(RowOf(Node), item);
+    RefreshCostColumns(RowOfNode(Node), item);
     if (subType == iodata::stJDZZ || subType == iodata::stJDZZAlt) CollectRelatedRations(Node, Queue);
 }
 
@@ -253,7 +246,7 @@ void TBQTreeMan::SetRoadKmQuantity(const std::string& Unit, double Quantity) {
         if (!item || item->Kind != ikBranch || item->Unit != kRoadKmUnit) continue;
         item->SetQuantity(Quantity);
         item->Save();
-        ShowQuantity(RowOf(node), item);
+        ShowQuantity(RowOfNode(node), item);
     }
 }
 
@@ -340,7 +333,7 @@ void TBQTreeMan::EditCostSysID(TRow* Row) {
         it->CostSysID = id;
         it->CostCalc().SetCostSysID(id);
         ApplyCostSys(it, false, true);
-        SetCell(RowOf(target), bqcol::CostCalcID, id);
+        SetCell(RowOfNode(target), bqcol::CostCalcID, id);
         changed.push_back(target);
     };
 

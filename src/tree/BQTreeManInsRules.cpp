@@ -1,5 +1,6 @@
 // TBQTreeMan: sequence numbers, the rule that keeps generated rows last, and the insert
 // positions of divisions, bill items, work contents and norm items.
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
 #include "iodata/BQItemTable.h"
@@ -23,10 +24,6 @@ TItem* ItemOf(const TNode* Node) {
 int KindOf(const TNode* Node) {
     const TItem* item = ItemOf(Node);
     return item ? item->Kind : -1;
-}
-
-TRow* RowOfNode(const TNode* Node) {
-    return Node ? static_cast<TRow*>(Node->GridRow) : nullptr;
 }
 
 bool IsFeeRow(const TItem* Item) {

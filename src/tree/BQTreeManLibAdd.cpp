@@ -6,6 +6,7 @@
 #include "rtl/Convert.h"
 #include "suite/LibraryModule.h"
 #include "tree/BQColumns.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
 #include <unordered_set>
@@ -18,14 +19,6 @@ using TRow = TBQTreeMan::TRow;
 using TGrid = TBQTreeMan::TGrid;
 using TNode = TBQTreeMan::TNode;
 using TItem = TBQTreeMan::TItem;
-
-TNode* NodeOfRow(const TRow* Row) {
-    return Row ? static_cast<TNode*>(Row->Data()) : nullptr;
-}
-
-TRow* RowOfNode(const TNode* Node) {
-    return Node ? static_cast<TRow*>(Node->GridRow) : nullptr;
-}
 
 int KindCell(const TRow* Row) {
     return Row && bqcol::Kind < Row->Owner()->ColumnCount() ? rtl::StrToIntDef(Row->Strings(bqcol::Kind), -1)

@@ -9,6 +9,7 @@
 #include "suite/LibraryModule.h"
 #include "tree/BQColumns.h"
 #include "tree/BQCommitRules.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
 namespace quantor {
@@ -28,10 +29,6 @@ std::string Cell(const TRow* Row, int Column) {
 
 int KindCell(const TRow* Row) {
     return rtl::StrToIntDef(Cell(Row, bqcol::Kind), -1);
-}
-
-TNode* NodeOfRow(const TRow* Row) {
-    return Row ? static_cast<TNode*>(Row->Data()) : nullptr;
 }
 
 // The data node of the nearest sibling row before Row that has one under Parent.

@@ -8,6 +8,7 @@
 #include "rtl/Utf8.h"
 #include "tree/BQCalcRules.h"
 #include "tree/BQColumns.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "vcl/Forms.h"
 
@@ -19,14 +20,6 @@ namespace quantor {
 namespace {
 
 using TRow = treelist::TdxTreeListNode;
-
-TRow* RowOf(const iodata::TIoMemNode* node) {
-    return node ? static_cast<TRow*>(node->GridRow) : nullptr;
-}
-
-bool IsRationKind(int kind) {
-    return kind == ikRation || kind == ikResource;
-}
 
 void ProcessPendingMessages() {
     if (vcl::Application) vcl::Application->ProcessMessages();
@@ -114,7 +107,7 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
         TNode* node = list[i];
         TItem* item = node->Item();
         if (item) {
-            TRow* row = RowOf(node);
+            TRow* row = RowOfNode(node);
             if (RecalcExpressions && item->Express().GetCount() > 0) {
                 item->Express().Calc();
                 if (!item->DirectFlag) {
@@ -207,7 +200,7 @@ void TBQTreeMan::ReapplyQuantities(const rtl::TStringList& IDs) {
         if (!item || !IsRationKind(item->Kind) || !ids.Has(item->ID)) continue;
         if (SetItemQuantity(item, 0, true, std::string())) {
             SyncMainResRows(node, item);
-            RefreshCostColumns(RowOf(node), item);
+            RefreshCostColumns(RowOfNode(node), item);
         }
         list.push_back(node);
     }

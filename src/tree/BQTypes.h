@@ -17,6 +17,11 @@ enum TBQItemKind : int {
     ikMainRes = 8,   // main-material or equipment row
 };
 
+// Norm items and resources entered as rows: the kinds the fee sibling prices.
+inline bool IsRationKind(int Kind) {
+    return Kind == ikRation || Kind == ikResource;
+}
+
 // Pricing basis of the project: 0 bill method (清单法), 1 norm method (定额法).
 using TPricingMode = std::uint8_t;
 inline constexpr TPricingMode pmBQ = 0;
