@@ -365,12 +365,40 @@ bool TScriptDriver::TypeCell(const std::string& Column, const std::string& Text,
 
 // ---------------------------------------------------------------- keys
 
+namespace {
+
+// The key's name as an item's caption shows it: "删除(Ctrl+Del)", "块复制(ALT+C)".
+bool CaptionNamesKey(const std::string& Caption, const std::string& KeyText) {
+    const std::string caption = rtl::AsciiUpper(Caption);
+    return !KeyText.empty() && caption.find("(" + rtl::AsciiUpper(KeyText) + ")") != std::string::npos;
+}
+
+} // namespace
+
+bool TScriptDriver::KeyCommandAvailable(vcl::TShortCut Key, std::string& Error) const {
+    // A key that belongs to menu items only does something while one of them is enabled: a key
+    // whose every item is disabled would change nothing, which a script must not take for done.
+    vcl::TComponent* window = target_.Window;
+    if (!window) return true;
+    const std::string text = vcl::ShortCutToText(Key);
+    std::vector<tbx::TTBCustomItem*> items;
+    for (int i = 0; i < window->ComponentCount(); ++i)
+        if (auto* item = dynamic_cast<tbx::TTBCustomItem*>(window->Components(i)))
+            if (item->ShortCut() == Key || CaptionNamesKey(item->Caption(), text)) items.push_back(item);
+    if (items.empty()) return true;
+    for (tbx::TTBCustomItem* item : items)
+        if (item->Enabled()) return true;
+    Error = text + " belongs to " + Named(*items.front(), items.front()->Caption()) + ", which is disabled";
+    return false;
+}
+
 bool TScriptDriver::Press(const std::string& Key, std::string& Error) {
     const vcl::TShortCut sc = ScriptKey(Key);
     if (sc == vcl::scNone) {
         Error = "unknown key \"" + Key + "\"";
         return false;
     }
+    if (!KeyCommandAvailable(sc, Error)) return false;
     const vcl::TKey key = vcl::ShortCutKey(sc);
     const vcl::TShiftState shift = vcl::ShortCutShift(sc);
     TdxTreeList& grid = *active_;

@@ -45,6 +45,12 @@ void TTBCustomItem::SetEnabled(bool v) {
     Changed("Enabled");
 }
 
+void TTBCustomItem::SetAvailable(bool v) {
+    if (v == available_) return;
+    available_ = v;
+    Changed("Enabled");
+}
+
 void TTBCustomItem::SetVisible(bool v) {
     if (v == visible_) return;
     visible_ = v;
@@ -140,7 +146,7 @@ void TTBCustomItem::Click() {
 TTBCustomItem* TTBCustomItem::FindShortCut(TShortCut sc) {
     if (sc == vcl::scNone) return nullptr;
     for (TTBCustomItem* child : items_) {
-        if (!child->visible_ || !child->enabled_) continue;
+        if (!child->visible_ || !child->Enabled()) continue;
         if (child->shortCut_ == sc) return child;
         if (TTBCustomItem* found = child->FindShortCut(sc)) return found;
     }

@@ -44,8 +44,13 @@ public:
     void SetCaption(std::string v);
     TShortCut ShortCut() const { return shortCut_; }
     void SetShortCut(TShortCut v) { shortCut_ = v; }
-    bool Enabled() const { return enabled_; }
+    // Enabled as the window's state sets it, and only while the item's command is available.
+    bool Enabled() const { return enabled_ && available_; }
     void SetEnabled(bool v);
+    // False for an item whose command this build does not offer: the item stays disabled
+    // whatever SetEnabled says, so a click on it can never be a silent no-op.
+    bool Available() const { return available_; }
+    void SetAvailable(bool v);
     bool Visible() const { return visible_; }
     virtual void SetVisible(bool v);
     bool Checked() const { return checked_; }
@@ -109,6 +114,7 @@ private:
     std::string caption_;
     TShortCut shortCut_ = vcl::scNone;
     bool enabled_ = true;
+    bool available_ = true;
     bool visible_ = true;
     bool checked_ = false;
     bool autoCheck_ = false;

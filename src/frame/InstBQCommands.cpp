@@ -140,9 +140,10 @@ int TInstBQ::ExecCommand(const std::string& Cmd, std::intptr_t ArgA, std::intptr
         return 1;
     }
     // Moving up and down, promoting and demoting come with the tree manager's moving
-    // operations; the commands are taken and leave the bill as it is until then.
+    // operations; until then the commands are refused, so the host does not take the bill
+    // as moved.
     if (command == "MOVEUP" || command == "MOVEDOWN" || command == "MOVELEFT" || command == "MOVERIGHT")
-        return 1;
+        return 0;
     // The host hands the same text to every module: one this module does not know is
     // simply not for it.
     return 1;

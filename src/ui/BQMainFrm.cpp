@@ -117,6 +117,7 @@ void TBQMainForm::BindEvents() {
     tlcBqLockPriceDisplay->OnGetReferenceColumn.Bind(this,
                                                      &TBQMainForm::tlcBqLockPriceDisplayGetReferenceColumn);
     BindCommands();
+    MarkUnbuiltItems();
 }
 
 TUserOptions* TBQMainForm::UserOptions() const {

@@ -241,6 +241,9 @@ public:
 private:
     void BindEvents();
     void BindCommands();
+    // Every command item of the window with no command behind it is made unavailable, so it
+    // shows disabled and a click on it is refused instead of doing nothing.
+    void MarkUnbuiltItems();
     // AddNode(Kind) inside the undo group "增加节点"; nothing without a tree manager.
     void AddNodeCommand(int Kind);
     TUserOptions* UserOptions() const;

@@ -51,6 +51,15 @@ void TBQMainForm::BindCommands() {
 
 // ---- menu states
 
+void TBQMainForm::MarkUnbuiltItems() {
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* item = dynamic_cast<tbx::TTBXItem*>(Components(i));
+        // Submenus, separators, labels and hosted controls are not commands of their own.
+        if (!item || dynamic_cast<tbx::TTBXSubmenuItem*>(item)) continue;
+        if (!item->OnClick.Assigned()) item->SetAvailable(false);
+    }
+}
+
 void TBQMainForm::pmBqPopup(vcl::TComponent*) {
     if (auto* grid = dynamic_cast<treelist::TdxTreeList*>(pmBq->PopupComponent())) UpdatePopupItems(grid);
 }

@@ -162,10 +162,26 @@ TEST_F(RunCommand, AScriptWorksOnTheOpenBillAndSavesOnlyWhenAsked) {
 
 TEST_F(RunCommand, TheModuleTakesTheHostsTextCommandsAndRefusesOthers) {
     NewProject();
-    WriteScript("s.tqs", "host CALC\nhost \" moveup \"\nshow csv\n");
+    WriteScript("s.tqs", "host CALC\nshow csv\n");
     RunResult r = Run("run p.qdb s.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("单位工程"), std::string::npos) << r.out;
+
+    // Moving is not built: the module refuses the command instead of leaving the bill as is.
+    WriteScript("s.tqs", "host CALC\nhost \" moveup \"\n");
+    r = Run("run p.qdb s.tqs");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("s.tqs:2: the module did not take the command \" moveup \""), std::string::npos)
+        << r.err;
+
+    // Items and keys whose commands are not built fail the line instead of doing nothing.
+    for (const char* line : {"click btnBqDelete", "press Ctrl+Del", "click btnDriect1"}) {
+        WriteScript("s.tqs", std::string("focus path 1\n") + line + "\n");
+        r = Run("run p.qdb s.tqs");
+        EXPECT_EQ(r.exitCode, 1) << line;
+        EXPECT_NE(r.err.find("s.tqs:2: "), std::string::npos) << line << ": " << r.err;
+        EXPECT_NE(r.err.find("disabled"), std::string::npos) << line << ": " << r.err;
+    }
 
     WriteScript("s.tqs", "host CALC\nhost PRINT\n");
     r = Run("run p.qdb s.tqs");

@@ -81,7 +81,7 @@ TEST_F(HostCalls, CalcRollsAChangedPriceUpThroughTheHostsRecalculation) {
     EXPECT_EQ(feeView->Items.back(), d1);
 }
 
-TEST_F(HostCalls, CommandsAreTrimmedAndCaseBlindAndAnUnknownOneIsLeftAlone) {
+TEST_F(HostCalls, CommandsAreTrimmedAndCaseBlindMovesAreRefusedUntilBuiltAndAnUnknownOneIsLeftAlone) {
     Open();
     struct Case {
         const char* text;
@@ -89,8 +89,8 @@ TEST_F(HostCalls, CommandsAreTrimmedAndCaseBlindAndAnUnknownOneIsLeftAlone) {
         bool recalculates;
     };
     const Case cases[] = {
-        {"CALC", 1, true},      {"  calc\t", 1, true},   {"moveUp ", 1, false},
-        {"MOVEDOWN", 1, false}, {"MoveLeft", 1, false},  {"MOVERIGHT", 1, false},
+        {"CALC", 1, true},      {"  calc\t", 1, true},   {"moveUp ", 0, false},
+        {"MOVEDOWN", 0, false}, {"MoveLeft", 0, false},  {"MOVERIGHT", 0, false},
         {"MOVE UP", 1, false},  {"CALCULATE", 1, false}, {"", 1, false},
     };
     for (const Case& c : cases) {

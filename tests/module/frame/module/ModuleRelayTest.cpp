@@ -253,6 +253,8 @@ TEST_F(RelayFixture, FocusingAWorkContentHidesItFromTheFeeViewOnly) {
         }
     } probe;
     module->OnItemFocused.Bind(&probe, &Probe::Focused);
+    // The lock item's state rule, as it stands once the lock command is built.
+    module->MainForm()->btnPriceLock->SetAvailable(true);
     Focus(content);
     EXPECT_EQ(feeView->LastOf("SetFeeItem"), "SetFeeItem nil");
     EXPECT_EQ(adjust->View->LastOf("SetItem"), "SetItem " + content);

@@ -250,6 +250,9 @@ TEST_F(MainFormTest, PricingModeShowsItsItems) {
         const char* caption;
         bool billItems; // mode 0 items
     };
+    // The state rule as it stands once the scheme commands are built.
+    form->btnSaveBQScheme->SetAvailable(true);
+    form->btnReadBQScheme->SetAvailable(true);
     for (const Row& row : {Row{1, "定额法", false}, Row{0, "清单法", true}}) {
         SCOPED_TRACE(row.caption);
         form->SetPricingMode(row.mode);
@@ -582,3 +585,14 @@ TEST(SpecialtyTest, PrefixTable) {
 }
 
 } // namespace
+
+TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
+    // The insert items have their commands; deleting rows and block copy have none yet.
+    EXPECT_TRUE(form->btnAddBranch->Available());
+    for (tbx::TTBXItem* item : {form->btnBqDelete, form->btnBlockCopy, form->btnDirector}) {
+        SCOPED_TRACE(item->Name);
+        EXPECT_FALSE(item->Available());
+        item->SetEnabled(true);
+        EXPECT_FALSE(item->Enabled());
+    }
+}
