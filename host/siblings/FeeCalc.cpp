@@ -78,7 +78,7 @@ bool TFeeCalcMod::ResolveFeeSystem(iodata::TBQItem* Item, int FeeSystemID, int M
     if (!Item) return false;
     auto& cost = Item->CostCalc();
     const TFeeProgram* program = FindProgram(FeeSystemID);
-    if (Item->Kind < 5 || Item->DirectFlag) {
+    if (Item->Kind < iodata::ikRation || Item->DirectFlag) {
         cost.Zero();
         cost.SetCostSysID(program ? FeeSystemID : 0);
         return program != nullptr;

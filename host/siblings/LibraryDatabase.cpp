@@ -1,5 +1,6 @@
 #include "siblings/LibraryDatabase.h"
 
+#include "iodata/BQItemKind.h"
 #include "iodata/IoStatement.h"
 #include "rtl/Error.h"
 #include "rtl/FileIO.h"
@@ -220,7 +221,7 @@ bool TLibraryDatabase::FindBQItem(const std::string& Code, iodata::TBQRec& Rec) 
     rec.Code = Code;
     rec.Name = bq_->Text(1);
     rec.Unit = bq_->Text(2);
-    rec.Kind = 3;
+    rec.Kind = iodata::ikBQ;
     rec.WorkContents = Lines(bq_->Text(3));
     rec.Attrs = Lines(bq_->Text(4));
     rec.LibOrder = static_cast<int>(bq_->Int(5));
@@ -246,7 +247,7 @@ iodata::TBQRecArray TLibraryDatabase::BQChapterPath(const std::string& Code) {
         iodata::TBQRec rec;
         rec.Code = chapter_->Text(2);
         rec.Name = chapter_->Text(3);
-        rec.Kind = 1;
+        rec.Kind = iodata::ikBranch;
         rec.LibOrder = static_cast<int>(chapter_->Int(4));
         id = chapter_->Text(1);
         chapter_->Reset();
@@ -320,7 +321,7 @@ bool TLibraryDatabase::FindRationChapter(const std::string& Code, iodata::TBQRec
     iodata::TBQRec rec;
     rec.Code = rationChapter_->Text(0);
     rec.Name = rationChapter_->Text(1);
-    rec.Kind = 1;
+    rec.Kind = iodata::ikBranch;
     rec.LibOrder = static_cast<int>(rationChapter_->Int(2));
     rationChapter_->Reset();
     Chapter = std::move(rec);

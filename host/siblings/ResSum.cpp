@@ -41,7 +41,7 @@ bool SamePrice(const iodata::TResPriceInfo& a, const iodata::TResPriceInfo& b) {
 }
 
 bool Collected(const iodata::TBQItem& item) {
-    return item.Kind >= 5 && item.Kind <= 8 && item.SubType < iodata::stAddiFee && !item.NotCollect;
+    return item.Kind >= iodata::ikRation && item.Kind <= iodata::ikMainRes && item.SubType < iodata::stAddiFee && !item.NotCollect;
 }
 
 void AddOnce(suite::TResSumRefs& list, iodata::TResSum* rec) {
@@ -134,7 +134,7 @@ bool TResSumMod::SummarizeSlot(int Slot, const std::set<const iodata::TResSum*>*
     items->LoadAll([&](std::unique_ptr<iodata::TBQItem> item) {
         if (!Collected(*item)) return;
         const auto& usage = item->ResUsage().Items;
-        if (usage.empty() && (item->Kind == 6 || item->Kind == 8)) {
+        if (usage.empty() && (item->Kind == iodata::ikResource || item->Kind == iodata::ikMainRes)) {
             add(item->Code, item->Quantity);
             return;
         }

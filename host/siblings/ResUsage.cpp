@@ -65,7 +65,7 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     auto item = Table->NewItem();
     item->ParentID = ParentID;
     item->Seq = Seq;
-    item->Kind = 5;
+    item->Kind = iodata::ikRation;
     item->SubType = SubType;
     item->Code = Code;
     item->LibCode = Code;
@@ -155,7 +155,7 @@ void TResUsageMan::FillRatCostRec(iodata::TBQItem* Item, iodata::TRatCostRec& Co
     TResUsageMod* module = Module();
     if (!Item || !module) return;
     std::vector<iodata::TBQResUsageItem> usage = Item->ResUsage().Items;
-    if (usage.empty() && Item->Kind == 6 && !Item->Code.empty()) {
+    if (usage.empty() && Item->Kind == iodata::ikResource && !Item->Code.empty()) {
         iodata::TBQResUsageItem self;
         self.Code = Item->Code;
         self.Usage = 1;
@@ -212,7 +212,7 @@ void TResUsageMan::CreateResItem(iodata::TBQItemTable* Table, const std::string&
     auto item = Table->NewItem();
     item->ParentID = ParentID;
     item->Seq = Seq;
-    item->Kind = 6;
+    item->Kind = iodata::ikResource;
     item->Code = Code;
     item->LibCode = Code;
     item->Name = Rec.Name.empty() ? Code : Rec.Name;

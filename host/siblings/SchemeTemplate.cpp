@@ -53,7 +53,7 @@ std::unique_ptr<iodata::TBQItem> MakeItem(const std::vector<std::string>& f, int
     item->Name = field(3);
     item->Unit = field(4);
     if (item->Code.empty()) throw TLineError{"the row has no code"};
-    if (kind != 3 || !item->Name.empty()) return item;
+    if (kind != iodata::ikBQ || !item->Name.empty()) return item;
 
     const std::string libCode = item->Code.substr(0, kLibraryCodeLength);
     iodata::TBQRec rec;
@@ -91,11 +91,11 @@ bool ReadSchemeTemplate(std::string_view Text, TLibraryDatabase* Library, iodata
                 throw TLineError{"the row is more than one level below the row before"};
             if (*depth > iodata::TBQItemStandTree::kMaxDepth) throw TLineError{"the row nests too deep"};
             const auto kind = rtl::TryStrToInt(f.size() > 1 ? f[1] : std::string());
-            if (!kind || *kind < 1 || *kind > 3)
+            if (!kind || *kind < iodata::ikBranch || *kind > iodata::ikBQ)
                 throw TLineError{"the kind must be 1 (division), 2 (sub-division) or 3 (bill item)"};
             path.resize(static_cast<std::size_t>(*depth - 1));
             TNode* parent = path.empty() ? nullptr : path.back();
-            if (parent && parent->Item->Kind == 3) throw TLineError{"a bill item cannot hold further rows"};
+            if (parent && parent->Item->Kind == iodata::ikBQ) throw TLineError{"a bill item cannot hold further rows"};
 
             auto node = std::make_unique<TNode>();
             node->Item = MakeItem(f, static_cast<int>(*kind), Library);

@@ -5,6 +5,7 @@
 // decoded when first used, so loading a bill reads each BLOB once and decodes only the
 // streams a caller touches; a BLOB that does not decode makes its accessor throw
 // rtl::EPlatformError and stays stored as it was.
+#include "iodata/BQItemKind.h"
 #include "iodata/BQStreams.h"
 #include "iodata/IoTable.h"
 
@@ -135,8 +136,7 @@ public:
     std::string ID;
     std::string ParentID;
     int Seq = 0;         // sequence number among its siblings
-    int Kind = 0;        // 0 root, 1 division, 2 sub-division, 3 bill item, 4 work content,
-                         // 5 norm item, 6 resource row, 7, 8 main material / equipment
+    int Kind = ikRoot;   // TBQItemKind
     int SubType = 0;     // TBQItemSubType
     std::string Code;    // shown code
     std::string LibCode; // library code

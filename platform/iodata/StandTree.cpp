@@ -231,7 +231,7 @@ bool BqMemTreeToBqStand(const TIoMemTree* tree, TBQItemStandTree* stand, int max
     try {
         for (std::size_t t = 0; t < tree->TopCount(); ++t) {
             const TIoMemNode* n = tree->Top(t);
-            if (n->Item() && n->Item()->Kind == 0) {
+            if (n->Item() && n->Item()->Kind == ikRoot) {
                 for (std::size_t i = 0; i < n->Count(); ++i)
                     Collect(n->Child(i), maxKind, top, nextID, "0", 1);
             } else {

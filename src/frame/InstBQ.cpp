@@ -316,7 +316,7 @@ bool TInstBQ::CreateRootItem() {
     std::unique_ptr<iodata::TBQItem> root = ItemTable->NewItem();
     if (!root) return false;
     root->ParentID = "0";
-    root->Kind = 0;
+    root->Kind = ikRoot;
     root->CostSysID = -1;
     root->DefCostSysID = -1;
     root->Seq = 0;

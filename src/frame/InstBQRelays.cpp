@@ -88,9 +88,9 @@ void TInstBQ::NotifyLibraryModule() {
     const iodata::TBQItem* item = TreeMan->FocusedItem;
     const int kind = item->Kind & KindMask;
     const std::string guid = IoModule ? IoModule->ProjectGUID() : std::string();
-    if (kind >= 1 && kind <= 4)
+    if (kind >= ikBranch && kind <= ikContent)
         LibraryModule->SetCurrentItem(guid, item->SourceLib, std::string());
-    else if (kind == 5)
+    else if (kind == ikRation)
         LibraryModule->SetCurrentItem(guid, std::string(), item->SourceLib);
 }
 

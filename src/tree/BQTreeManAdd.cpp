@@ -196,15 +196,15 @@ bool TBQTreeMan::AddNode(int Kind, const std::string& Name, bool IsChapter) {
     }
 
     switch (Kind) {
-    case 1:
+    case ikBranch:
         return AddBranchRow(row, node, item, parentNode, parentItem, Name, IsChapter);
-    case 2:
+    case ikSubBranch:
         return AddSubBranchRow(row, node, item, Name);
-    case 3:
+    case ikBQ:
         return AddBqRow(Name);
-    case 4:
+    case ikContent:
         return AddContentRow();
-    case 5:
+    case ikRation:
         return AddPendingRationRow();
     default:
         return false;

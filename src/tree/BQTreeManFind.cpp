@@ -118,7 +118,7 @@ TBQTreeMan::TNode* TBQTreeMan::GetFocusedOfKind(int Kind) {
     if (Kind == 1) return FindAncestorOfKind(node, kDivision);
     if (Kind == 2) return FindAncestorOfKind(node, kBillItem);
     const TItem* item = node->Item();
-    if (node == GetRootIoNode() || (item && item->Kind == 0)) return nullptr;
+    if (node == GetRootIoNode() || (item && item->Kind == ikRoot)) return nullptr;
     return node;
 }
 

@@ -201,7 +201,7 @@ void TBQTreeMan::TreeKeyDown(TGrid* Sender, int& Key, treelist::TShiftState Shif
         break;
     case ikRation:
     case ikResource:
-        addKind = 5; // a pending norm-item row
+        addKind = ikRation; // a pending norm-item row
         break;
     default:
         break;

@@ -1,26 +1,23 @@
 #pragma once
 // Row kinds and project modes shared by the tree manager, the main window and its panels.
+#include "iodata/BQItemKind.h"
+
 #include <cstdint>
 
 namespace quantor {
 
-// Kind of a bill row (a byte on every item).
-enum TBQItemKind : int {
-    ikRoot = 0,      // the project root
-    ikBranch = 1,    // division
-    ikSubBranch = 2, // sub-division
-    ikBQ = 3,        // bill item
-    ikContent = 4,   // work content
-    ikRation = 5,    // norm item
-    ikResource = 6,  // resource entered as a row
-    ikSubRation = 7, // sub-norm item
-    ikMainRes = 8,   // main-material or equipment row
-};
-
-// Norm items and resources entered as rows: the kinds the fee sibling prices.
-inline bool IsRationKind(int Kind) {
-    return Kind == ikRation || Kind == ikResource;
-}
+// Kind of a bill row, as the data framework defines it beside the item.
+using iodata::TBQItemKind;
+using iodata::ikRoot;
+using iodata::ikBranch;
+using iodata::ikSubBranch;
+using iodata::ikBQ;
+using iodata::ikContent;
+using iodata::ikRation;
+using iodata::ikResource;
+using iodata::ikSubRation;
+using iodata::ikMainRes;
+using iodata::IsRationKind;
 
 // Pricing basis of the project: 0 bill method (清单法), 1 norm method (定额法).
 using TPricingMode = std::uint8_t;

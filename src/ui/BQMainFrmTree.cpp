@@ -156,7 +156,7 @@ void TBQMainForm::RebuildLocateMenu() {
          row = row->GetNext()) {
         const iodata::TBQItem* item = ItemOfRow(row);
         const int kind = item ? (item->Kind & KindMask) : -1;
-        if (kind == 1 || kind == 2) rows.push_back(row);
+        if (kind == ikBranch || kind == ikSubBranch) rows.push_back(row);
     }
     while (btnLocateTo->Count() > static_cast<int>(rows.size()))
         btnLocateTo->Delete(btnLocateTo->Count() - 1);
@@ -289,13 +289,13 @@ void TBQMainForm::LoadAttrItem(treelist::TdxTreeListNode* Row, iodata::TBQItem* 
 
 void TBQMainForm::LoadAttrCases(iodata::TBQItem* Item) {
     const int kind = Item->Kind & KindMask;
-    if (kind != 1 && kind != 3) {
+    if (kind != ikBranch && kind != ikBQ) {
         if (AttrForm) AttrForm->SetAttrCases(nullptr);
         return;
     }
     std::string text;
     std::vector<std::string> cases;
-    const bool found = PricingSchemeModule->GetAttrCases(kind == 1, Item->Code, Item->Name, text, cases);
+    const bool found = PricingSchemeModule->GetAttrCases(kind == ikBranch, Item->Code, Item->Name, text, cases);
     if (AttrForm) AttrForm->SetAttrCases(found ? &cases : nullptr);
 }
 
@@ -320,38 +320,38 @@ void TBQMainForm::UpdateDetailPages(iodata::TBQItem* Item) {
     const int kind = Item->Kind & KindMask;
     btnResUseage->SetVisible(true);
     btnResUseageMain->SetVisible(true);
-    btnBQConv->SetVisible(kind == 5 || kind == 6);
-    btnBQCost->SetVisible(kind == 5 || kind == 6);
-    btnBQIncFee->SetVisible(kind == 5 && AddiFeeVisible);
-    btnRatDesc->SetVisible(kind == 5);
-    btnRatBPrice->SetVisible(kind == 5);
-    btnExpress->SetVisible(kind != 1 && kind != 4);
-    btnBqOnline->SetVisible(kind == 3 && OnlineQuoteControl && !NewStyle);
-    btnBqOnline1->SetVisible(kind == 3 && OnlineQuoteControl);
+    btnBQConv->SetVisible(kind == ikRation || kind == ikResource);
+    btnBQCost->SetVisible(kind == ikRation || kind == ikResource);
+    btnBQIncFee->SetVisible(kind == ikRation && AddiFeeVisible);
+    btnRatDesc->SetVisible(kind == ikRation);
+    btnRatBPrice->SetVisible(kind == ikRation);
+    btnExpress->SetVisible(kind != ikBranch && kind != ikContent);
+    btnBqOnline->SetVisible(kind == ikBQ && OnlineQuoteControl && !NewStyle);
+    btnBqOnline1->SetVisible(kind == ikBQ && OnlineQuoteControl);
 
     auto captions = [this](const char* usage, const char* main) {
         btnResUseage->SetCaption(usage);
         btnResUseageMain->SetCaption(main);
     };
     switch (kind) {
-    case 0:
+    case ikRoot:
         captions("项目工料机", "项目主材设备");
         if (!PageIn(page, {dpResUsage, dpMainRes, dpExpress})) select(btnResUseage);
         break;
-    case 1:
-    case 2:
+    case ikBranch:
+    case ikSubBranch:
         captions("分部工料机", "分部主材设备");
         select(btnResUseage);
         break;
-    case 3:
+    case ikBQ:
         captions("清单工料机", "清单主材设备");
         if (!PageIn(page, {dpResUsage, dpMainRes, dpExpress, dpOnline})) select(btnResUseage);
         break;
-    case 4:
+    case ikContent:
         captions("工程内容工料机", "工程内容主材设备");
         if (!PageIn(page, {dpResUsage, dpMainRes})) select(btnResUseage);
         break;
-    case 5:
+    case ikRation:
         if (Item->DirectFlag) {
             for (tbx::TTBCustomItem* item :
                  {static_cast<tbx::TTBCustomItem*>(btnResUseage),
@@ -365,8 +365,8 @@ void TBQMainForm::UpdateDetailPages(iodata::TBQItem* Item) {
             if (PageIn(page, {dpCalcResult, dpOnline})) select(btnResUseage);
         }
         break;
-    case 6:
-    case 8:
+    case ikResource:
+    case ikMainRes:
         captions("子目工料机", "子目主材设备");
         if (!PageIn(page, {dpResUsage, dpMainRes, dpExpress})) select(btnResUseage);
         break;
@@ -382,12 +382,12 @@ void TBQMainForm::UpdateStatusLine(iodata::TBQItem* Item) {
     }
     const std::string head = "项目编码: " + Item->Code;
     switch (Item->Kind & KindMask) {
-    case 0:
-    case 1:
+    case ikRoot:
+    case ikBranch:
         lblStatus->SetCaption(head + "  合价:" + F(Item->Total));
         break;
-    case 3:
-    case 4: {
+    case ikBQ:
+    case ikContent: {
         double labour = 0, material = 0, machine = 0, manage = 0, profit = 0;
         try {
             const iodata::TCostCalcStream& cost = Item->CostCalc();
@@ -404,7 +404,7 @@ void TBQMainForm::UpdateStatusLine(iodata::TBQItem* Item) {
                               "  管理费:" + F(manage) + "  利润:" + F(profit));
         break;
     }
-    case 5: {
+    case ikRation: {
         if (!TreeMan || !TreeMan->OnFillRatCostRec.Assigned()) break;
         iodata::TRatCostRec rec;
         TreeMan->OnFillRatCostRec(Item, rec);
@@ -566,17 +566,17 @@ void TBQMainForm::tlcBQCodeGetReferenceColumn(treelist::TdxTreeListWrapperColumn
                                               treelist::TdxTreeListColumn*& EditorColumn) {
     if (!Row || Row->Values(bqcol::Kind).IsEmpty()) return;
     switch (static_cast<int>(Row->Values(bqcol::Kind).AsInt()) & KindMask) {
-    case 1:
+    case ikBranch:
         EditorColumn = tlcBQCodeBranch;
         break;
-    case 3:
+    case ikBQ:
         EditorColumn = tlcBQCodeBq;
         break;
-    case 4:
-    case 6:
+    case ikContent:
+    case ikResource:
         EditorColumn = tlcBQCodeRation;
         break;
-    case 5:
+    case ikRation:
         EditorColumn = PricingMode == 1 ? static_cast<treelist::TdxTreeListColumn*>(tlcBQCodeBq)
                                         : static_cast<treelist::TdxTreeListColumn*>(tlcBQCodeRation);
         break;
@@ -590,7 +590,7 @@ void TBQMainForm::tlcBqLockPriceDisplayGetReferenceColumn(treelist::TdxTreeListW
                                                           treelist::TdxTreeListColumn*& EditorColumn) {
     if (!Row || !TreeMan || Row->Values(bqcol::Kind).IsEmpty()) return;
     const int kind = static_cast<int>(Row->Values(bqcol::Kind).AsInt()) & KindMask;
-    if (kind == 3 && Row->Strings(bqcol::DirectFlag) != "True") EditorColumn = tlcBqLockPrice;
+    if (kind == ikBQ && Row->Strings(bqcol::DirectFlag) != "True") EditorColumn = tlcBqLockPrice;
 }
 
 } // namespace quantor
