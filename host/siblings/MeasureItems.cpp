@@ -6,7 +6,6 @@
 
 #include <vector>
 
-
 namespace siblings {
 
 namespace {

@@ -49,7 +49,8 @@ bool ParseRations(const std::string& Text, std::vector<TQuoteRation>& Rations) {
 }
 
 // One node entry of a BqBlock stream: the item, then its children.
-void WriteNode(rtl::TStream& Stream, const iodata::TBQItem& Item, const std::vector<iodata::TBQItem>& Children) {
+void WriteNode(rtl::TStream& Stream, const iodata::TBQItem& Item,
+               const std::vector<iodata::TBQItem>& Children) {
     Item.SaveToStream(Stream);
     common::IntToStream(Stream, static_cast<std::int32_t>(Children.size()));
     for (const auto& child : Children) {
@@ -62,7 +63,8 @@ void WriteNode(rtl::TStream& Stream, const iodata::TBQItem& Item, const std::vec
 
 // ---- the control ----------------------------------------------------------------------
 
-TOnlineQuoteControlImpl::TOnlineQuoteControlImpl(std::shared_ptr<TOnlineQuoteLink> Link) : link_(std::move(Link)) {
+TOnlineQuoteControlImpl::TOnlineQuoteControlImpl(std::shared_ptr<TOnlineQuoteLink> Link)
+    : link_(std::move(Link)) {
     Name = "OnlineQuoteControl";
     quote_ = AddControl<vcl::TLabel>(*this, "lblQuote", "");
     progress_ = AddControl<vcl::TLabel>(*this, "lblProgress", "");
@@ -122,7 +124,8 @@ std::string TOnlineQuoteMod::DefaultQuoteFile() {
 }
 
 std::string TOnlineQuoteMod::QuoteKey(const std::string& Code) {
-    if (Code.size() == 12 && Code.find_first_not_of("0123456789") == std::string::npos) return Code.substr(0, 9);
+    if (Code.size() == 12 && Code.find_first_not_of("0123456789") == std::string::npos)
+        return Code.substr(0, 9);
     return Code;
 }
 

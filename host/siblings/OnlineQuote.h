@@ -99,7 +99,7 @@ public:
     // Reads the file again on next use.
     void Reload() { loaded_ = false; }
 
-    std::string QuoteFile; // empty: DefaultQuoteFile()
+    std::string QuoteFile;                    // empty: DefaultQuoteFile()
     suite::TLibraryModule* Library = nullptr; // the document's or host's module 10101 unless set
     suite::TLibraryModule* FindLibrary();
     const std::vector<std::string>& Requested() const { return requested_; }

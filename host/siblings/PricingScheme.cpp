@@ -21,13 +21,14 @@ namespace siblings {
 
 namespace {
 
-constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS scheme ("
-                                " id INTEGER PRIMARY KEY, is_division INTEGER NOT NULL, scheme_key TEXT NOT NULL,"
-                                " code TEXT NOT NULL, name TEXT NOT NULL, unit TEXT NOT NULL,"
-                                " work_contents TEXT NOT NULL, characteristics TEXT NOT NULL,"
-                                " total REAL NOT NULL, quantity REAL NOT NULL, price REAL NOT NULL,"
-                                " stream BLOB NOT NULL);"
-                                "CREATE INDEX IF NOT EXISTS scheme_by_key ON scheme (is_division, scheme_key);";
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS scheme ("
+    " id INTEGER PRIMARY KEY, is_division INTEGER NOT NULL, scheme_key TEXT NOT NULL,"
+    " code TEXT NOT NULL, name TEXT NOT NULL, unit TEXT NOT NULL,"
+    " work_contents TEXT NOT NULL, characteristics TEXT NOT NULL,"
+    " total REAL NOT NULL, quantity REAL NOT NULL, price REAL NOT NULL,"
+    " stream BLOB NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS scheme_by_key ON scheme (is_division, scheme_key);";
 
 std::string ReadAll(rtl::TStream& stream) {
     std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
@@ -59,8 +60,8 @@ public:
             list_->Add(s.Code + " " + s.Name + " " + s.Characteristics + " " + rtl::FormatFixed(s.Price, 2),
                        static_cast<std::intptr_t>(s.ID));
         if (!Schemes.empty()) list_->SetItemIndex(0);
-        for (auto [name, caption, result] : {std::tuple{"btnOK", "确定", vcl::mrOk},
-                                             std::tuple{"btnCancel", "取消", vcl::mrCancel}}) {
+        for (auto [name, caption, result] :
+             {std::tuple{"btnOK", "确定", vcl::mrOk}, std::tuple{"btnCancel", "取消", vcl::mrCancel}}) {
             auto button = std::make_unique<vcl::TButton>(this);
             button->Name = name;
             button->SetCaption(caption);
@@ -121,7 +122,8 @@ bool TPricingSchemeMod::Ready() {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         return Fail("组价方案库“" + file + "”无法打开：" + why);
@@ -129,8 +131,9 @@ bool TPricingSchemeMod::Ready() {
     try {
         iodata::ExecSQL(db, kSchema);
         insert_ = std::make_unique<iodata::TStatement>(
-            db, "INSERT INTO scheme (is_division, scheme_key, code, name, unit, work_contents, characteristics,"
-                " total, quantity, price, stream) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+            db,
+            "INSERT INTO scheme (is_division, scheme_key, code, name, unit, work_contents, characteristics,"
+            " total, quantity, price, stream) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
         select_ = std::make_unique<iodata::TStatement>(
             db, "SELECT id, code, name, unit, work_contents, characteristics, total, quantity, price, stream"
                 " FROM scheme WHERE is_division = ?1 AND scheme_key = ?2"
@@ -145,8 +148,8 @@ bool TPricingSchemeMod::Ready() {
     return true;
 }
 
-bool TPricingSchemeMod::SaveScheme(int IsDivision, const std::string& Code, rtl::TStream* Scheme, double Total,
-                                   double Quantity, double Price, const std::string& Unit,
+bool TPricingSchemeMod::SaveScheme(int IsDivision, const std::string& Code, rtl::TStream* Scheme,
+                                   double Total, double Quantity, double Price, const std::string& Unit,
                                    const std::string& WorkContents, const std::string& Characteristics,
                                    const std::string& Name) {
     const bool division = IsDivision != 0;
@@ -156,7 +159,11 @@ bool TPricingSchemeMod::SaveScheme(int IsDivision, const std::string& Code, rtl:
     const std::string bytes = ReadAll(*Scheme);
     try {
         insert_->Bind(1, division ? 1 : 0).Bind(2, key).Bind(3, Code).Bind(4, Name).Bind(5, Unit);
-        insert_->Bind(6, WorkContents).Bind(7, Characteristics).Bind(8, Total).Bind(9, Quantity).Bind(10, Price);
+        insert_->Bind(6, WorkContents)
+            .Bind(7, Characteristics)
+            .Bind(8, Total)
+            .Bind(9, Quantity)
+            .Bind(10, Price);
         // A blob of no bytes binds NULL; the column wants a value.
         if (bytes.empty())
             insert_->Bind(11, std::string_view());
@@ -172,7 +179,8 @@ bool TPricingSchemeMod::SaveScheme(int IsDivision, const std::string& Code, rtl:
 }
 
 std::vector<TSchemeRec> TPricingSchemeMod::ListSchemes(bool IsDivision, const std::string& Code,
-                                                       const std::string& Name, const std::string& Characteristics) {
+                                                       const std::string& Name,
+                                                       const std::string& Characteristics) {
     std::vector<TSchemeRec> list;
     const std::string key = SchemeKey(IsDivision, Code, Name);
     if (key.empty() || !Ready()) return list;

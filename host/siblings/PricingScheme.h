@@ -56,8 +56,8 @@ public:
     bool Open() override { return true; } // the library opens on first use
     bool Close() override;
 
-    bool SaveScheme(int IsDivision, const std::string& Code, rtl::TStream* Scheme, double Total, double Quantity,
-                    double Price, const std::string& Unit, const std::string& WorkContents,
+    bool SaveScheme(int IsDivision, const std::string& Code, rtl::TStream* Scheme, double Total,
+                    double Quantity, double Price, const std::string& Unit, const std::string& WorkContents,
                     const std::string& Characteristics, const std::string& Name) override;
     void ShowSchemes(bool IsDivision, const std::string& Code, const std::string& Name,
                      const std::string& Characteristics) override;

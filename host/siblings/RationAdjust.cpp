@@ -83,7 +83,8 @@ template <class T> T* AddControl(vcl::TForm& Form, const char* Name, vcl::TAlign
 
 } // namespace
 
-TRationAdjustViewImpl::TRationAdjustViewImpl(std::shared_ptr<TRationAdjustLink> Link) : link_(std::move(Link)) {
+TRationAdjustViewImpl::TRationAdjustViewImpl(std::shared_ptr<TRationAdjustLink> Link)
+    : link_(std::move(Link)) {
     Name = "RationAdjustForm";
     SetCaption("定额调整");
     label_ = AddControl<vcl::TLabel>(*this, "lblItem", vcl::alTop);
@@ -95,11 +96,16 @@ int TRationAdjustViewImpl::ResourcePart(const std::string& Code) const {
     if (TRationAdjustMod* module = link_ ? link_->Module : nullptr)
         if (suite::TLibraryModule* lib = module->FindLibrary()) lib->GetResourceRec(Code, 0, rec);
     switch (rec.Code.empty() ? rtMaterial : rec.ResType) {
-    case rtLabour: return apLabour;
-    case rtMachine: return apMachine;
-    case rtMainMaterial: return apMainMaterial;
-    case rtEquipment: return apEquipment;
-    default: return apMaterial;
+    case rtLabour:
+        return apLabour;
+    case rtMachine:
+        return apMachine;
+    case rtMainMaterial:
+        return apMainMaterial;
+    case rtEquipment:
+        return apEquipment;
+    default:
+        return apMaterial;
     }
 }
 

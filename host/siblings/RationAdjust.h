@@ -49,7 +49,8 @@ public:
                      suite::TSiblingArg D) override;
     void RelayUsageC(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C) override;
     void RelayUsageB(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C) override;
-    void RelayUsageResource(suite::TSiblingArg A, suite::TSiblingArg B, const iodata::TResourceRec& Res) override;
+    void RelayUsageResource(suite::TSiblingArg A, suite::TSiblingArg B,
+                            const iodata::TResourceRec& Res) override;
     // Shows Item again when it is the item shown, or always with Force.
     void RefreshItem(iodata::TBQItem* Item, bool Force) override;
     void ApplyAdjust(const std::string& ID, const suite::TAdjustFactors& Factors) override;

@@ -64,7 +64,8 @@ TPluginLibrary TPluginLoader::Load(const std::string& Name, const std::string& E
     if (!std::filesystem::is_regular_file(path, ec)) return Fail("找不到插件“" + path + "”。");
 
     TPluginLibrary plugin;
-    if (!plugin.library_.Load(path)) return Fail("插件“" + path + "”无法加载：" + plugin.library_.LastError());
+    if (!plugin.library_.Load(path))
+        return Fail("插件“" + path + "”无法加载：" + plugin.library_.LastError());
     auto entry = reinterpret_cast<TPluginEntryFunc>(plugin.library_.FindSymbol(EntryName));
     if (!entry) return Fail("插件“" + path + "”没有入口“" + EntryName + "”。");
     const TPluginHeader* header = entry();

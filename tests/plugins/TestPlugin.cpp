@@ -37,7 +37,8 @@ __attribute__((visibility("default"))) const TPluginHeader* GetTestPlugin(void) 
 #else
         {static_cast<std::uint32_t>(sizeof(TTestPluginTable)), TEST_PLUGIN_VERSION},
 #endif
-        &Twice, &Calls};
+        &Twice,
+        &Calls};
     return &table.Header;
 #endif
 }

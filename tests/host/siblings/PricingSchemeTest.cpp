@@ -86,7 +86,7 @@ TEST_F(PricingSchemeTest, DivisionsAreKeyedByNameAndRefusalsStoreNothing) {
     EXPECT_EQ(schemes.ListSchemes(true, "A.4", "砌筑工程").size(), 1u);
     EXPECT_TRUE(schemes.ListSchemes(false, "", "砌筑工程").empty());
     EXPECT_FALSE(schemes.SaveScheme(0, "010401001001", nullptr, 1, 1, 1, "", "", "", ""));
-    EXPECT_FALSE(Save("", "E", "", 1));          // a bill item without code
+    EXPECT_FALSE(Save("", "E", "", 1));        // a bill item without code
     EXPECT_FALSE(Save("", "F", "", 1, 1, "")); // a division without name
     EXPECT_TRUE(schemes.ListSchemes(false, "010401001001", "").empty());
 }
@@ -137,7 +137,8 @@ TEST_F(PricingSchemeTest, ShowSchemesAppliesThePickedSchemeToTheCurrentBill) {
     });
     schemes.ShowSchemes(false, "999999999001", "", "");
     EXPECT_FALSE(ran);
-    EXPECT_EQ(dialogs.Texts(common::TMsgKind::Information), (std::vector<std::string>{"没有可用的组价方案。"}));
+    EXPECT_EQ(dialogs.Texts(common::TMsgKind::Information),
+              (std::vector<std::string>{"没有可用的组价方案。"}));
     schemes.BQModuleChanged(nullptr);
     bq->applied.clear();
     schemes.ShowSchemes(false, "010401001001", "", "");

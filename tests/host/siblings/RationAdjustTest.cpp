@@ -1,7 +1,7 @@
 #include "siblings/RationAdjust.h"
+#include "rtl/StringList.h"
 #include "siblings/Library.h"
 #include "siblings/ResUsage.h"
-#include "rtl/StringList.h"
 
 #include "SiblingFixture.h"
 
@@ -157,9 +157,9 @@ TEST_F(RationAdjustTest, UserApplyIsOneDetailStepAndAsksForRecalculation) {
     EXPECT_TRUE(view->CancelByUser("1"));
     // Cancelling what is not there changes nothing and asks for nothing.
     EXPECT_FALSE(view->CancelByUser("1"));
-    const std::vector<std::string> expected = {
-        "4 begin 定额调整", "4 end ", "usage " + item->ID, "4 begin 取消定额调整", "4 end ", "usage " + item->ID,
-        "4 begin 取消定额调整", "4 end "};
+    const std::vector<std::string> expected = {"4 begin 定额调整",     "4 end ", "usage " + item->ID,
+                                               "4 begin 取消定额调整", "4 end ", "usage " + item->ID,
+                                               "4 begin 取消定额调整", "4 end "};
     EXPECT_EQ(calls, expected);
 }
 
@@ -193,7 +193,8 @@ TEST(RationAdjustFactors, TextRoundTripsAndBadTextIsRefused) {
     ASSERT_TRUE(TRationAdjustMod::ParseFactorText(TRationAdjustMod::FactorText(f), back));
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(back.Values[i], f.Values[i]) << i;
-    for (const char* bad : {"", "1;2;3", "1;2;3;4;5;6;7;8;9;x", "1;2;3;4;5;6;7;8;9;10;11", "1;2;3;4;5;6;7;8;9;"}) {
+    for (const char* bad :
+         {"", "1;2;3", "1;2;3;4;5;6;7;8;9;x", "1;2;3;4;5;6;7;8;9;10;11", "1;2;3;4;5;6;7;8;9;"}) {
         suite::TAdjustFactors untouched = f;
         EXPECT_FALSE(TRationAdjustMod::ParseFactorText(bad, untouched)) << bad;
         EXPECT_EQ(untouched.Values[1], f.Values[1]) << bad;

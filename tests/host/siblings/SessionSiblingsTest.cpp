@@ -1,11 +1,11 @@
 // The reference host's siblings as the bill module finds them in a session.
 #include "app/HostSession.h"
 #include "contract/IntfBQ.h"
+#include "frame/AppOption.h"
 #include "siblings/MeasureItems.h"
 #include "siblings/OnlineQuote.h"
 #include "siblings/PricingScheme.h"
 #include "siblings/RationAdjust.h"
-#include "frame/AppOption.h"
 
 #include "SiblingFixture.h"
 #include "rtl/IniFile.h"

@@ -58,10 +58,14 @@ TEST_F(PluginLoaderTest, RefusesFaultyPluginsWithOneMessage) {
         std::uint32_t version;
         const char* says; // part of the message
     } cases[] = {
-        {"missing", 1, "找不到插件"},       {"noentry", 1, "没有入口“GetTestPlugin”"},
-        {"notable", 1, "没有给出接口"},     {"version", 1, "接口版本为 7，本程序需要版本 1"},
-        {"good", 2, "本程序需要版本 2"},    {"short", 1, "接口不完整"},
-        {"../good", 1, "名称“../good”无效"}, {"sub/good", 1, "无效"},
+        {"missing", 1, "找不到插件"},
+        {"noentry", 1, "没有入口“GetTestPlugin”"},
+        {"notable", 1, "没有给出接口"},
+        {"version", 1, "接口版本为 7，本程序需要版本 1"},
+        {"good", 2, "本程序需要版本 2"},
+        {"short", 1, "接口不完整"},
+        {"../good", 1, "名称“../good”无效"},
+        {"sub/good", 1, "无效"},
         {"", 1, "无效"},
     };
     for (const auto& c : cases) {
