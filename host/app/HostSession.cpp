@@ -3,7 +3,11 @@
 #include "contract/IntfBQ.h"
 #include "siblings/FeeCalc.h"
 #include "siblings/Library.h"
+#include "siblings/MeasureItems.h"
+#include "siblings/OnlineQuote.h"
+#include "siblings/PricingScheme.h"
 #include "siblings/ProjectVariables.h"
+#include "siblings/RationAdjust.h"
 #include "siblings/ResSum.h"
 #include "siblings/ResUsage.h"
 
@@ -66,6 +70,10 @@ bool THostSession::Start(const std::string& LibraryPath, const TSessionContext& 
     siblings_.push_back(quantor::CreateModule<siblings::TResUsageMod>());
     siblings_.push_back(quantor::CreateModule<siblings::TResSumMod>());
     siblings_.push_back(quantor::CreateModule<siblings::TFeeCalcMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TRationAdjustMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TPricingSchemeMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TOnlineQuoteMod>());
+    siblings_.push_back(quantor::CreateModule<siblings::TMeasureItemsMod>());
     for (auto& sibling : siblings_) {
         Wire(*sibling);
         sibling->SetIoModule(Context.IoModule);

@@ -4,7 +4,8 @@
 // four events, SetIoModule, SetHostValue, Initialize, Open, then Save and Close as the command
 // needs, and free the module object.
 //
-// The sibling modules (project variables, library, resource usage, fee calculation) are
+// The sibling modules (project variables, library, resource usage, resource summary, fee
+// calculation, norm-item adjustment, pricing schemes, online quotation, measure items) are
 // created here, bound to the same data module and option stores, and put in the document's
 // and the host's module lists before Initialize, so that the module finds them.
 //

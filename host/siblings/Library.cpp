@@ -1,9 +1,12 @@
 #include "siblings/Library.h"
 
+#include "common/Dialogs.h"
 #include "common/PathUtils.h"
 #include "rtl/Convert.h"
 #include "rtl/Error.h"
 #include "rtl/FileIO.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 #include <cstdint>
 
@@ -129,6 +132,60 @@ void TLibraryMod::GetRationChapter(const std::string& Code, iodata::TBQRec& Chap
     iodata::TBQRec rec;
     Guard([&] { return db_.FindRationChapter(Code, rec); });
     Chapter = std::move(rec);
+}
+
+void TLibraryMod::ShowGuide(int Mode, const std::string& Library, const std::string& Code, int A, int B) {
+    (void)A, (void)B;
+    guideMode_ = Mode;
+    guideCode_ = Code;
+    if (Mode == 1)
+        SetCurrentLibrary({}, Library);
+    else
+        SetCurrentLibrary(Library, {});
+}
+
+bool TLibraryMod::SelectResource(iodata::TResourceRec& Rec, const std::string& Code, int A, int B, int C) {
+    (void)A, (void)B, (void)C;
+    vcl::TForm form;
+    form.Name = "SelectResForm";
+    form.SetCaption("选择工料机");
+    auto edit = std::make_unique<vcl::TEdit>(&form);
+    vcl::TEdit* codeEdit = edit.get();
+    codeEdit->Name = "edtCode";
+    codeEdit->SetText(Code);
+    codeEdit->SetParent(&form);
+    form.Adopt(std::move(edit));
+    if (form.ShowModal() != vcl::mrOk) return false;
+    iodata::TResourceRec rec;
+    if (!Guard([&] { return db_.FindResource(codeEdit->Text(), rec); })) return false;
+    Rec = std::move(rec);
+    return true;
+}
+
+void TLibraryMod::GetAttrGuide(bool IsDivision, const std::string& Code, const std::string& Name,
+                               std::string& Rule, std::string& Hint) {
+    (void)Name;
+    if (IsDivision) return;
+    iodata::TBQRec rec;
+    // A bill code of the project carries a three-digit serial after the library's nine digits.
+    const bool serial = Code.size() == 12 && Code.find_first_not_of("0123456789") == std::string::npos;
+    if (!Guard(
+            [&] { return db_.FindBQItem(Code, rec) || (serial && db_.FindBQItem(Code.substr(0, 9), rec)); }))
+        return;
+    auto join = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& l : lines)
+            text += (text.empty() ? "" : "\n") + l;
+        return text;
+    };
+    Rule = join(rec.Attrs);
+    Hint = join(rec.WorkContents);
+}
+
+void TLibraryMod::AddToLibrary(int Target, iodata::TBQItem* Item) {
+    (void)Item;
+    if (Target != 1 && Target != 2) return;
+    common::ShowInforMsg(Target == 1 ? "清单库为只读，不能补充清单。" : "定额库为只读，不能补充定额。");
 }
 
 } // namespace siblings

@@ -54,6 +54,23 @@ public:
     void SetCurrentLibrary(const std::string& BQLibrary, const std::string& RationLibrary) override;
     void LocateRation(const std::string& Library, const std::string& Code) override;
     void GetRationChapter(const std::string& Code, iodata::TBQRec& Chapter) override;
+    // The library guide opens at the norm library for Mode 1, else at the bill library, and
+    // at Code when given; a given library becomes the current one of its kind.
+    void ShowGuide(int Mode, const std::string& Library, const std::string& Code, int A, int B) override;
+    // The resource picker: the modal form "选择工料机" with the code in "edtCode"; on OK the
+    // resource of the edit's code fills Rec (true); Cancel or a code the library lacks: false,
+    // Rec untouched.
+    bool SelectResource(iodata::TResourceRec& Rec, const std::string& Code, int A, int B, int C) override;
+    // A bill item's characteristic entries (Rule) and work contents (Hint), one per line; a
+    // twelve-digit code is found by its first nine digits. Nothing for a division or a code the
+    // library lacks.
+    void GetAttrGuide(bool IsDivision, const std::string& Code, const std::string& Name, std::string& Rule,
+                      std::string& Hint) override;
+    // The bundled library is read-only: the user is told so and nothing changes.
+    void AddToLibrary(int Target, iodata::TBQItem* Item) override;
+
+    int GuideMode() const { return guideMode_; }
+    const std::string& GuideCode() const { return guideCode_; }
 
     // The norm item LocateRation was last told about.
     const std::string& LocatedRation() const { return located_; }
@@ -64,7 +81,8 @@ private:
 
     TLibraryDatabase db_;
     std::string lastError_;
-    std::string currentBQ_, currentRation_, located_;
+    std::string currentBQ_, currentRation_, located_, guideCode_;
+    int guideMode_ = -1; // -1: the guide was not shown
 };
 
 } // namespace siblings

@@ -1,6 +1,9 @@
 #include "siblings/Library.h"
 
+#include "common/ScriptedDialogService.h"
 #include "rtl/FileIO.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 #include "SiblingFixture.h"
 
@@ -331,3 +334,73 @@ TEST(SampleLibrary, EveryReferenceResolves) {
     EXPECT_GT(rec.Machine, 0);
     EXPECT_NEAR(rec.ManageFees[0], rec.Labour * 0.10, 0.005);
 }
+
+// ---- the guide, the resource picker, characteristic guides and additions
+
+namespace {
+
+class LibraryPickers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(lib.OpenLibrary(siblingtest::CopySampleLibrary(dir))) << lib.LastError();
+    }
+    testsupport::TempDir dir;
+    common::TScriptedDialogService dialogs;
+    common::TDialogServiceGuard guard{dialogs};
+    siblings::TLibraryMod lib;
+};
+
+TEST_F(LibraryPickers, SelectResourceTakesTheCodeTheUserConfirms) {
+    struct Case {
+        const char* typed; // nullptr: keep the code handed over
+        int result;
+        bool picked;
+        const char* name;
+    } cases[] = {
+        {nullptr, vcl::mrOk, true, "综合工日"},
+        {"04010101", vcl::mrOk, true, "标准砖"},
+        {"04010101", vcl::mrCancel, false, "untouched"},
+        {"NOPE", vcl::mrOk, false, "untouched"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            auto* edit = form.Find<vcl::TEdit>("edtCode");
+            ASSERT_NE(edit, nullptr);
+            shown = edit->Text();
+            if (c.typed) edit->SetText(c.typed);
+            form.SetModalResult(c.result);
+        });
+        iodata::TResourceRec rec;
+        rec.Name = "untouched";
+        EXPECT_EQ(lib.SelectResource(rec, "00010101", 0, 0, 0), c.picked) << (c.typed ? c.typed : "-");
+        EXPECT_EQ(shown, "00010101");
+        EXPECT_EQ(rec.Name, c.name);
+    }
+}
+
+TEST_F(LibraryPickers, AttrGuideGuideAndAdditions) {
+    std::string rule = "r", hint = "h";
+    lib.GetAttrGuide(false, "010401001001", "", rule, hint);
+    EXPECT_EQ(hint, "砂浆制作、运输\n砌砖\n防潮层铺设");
+    EXPECT_EQ(rule, "砖品种、规格、强度等级\n基础类型\n砂浆强度等级");
+    std::string r2 = "r", h2 = "h";
+    lib.GetAttrGuide(true, "010401001001", "", r2, h2);
+    lib.GetAttrGuide(false, "999999999", "", r2, h2);
+    EXPECT_EQ(r2 + h2, "rh");
+
+    lib.ShowGuide(1, "RA4", "A4-1", 0, 1);
+    EXPECT_EQ(lib.GuideMode(), 1);
+    EXPECT_EQ(lib.GuideCode(), "A4-1");
+    std::string name;
+    lib.GetRationLibraryName(name);
+    EXPECT_EQ(name, "RA4");
+
+    lib.AddToLibrary(1, nullptr);
+    lib.AddToLibrary(2, nullptr);
+    lib.AddToLibrary(0, nullptr);
+    EXPECT_EQ(dialogs.Texts(common::TMsgKind::Information),
+              (std::vector<std::string>{"清单库为只读，不能补充清单。", "定额库为只读，不能补充定额。"}));
+}
+
+} // namespace
