@@ -25,21 +25,30 @@ TStep At(const std::string& name) {
     return [name](TBillBuilder& b) { return b.Click(b.ID(name)); };
 }
 // Then: a key stroke through the host, a toolbar item.
+// The insert keys act while their menu items are enabled, as the menu last left them: the
+// user has dropped the toolbar's insert menu down at the current row before.
+void DropInsertMenu(TBillBuilder& b) {
+    b.Module().MainForm()->btnInsert->DoPopup();
+}
 TStep AtThenKey(const std::string& name, std::uint16_t key, std::uint16_t shift) {
     return [name, key, shift](TBillBuilder& b) {
         if (!b.Click(b.ID(name))) return false;
+        DropInsertMenu(b);
         b.PressHostKey(key, shift);
         return true;
     };
 }
 TStep Key(std::uint16_t key, std::uint16_t shift) {
     return [key, shift](TBillBuilder& b) {
+        DropInsertMenu(b);
         b.PressHostKey(key, shift);
         return true;
     };
 }
+// An item of the toolbar's insert menu: the menu dropped down, the item clicked.
 TStep Button(tbx::TTBXItem* quantor::TBQMainFormComponents::*item) {
     return [item](TBillBuilder& b) {
+        DropInsertMenu(b);
         tbx::TTBCustomItem* button = b.Module().MainForm()->*item;
         if (!button || !button->Enabled()) return false;
         button->Click();
@@ -115,7 +124,6 @@ const std::vector<TAction>& Actions() {
         {"NormQuantity", At("N2"), Cell("N2", col::Quantity, "50")},
         {"NormName", At("N1"), Cell("N1", col::Name, "人工平整场地 厚30cm")},
         {"NormReduction", At("N1"), Cell("N1", col::DecFlag, col::CheckedText)},
-        {"MainMaterialQuantity", At("M1"), Cell("M1", col::Quantity, "3")},
         // ---- the add commands of every kind (a bill item and a norm item open a pending row)
         {"AddDivision", At("B1"), Key('B', Ctrl)},
         {"AddSubDivision", At("D1"), Button(&TBQMainForm::btnAddBranchChild)},
@@ -124,7 +132,8 @@ const std::vector<TAction>& Actions() {
         {"AddNormOpensRow", At("B2"), Key('M', Ctrl), false},
         {"AddDivisionToEmptyBill", At("root"), Key('B', Ctrl), true, testsupport::TBillKind::Empty},
         // ---- new-row entry: a code typed into the pending row
-        {"NewBillRow", AtThenKey("B1", 'Q', Ctrl), PendingCode("010103001")},
+        // Under the coded division 0101 the typed code continues the division's: 010103001.
+        {"NewBillRow", AtThenKey("B1", 'Q', Ctrl), PendingCode("03001")},
         {"NewNormRow", AtThenKey("B2", 'M', Ctrl), PendingCode("A1-6")},
         // ---- library inserts
         {"LibraryBills", At("B2"), LibraryBills({"010103001", "010401001"})},

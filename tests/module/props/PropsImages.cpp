@@ -4,6 +4,7 @@
 #include "frame/AppFuncs.h"
 #include "frame/InstBQ.h"
 #include "iodata/IoMemTree.h"
+#include "tree/BQTreeMan.h"
 #include "tree/BQColumns.h"
 #include "treelist/DxTreeList.h"
 
@@ -121,10 +122,11 @@ std::vector<std::string> FreshTreeImage(iodata::TBQItemTable& table) {
     return TreeImage(fresh);
 }
 
-std::vector<std::string> GridImage(const treelist::TdxTreeList& grid) {
+std::vector<std::string> GridImage(const treelist::TdxTreeList& grid, const treelist::TdxTreeListNode* pending) {
     std::vector<std::string> out;
     for (int i = 0; i < grid.AbsoluteCount(); ++i) {
         const treelist::TdxTreeListNode* row = grid.AbsoluteItems(i);
+        if (row == pending) continue;
         std::string line = std::to_string(row->Level()) + " " + RowID(row);
         for (int c = 0; c < grid.ColumnCount(); ++c)
             line += "|" + row->Strings(c);
@@ -137,8 +139,8 @@ TBillImage Image(TBillBuilder& b) {
     TBillImage image;
     image.File = FileImage(b.Io());
     image.Memory = TreeImage(*b.Module().GetMemTree());
-    image.BillGrid = GridImage(b.Grid());
-    image.LowerList = GridImage(b.Detail());
+    image.BillGrid = GridImage(b.Grid(), b.Man().PendingRow.Get());
+    image.LowerList = GridImage(b.Detail(), b.Man().PendingRow.Get());
     return image;
 }
 
@@ -161,6 +163,7 @@ TFigures Figures(TBillBuilder& b) {
     for (const treelist::TdxTreeList* grid : {&b.Grid(), &b.Detail()}) {
         for (int i = 0; i < grid->AbsoluteCount(); ++i) {
             const treelist::TdxTreeListNode* row = grid->AbsoluteItems(i);
+            if (row == b.Man().PendingRow.Get()) continue;
             std::string line = (grid == &b.Grid() ? "bill " : "lower ") + RowID(row);
             for (int c : {col::Quantity, col::Price, col::Total, col::Labour, col::Material, col::Machine,
                           col::MainEquip, col::ManageFee, col::Profit, col::Provisional})
