@@ -217,7 +217,8 @@ std::unique_ptr<suite::TResUsageManager> TSampleUsageModule::GetUsageManager() {
 
 TBillBuilder::TBillBuilder(TBillKind kind) {
     std::string error;
-    const bool loaded = sample_.Load(std::string(QUANTOR_SOURCE_DIR) + "/data/Library/sample-library.sql", error);
+    const bool loaded =
+        sample_.Load(std::string(QUANTOR_SOURCE_DIR) + "/data/Library/sample-library.sql", error);
     EXPECT_TRUE(loaded) << error;
     // The project is opened through the fault layer; it stays disarmed until a test arms it.
     vfs_ = std::make_unique<TFaultVfs>();
@@ -253,7 +254,8 @@ TBillBuilder::~TBillBuilder() {
         ::unsetenv("TALLYRA_APPDIR");
 }
 
-std::string TBillBuilder::Add(const std::string& name, const std::string& parent, const iodata::TBQItem& fields) {
+std::string TBillBuilder::Add(const std::string& name, const std::string& parent,
+                              const iodata::TBQItem& fields) {
     std::unique_ptr<iodata::TBQItem> item = Items().NewItem();
     const std::string id = item->ID;
     *item = fields;
@@ -279,7 +281,8 @@ void TBillBuilder::Seed(TBillKind kind) {
         d.Name = title;
         return Add(name, root, d);
     };
-    auto billItem = [&](const std::string& name, const std::string& parent, const std::string& code, double qty) {
+    auto billItem = [&](const std::string& name, const std::string& parent, const std::string& code,
+                        double qty) {
         const iodata::TBQRec& rec = sample_.Bill(code);
         iodata::TBQItem b(&Items());
         b.Kind = quantor::ikBQ;

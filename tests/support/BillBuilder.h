@@ -48,10 +48,10 @@ struct TSampleNorm {
 
 struct TSampleLibrary {
     std::string BQLibrary, RationLibrary, ResLibrary;
-    std::map<std::string, iodata::TBQRec> Bills;            // by code
+    std::map<std::string, iodata::TBQRec> Bills;              // by code
     std::map<std::string, std::vector<std::string>> Contents; // work contents of a bill code
-    std::map<std::string, TSampleNorm> Norms;               // by code
-    std::map<std::string, iodata::TResourceRec> Resources;  // by code
+    std::map<std::string, TSampleNorm> Norms;                 // by code
+    std::map<std::string, iodata::TResourceRec> Resources;    // by code
 
     // Reads the library's SQL text into an in-memory database and the maps; false with
     // `error` set when the file is missing or does not run.
@@ -65,8 +65,8 @@ struct TSampleLibrary {
 class TSampleUsageManager : public FakeResUsage {
 public:
     const TSampleLibrary* Library = nullptr;
-    void CreateRation(iodata::TBQItemTable* Table, const std::string& Code, const std::string& ParentID, int Seq,
-                      double Quantity, const std::string& Library, iodata::TBQItem*& NewItem,
+    void CreateRation(iodata::TBQItemTable* Table, const std::string& Code, const std::string& ParentID,
+                      int Seq, double Quantity, const std::string& Library, iodata::TBQItem*& NewItem,
                       const iodata::TRatResRecArray& Resources, int Reserved, int SubType) override;
 };
 

@@ -141,13 +141,13 @@ const std::vector<TAction>& Actions() {
         {"LibraryNorms", At("B2"), LibraryNorms({"A1-6", "A1-7"})},
         {"LibraryNormIntoContent", At("B1"), LibraryNorms({"A1-6@场地找平"})},
         {"LibraryWorkContents", At("B2"), Key('R', Ctrl)},
-        {"LibraryDivision", At("B1"),
-         [](TBillBuilder& b) { return b.Man().AddBranchNamed("桩基工程"); }},
+        {"LibraryDivision", At("B1"), [](TBillBuilder& b) { return b.Man().AddBranchNamed("桩基工程"); }},
         // ---- direct-entry rows
         {"DirectBillRow", At("B2"), InsertDirect},
         {"DirectNormRow", At("N2"), InsertDirect},
         // ---- the layout key
-        {"LayoutKey", At("B2"), [](TBillBuilder& b) {
+        {"LayoutKey", At("B2"),
+         [](TBillBuilder& b) {
              b.PressLayoutKey();
              return true;
          },

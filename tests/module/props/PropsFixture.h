@@ -40,7 +40,8 @@ inline const char* LayoutName(TLayout layout) {
 struct TBillImage {
     std::vector<std::string> File;   // every stored bill and resource-summary row, every column
     std::vector<std::string> Memory; // every data node in pre-order: level, ID, parent, whole record
-    std::vector<std::string> BillGrid, LowerList; // rows in pre-order: level, node ID, every cell (no pending row)
+    std::vector<std::string> BillGrid,
+        LowerList; // rows in pre-order: level, node ID, every cell (no pending row)
 };
 
 // The stored rows of the project file: every column of BQItem and ResSum, blobs as hex.
@@ -51,7 +52,8 @@ std::vector<std::string> TreeImage(const iodata::TIoMemTree& tree);
 std::vector<std::string> FreshTreeImage(iodata::TBQItemTable& table);
 // The pending row (an entry row the user has not committed, no data) is left out: an undo
 // reloads the grids without it.
-std::vector<std::string> GridImage(const treelist::TdxTreeList& grid, const treelist::TdxTreeListNode* pending);
+std::vector<std::string> GridImage(const treelist::TdxTreeList& grid,
+                                   const treelist::TdxTreeListNode* pending);
 TBillImage Image(TBillBuilder& b);
 
 // Figures of every data node (quantity, price, total, cost amounts, fee-tree lines; money

@@ -4,8 +4,8 @@
 #include "frame/AppFuncs.h"
 #include "frame/InstBQ.h"
 #include "iodata/IoMemTree.h"
-#include "tree/BQTreeMan.h"
 #include "tree/BQColumns.h"
+#include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 
 #include <sqlite3.h>
@@ -122,7 +122,8 @@ std::vector<std::string> FreshTreeImage(iodata::TBQItemTable& table) {
     return TreeImage(fresh);
 }
 
-std::vector<std::string> GridImage(const treelist::TdxTreeList& grid, const treelist::TdxTreeListNode* pending) {
+std::vector<std::string> GridImage(const treelist::TdxTreeList& grid,
+                                   const treelist::TdxTreeListNode* pending) {
     std::vector<std::string> out;
     for (int i = 0; i < grid.AbsoluteCount(); ++i) {
         const treelist::TdxTreeListNode* row = grid.AbsoluteItems(i);
@@ -150,11 +151,11 @@ TFigures Figures(TBillBuilder& b) {
         const iodata::TBQItem* item = node->Item();
         if (!item) continue;
         const iodata::TCostCalcStream& c = item->CostCalc();
-        std::string line = node->ID() + " " + item->Code + " q=" + Qty(item->Quantity) + " p=" + Cent(item->Price) +
-                           " t=" + Cent(item->Total) + " RGF=" + Cent(c.Labour) + " CLF=" + Cent(c.Material) +
-                           " JXF=" + Cent(c.Machine) + " ZCSB=" + Cent(c.MainEquip) + " GLF=" + Cent(c.ManageFee) +
-                           " LR=" + Cent(c.Profit) + " ZGJ=" + Cent(c.Provisional) + " D=" + Cent(c.DirectAmount) +
-                           " fees:";
+        std::string line =
+            node->ID() + " " + item->Code + " q=" + Qty(item->Quantity) + " p=" + Cent(item->Price) +
+            " t=" + Cent(item->Total) + " RGF=" + Cent(c.Labour) + " CLF=" + Cent(c.Material) +
+            " JXF=" + Cent(c.Machine) + " ZCSB=" + Cent(c.MainEquip) + " GLF=" + Cent(c.ManageFee) +
+            " LR=" + Cent(c.Profit) + " ZGJ=" + Cent(c.Provisional) + " D=" + Cent(c.DirectAmount) + " fees:";
         for (std::size_t k = 0; k < c.CalcTree.TopCount(); ++k)
             line += " " + c.CalcTree.Top(k)->Code + "=" + Cent(c.CalcTree.Top(k)->Value);
         f.Items.push_back(line);
@@ -194,7 +195,8 @@ bool ExpectSameLines(const std::vector<std::string>& want, const std::vector<std
     return false;
 }
 
-bool ExpectSameImage(const TBillImage& want, const TBillImage& got, const std::string& where, bool withGrids) {
+bool ExpectSameImage(const TBillImage& want, const TBillImage& got, const std::string& where,
+                     bool withGrids) {
     bool same = ExpectSameLines(want.File, got.File, "file", where);
     same = ExpectSameLines(want.Memory, got.Memory, "data tree", where) && same;
     if (withGrids) {
