@@ -340,8 +340,8 @@ bool TBQTreeMan::AddContentRow() {
     node->SetItem(std::move(item));
 
     TRow* row = InsertRow(grid, parentRow, beforeRow, atStart);
-    SetCell(row, bqcol::Kind, ikContent);
-    SetCell(row, bqcol::KindStr, "工程内容");
+    // Every cell from the item (kind 4, "工程内容", the flags), as a reload shows the row.
+    FillRow(row, node->Item());
     Link(row, node);
     SelectOnly(row);
     // A lone row gets no focus change of its own.
@@ -448,6 +448,23 @@ void TBQTreeMan::FocusNodeByID(const std::string& ID) {
         row->SetFocused(true);
         TreeChangeNode(TreeList, nullptr, row);
         return;
+    }
+    if (row && DetailList && row->Owner() == DetailList) {
+        // A row of the lower list: its bill item (or division) first, which fills the lower
+        // list again, then the row there, so the focus stays where the user had it.
+        TNode* owner = node->Parent();
+        while (owner && !(owner->GridRow && static_cast<TRow*>(owner->GridRow)->Owner() == TreeList))
+            owner = owner->Parent();
+        if (owner) {
+            FocusNodeByID(owner->ID());
+            if (TRow* again = static_cast<TRow*>(node->GridRow); again && again->Owner() == DetailList) {
+                DetailList->ClearSelection();
+                again->MakeVisible();
+                again->SetSelected(true);
+                again->SetFocused(true);
+            }
+            return;
+        }
     }
     TRow* first = TreeList->TopNode();
     first->SetSelected(true);

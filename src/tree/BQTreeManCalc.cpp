@@ -277,13 +277,20 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
 
     if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0))) SumNode(parent, Mode, true);
 
-    if (kind == ikBranch && FeeIntf && IsFeeDivisionCode(item->Code))
+    bool feesChanged = false;
+    if (kind == ikBranch && FeeIntf && IsFeeDivisionCode(item->Code)) {
         FeeIntf->CalcBranchFees(FeeOwnerModuleID(), &item->CostCalc(), &RefFeeTree, true, item->Total,
                                 item->Code);
+        feesChanged = true;
+    }
     if (kind == ikRoot && Mode == 2 && FeeIntf) {
         CalcNotCollectItems();
         FeeIntf->CalcBranchFees(FeeOwnerModuleID(), &item->CostCalc(), &RefFeeTree, true, item->Total, "");
+        feesChanged = true;
     }
+    // The fee lines go into the cost record after the save above: stored too, or a reload
+    // (an undo, the next session) would lose them.
+    if (feesChanged && Save) item->Save();
 }
 
 void TBQTreeMan::SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P) {

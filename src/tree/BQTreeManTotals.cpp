@@ -67,7 +67,9 @@ double TBQTreeMan::QtyUnitFactor(const TItem* Item) const {
 // Whole tree
 
 bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom30, bool RecalcExpressions) {
-    const std::string focusedID = FocusedItem ? FocusedItem->ID : std::string();
+    // On an entry row (no item yet) the bill grid's focused item stands for it.
+    std::string focusedID = FocusedItem ? FocusedItem->ID : std::string();
+    if (focusedID.empty()) GetFocusedID(TreeList, focusedID);
     std::optional<treelist::TUpdateGuard> update;
     if (TreeList) update.emplace(*TreeList);
     std::vector<TNode*> list;

@@ -1,0 +1,165 @@
+// The table of user actions the properties run over. A new command joins with one line:
+// its name, where it starts (Prepare) and what the user does (Run).
+#include "PropsFixture.h"
+
+#include "frame/InstBQ.h"
+#include "tbx/TBX.h"
+#include "tree/BQColumns.h"
+#include "tree/BQTreeMan.h"
+#include "tree/BQTypes.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+#include "vcl/Keyboard.h"
+
+#include <stdexcept>
+
+namespace propstest {
+
+namespace {
+
+namespace col = quantor::bqcol;
+using TStep = std::function<bool(TBillBuilder&)>;
+
+// The row of a seeded record is made the current one (a click).
+TStep At(const std::string& name) {
+    return [name](TBillBuilder& b) { return b.Click(b.ID(name)); };
+}
+// Then: a key stroke through the host, a toolbar item.
+// The insert keys act while their menu items are enabled, as the menu last left them: the
+// user has dropped the toolbar's insert menu down at the current row before.
+void DropInsertMenu(TBillBuilder& b) {
+    b.Module().MainForm()->btnInsert->DoPopup();
+}
+TStep AtThenKey(const std::string& name, std::uint16_t key, std::uint16_t shift) {
+    return [name, key, shift](TBillBuilder& b) {
+        if (!b.Click(b.ID(name))) return false;
+        DropInsertMenu(b);
+        b.PressHostKey(key, shift);
+        return true;
+    };
+}
+TStep Key(std::uint16_t key, std::uint16_t shift) {
+    return [key, shift](TBillBuilder& b) {
+        DropInsertMenu(b);
+        b.PressHostKey(key, shift);
+        return true;
+    };
+}
+// An item of the toolbar's insert menu: the menu dropped down, the item clicked.
+TStep Button(tbx::TTBXItem* quantor::TBQMainFormComponents::*item) {
+    return [item](TBillBuilder& b) {
+        DropInsertMenu(b);
+        tbx::TTBCustomItem* button = b.Module().MainForm()->*item;
+        if (!button || !button->Enabled()) return false;
+        button->Click();
+        return true;
+    };
+}
+// The cell of a seeded record typed and left.
+TStep Cell(const std::string& name, int column, const std::string& text) {
+    return [name, column, text](TBillBuilder& b) { return b.Type(b.RowOf(b.ID(name)), column, text); };
+}
+// The code typed into the pending row the add command opened.
+TStep PendingCode(const std::string& text) {
+    return [text](TBillBuilder& b) { return b.Type(b.Man().PendingRow.Get(), col::Code, text); };
+}
+TStep LibraryBills(std::vector<std::string> codes) {
+    return [codes](TBillBuilder& b) {
+        iodata::TBQRecArray recs;
+        for (const std::string& code : codes)
+            recs.push_back(b.Sample().Bill(code));
+        return b.Man().AddBqRecs(recs, b.Sample().BQLibrary);
+    };
+}
+// Norm records, each "code" or "code@work content".
+TStep LibraryNorms(std::vector<std::string> codes) {
+    return [codes](TBillBuilder& b) {
+        iodata::TRatInfoRecArray recs;
+        for (const std::string& text : codes) {
+            iodata::TRatInfoRec rec;
+            const std::size_t at = text.find('@');
+            rec.Code = text.substr(0, at);
+            if (at != std::string::npos) rec.WorkContent = text.substr(at + 1);
+            recs.push_back(rec);
+        }
+        return b.Man().AddRationRecs(recs, b.Sample().RationLibrary);
+    };
+}
+// A direct-entry row at the current row, in the grid that shows it.
+bool InsertDirect(TBillBuilder& b) {
+    treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+    return row && b.Man().InsertDirect(row->Owner());
+}
+
+constexpr std::uint16_t Ctrl = vcl::ssCtrl;
+using quantor::TBQMainForm;
+
+} // namespace
+
+const std::vector<TAction>& Actions() {
+    static const std::vector<TAction> actions = {
+        // ---- cells of every commit column, on the kinds where they are editable
+        {"DivisionCode", At("D1"), Cell("D1", col::Code, "0199")},
+        {"DivisionName", At("D1"), Cell("D1", col::Name, "土方及基础工程")},
+        {"BillCodeFromLibrary", At("B2"), Cell("B2", col::Code, "010103001")},
+        {"BillName", At("B1"), Cell("B1", col::Name, "平整场地 人工")},
+        {"BillUnit", At("B1"), Cell("B1", col::Unit, "m3")},
+        {"BillQuantity", At("B1"), Cell("B1", col::Quantity, "150")},
+        {"BillQuantityExpression", At("B2"), Cell("B2", col::Quantity, "10*2+5.5")},
+        {"BillCharacteristics", At("B1"), Cell("B1", col::AttrStr, "1.土壤类别:三类土")},
+        {"BillRemark", At("B2"), Cell("B2", col::Remark, "按设计图示尺寸")},
+        {"BillRefCode", At("B2"), Cell("B2", col::RefCode, "WT1")},
+        {"BillDefSeq", At("B1"), Cell("B1", col::DefSeq, "1.1")},
+        {"BillCeiling", At("B1"), Cell("B1", col::HighestPrice, "80")},
+        {"BillPrimary", At("B1"), Cell("B1", col::PrimaryBQ, col::CheckedText)},
+        {"BillPosKind", At("B2"), Cell("B2", col::PosKind, "2")},
+        {"BillSumType", At("B2"), Cell("B2", col::SumType, "3")},
+        {"BillCodeSeq", At("B2"), Cell("B2", col::CodeSeq, "7")},
+        {"DirectPrice", At("X1"), Cell("X1", col::Price, "650")},
+        {"DirectQuantity", At("X1"), Cell("X1", col::Quantity, "2")},
+        {"DirectCalcBase", At("X1"), Cell("X1", col::CalcBase, "1000")},
+        {"DirectRate", At("X1"), Cell("X1", col::Rate, "5")},
+        {"ContentName", At("C1"), Cell("C1", col::Name, "场地平整")},
+        {"ContentCodeOpensNorm", At("C1"), Cell("C1", col::Code, "A1-6")},
+        {"NormQuantity", At("N2"), Cell("N2", col::Quantity, "50")},
+        {"NormName", At("N1"), Cell("N1", col::Name, "人工平整场地 厚30cm")},
+        {"NormReduction", At("N1"), Cell("N1", col::DecFlag, col::CheckedText)},
+        // ---- the add commands of every kind (a bill item and a norm item open a pending row)
+        {"AddDivision", At("B1"), Key('B', Ctrl)},
+        {"AddSubDivision", At("D1"), Button(&TBQMainForm::btnAddBranchChild)},
+        {"AddBillOpensRow", At("B1"), Key('Q', Ctrl), false},
+        {"AddContent", At("B2"), Button(&TBQMainForm::btnAddBqContent)},
+        {"AddNormOpensRow", At("B2"), Key('M', Ctrl), false},
+        {"AddDivisionToEmptyBill", At("root"), Key('B', Ctrl), true, testsupport::TBillKind::Empty},
+        // ---- new-row entry: a code typed into the pending row
+        // Under the coded division 0101 the typed code continues the division's: 010103001.
+        {"NewBillRow", AtThenKey("B1", 'Q', Ctrl), PendingCode("03001")},
+        {"NewNormRow", AtThenKey("B2", 'M', Ctrl), PendingCode("A1-6")},
+        // ---- library inserts
+        {"LibraryBills", At("B2"), LibraryBills({"010103001", "010401001"})},
+        {"LibraryBillIntoPendingRow", AtThenKey("B1", 'Q', Ctrl), LibraryBills({"010103001"})},
+        {"LibraryNorms", At("B2"), LibraryNorms({"A1-6", "A1-7"})},
+        {"LibraryNormIntoContent", At("B1"), LibraryNorms({"A1-6@场地找平"})},
+        {"LibraryWorkContents", At("B2"), Key('R', Ctrl)},
+        {"LibraryDivision", At("B1"), [](TBillBuilder& b) { return b.Man().AddBranchNamed("桩基工程"); }},
+        // ---- direct-entry rows
+        {"DirectBillRow", At("B2"), InsertDirect},
+        {"DirectNormRow", At("N2"), InsertDirect},
+        // ---- the layout key
+        {"LayoutKey", At("B2"),
+         [](TBillBuilder& b) {
+             b.PressLayoutKey();
+             return true;
+         },
+         false},
+    };
+    return actions;
+}
+
+const TAction& ActionNamed(const std::string& name) {
+    for (const TAction& action : Actions())
+        if (action.Name == name) return action;
+    throw std::out_of_range("no action " + name);
+}
+
+} // namespace propstest
