@@ -2,6 +2,7 @@
 // home and configuration folders.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,7 +278,25 @@ TEST_F(RunCommand, DemoMakesASampleProjectAndPrintsItsBill) {
     // The script's edits priced the bill.
     EXPECT_EQ(r.out.find("\ntotal: 0.00"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("人工平整场地"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ntotal: 2568.90\n"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(Work("sample/demo.qdb")));
+    // The template's 回填方 and the one the script takes from the library share the library's
+    // code and are told apart by their serials.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Work("sample/demo.qdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT LibCode, CodeSeq FROM BQItem WHERE Name = '回填方' ORDER BY CodeSeq",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> serials;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        serials.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "/" +
+                          std::to_string(sqlite3_column_int(st, 1)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(serials, (std::vector<std::string>{"00010103001/1", "00010103001/2"}));
 
     r = Run("demo sample");
     EXPECT_EQ(r.exitCode, 1);
