@@ -316,7 +316,8 @@ int RunShow(const TArgs& Args) {
     if (!fs::is_regular_file(path, ec)) return Fail(cmd, Quoted(path) + " is not a project file");
 
     TOptionStores stores;
-    if (!stores.Load(path)) return Fail(cmd, stores.Error());
+    // A reader: what the module writes to the options while the bill is shown stays in memory.
+    if (!stores.Load(path, TOptionWrites::Deferred)) return Fail(cmd, stores.Error());
     TQuietIoModule io;
     if (!io.OpenProject(path)) return Fail(cmd, io.LastError());
 

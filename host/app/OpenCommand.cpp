@@ -8,6 +8,7 @@
 #include "app/CommandSupport.h"
 #include "app/HostSession.h"
 #include "app/OptionStores.h"
+#include "app/ProjectAccess.h"
 #include "contract/IntfBQ.h"
 #include "iodata/IoModule.h"
 
@@ -28,7 +29,8 @@ void PrintOpenUsage(std::FILE* out) {
                "\n"
                "Opens PROJECT in the window: the bill module's main window inside the host's\n"
                "frame, whose project menu saves and closes and whose edit menu undoes and\n"
-               "redoes. Closing the window saves the project.\n"
+               "redoes. Closing the window saves the project. While the window is open PROJECT\n"
+               "is locked (PROJECT.lock): a 'tallyra run' or a second window on it is refused.\n"
                "\n"
                "  --screenshot FILE   render the window to the PNG file FILE and exit; without\n"
                "                      a display this uses Qt's offscreen platform\n",
@@ -79,10 +81,18 @@ int RunOpen(const TArgs& Args) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return Fail(Command, "no such project file: " + Quoted(path));
     if (!fs::is_regular_file(path, ec)) return Fail(Command, Quoted(path) + " is not a project file");
-    if (args.Screenshot.empty() && !qtui::DisplayAvailable())
-        return Fail(Command, "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                             "--screenshot FILE renders it without one");
+    if (args.Screenshot.empty())
+        if (const std::string why = qtui::NoScreenReason(); !why.empty()) return Fail(Command, why);
     const std::string screenshot = args.Screenshot.empty() ? std::string() : AbsolutePath(args.Screenshot);
+    // The window writes each edit into the project: it is a writer like a run.
+    if (const std::string problem = WriteAccessProblem(path); !problem.empty()) return Fail(Command, problem);
+    TProjectLock lock;
+    std::string lockError;
+    std::string commandLine = "tallyra open";
+    for (const std::string& a : Args)
+        commandLine += " " + a;
+    if (!lock.Acquire(path, commandLine, lockError)) return Fail(Command, lockError);
+    RemoveStaleRunFolders(path);
 
     TOptionStores stores;
     if (!stores.Load(path)) return Fail(Command, stores.Error());

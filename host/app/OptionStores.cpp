@@ -35,9 +35,9 @@ std::string UserOptionsPath() {
     return config + "/tallyra/user.ini";
 }
 
-bool TOptionStores::Load(const std::string& ProjectPath) {
+bool TOptionStores::Load(const std::string& ProjectPath, TOptionWrites Writes, TUserStart User) {
     try {
-        const std::string userPath = UserOptionsPath();
+        const std::string userPath = User == TUserStart::Saved ? UserOptionsPath() : std::string();
         if (!userPath.empty()) {
             std::error_code ec;
             const std::filesystem::path folder = std::filesystem::path(userPath).parent_path();
@@ -46,9 +46,9 @@ bool TOptionStores::Load(const std::string& ProjectPath) {
                 error_ = "cannot create the folder " + folder.string() + ": " + ec.message();
                 return false;
             }
-            userStore_ = rtl::TMemIniFile(userPath);
+            static_cast<rtl::TMemIniFile&>(userStore_) = rtl::TMemIniFile(userPath);
         }
-        projectStore_ = rtl::TMemIniFile(ProjectOptionsPath(ProjectPath));
+        static_cast<rtl::TMemIniFile&>(projectStore_) = rtl::TMemIniFile(ProjectOptionsPath(ProjectPath));
     } catch (const std::exception& e) {
         error_ = e.what();
         return false;
@@ -56,6 +56,7 @@ bool TOptionStores::Load(const std::string& ProjectPath) {
     DefaultPrecision(projectStore_, "Qty", DefaultQtyDigits);
     DefaultPrecision(projectStore_, "Price", DefaultPriceDigits);
     DefaultPrecision(projectStore_, "Total", DefaultTotalDigits);
+    projectStore_.Deferred = userStore_.Deferred = Writes == TOptionWrites::Deferred;
     return true;
 }
 
@@ -64,8 +65,17 @@ bool TOptionStores::SaveProject() {
 }
 
 bool TOptionStores::SaveProject(rtl::TMemIniFile& Snapshot) {
+    return WriteStore(Snapshot);
+}
+
+bool TOptionStores::SaveUser(rtl::TMemIniFile& Snapshot) {
+    return WriteStore(Snapshot);
+}
+
+bool TOptionStores::WriteStore(rtl::TMemIniFile& Store) {
     try {
-        Snapshot.UpdateFile();
+        // Written now, whether or not the store in use defers its writes.
+        Store.rtl::TMemIniFile::UpdateFile();
     } catch (const std::exception& e) {
         error_ = e.what();
         return false;

@@ -3,10 +3,12 @@
 // A script works on a private copy of the project, made with SQLite's backup API in a hidden
 // folder beside the project file. `save` saves the module's bill into the copy and keeps that
 // state; when the whole script has run without an error, the last saved state is written back
-// into the project file in one transaction (and the project's options beside it). A script
-// that fails, or that never saves, leaves the project file and its options as they were.
+// into the project file in one transaction (and the project's and the user's options). A
+// script that fails, or that never saves, leaves the project file and the options as they were.
+// The project is locked for the whole run (ProjectAccess.h).
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "app/Commands.h"
 #include "app/HostSession.h"
 #include "app/OptionStores.h"
+#include "app/ProjectAccess.h"
 #include "app/ScriptDriver.h"
 #include "app/ScriptParser.h"
 #include "common/PathUtils.h"
@@ -35,6 +38,14 @@ constexpr const char* DemoScriptName = "demo/demo.tqs";
 constexpr const char* DemoProjectName = "demo.qdb";
 // The standard template in the scheme folder the sample project starts from.
 constexpr const char* DemoTemplateName = "标准模板";
+// How long the write-back waits for another program that keeps the project busy.
+constexpr int WriteBackWaitMs = 10000;
+
+// How a run treats the user's options and how it names itself to other writers.
+struct TRunSettings {
+    TUserStart User = TUserStart::Saved;
+    std::string CommandLine;
+};
 
 // A folder made for one run; removed with everything in it when the object goes.
 class TScratchFolder {
@@ -54,6 +65,15 @@ public:
         path_ = Pattern;
         return true;
     }
+    // Records this process in the folder, so that a later run can tell it was left behind.
+    bool RecordOwner() const {
+        try {
+            rtl::WriteFileAtomic(File(RunFolderPidFile), std::to_string(::getpid()) + "\n");
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
@@ -61,9 +81,8 @@ private:
     std::string path_;
 };
 
-// Copies the database From into To (created, or overwritten in one transaction) with SQLite's
-// backup API. Durable: the copy is checkpointed with a full sync, as the host's save does.
-bool CopyDatabase(const std::string& From, const std::string& To, bool Durable, std::string& Error) {
+// Copies the project From into the working copy To with SQLite's backup API.
+bool CopyDatabase(const std::string& From, const std::string& To, std::string& Error) {
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     auto done = [&](bool ok) {
@@ -75,11 +94,11 @@ bool CopyDatabase(const std::string& From, const std::string& To, bool Durable, 
         Error = "cannot open " + Quoted(From) + ": " + (src ? sqlite3_errmsg(src) : "out of memory");
         return done(false);
     }
+    sqlite3_busy_timeout(src, WriteBackWaitMs);
     if (sqlite3_open_v2(To.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         Error = "cannot open " + Quoted(To) + ": " + (dst ? sqlite3_errmsg(dst) : "out of memory");
         return done(false);
     }
-    if (Durable) sqlite3_exec(dst, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main");
     if (!backup) {
         Error = "cannot copy " + Quoted(From) + ": " + sqlite3_errmsg(dst);
@@ -89,11 +108,6 @@ bool CopyDatabase(const std::string& From, const std::string& To, bool Durable, 
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
         Error = "cannot copy " + Quoted(From) + ": " + sqlite3_errstr(rc);
-        return done(false);
-    }
-    if (Durable &&
-        sqlite3_wal_checkpoint_v2(dst, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK) {
-        Error = "cannot write " + Quoted(To) + ": " + sqlite3_errmsg(dst);
         return done(false);
     }
     return done(true);
@@ -107,7 +121,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 void PrintRunUsage(std::FILE* out) {
-    std::fputs("Usage: tallyra run PROJECT SCRIPT\n"
+    std::fputs("Usage: tallyra run [--fresh-options] PROJECT SCRIPT\n"
                "\n"
                "Runs the commands of the file SCRIPT on the bill of PROJECT through the module's\n"
                "window, as a user would work in it.\n"
@@ -117,6 +131,14 @@ void PrintRunUsage(std::FILE* out) {
                "state (a script without 'save' changes nothing). A bad line stops the run with\n"
                "\"SCRIPT:LINE: message\" and exit status 1 and leaves PROJECT as it was; the\n"
                "whole script is checked before its first command runs.\n"
+               "\n"
+               "The user's options (e.g. the layout style) are written back, like PROJECT, only\n"
+               "when the whole script has run and saved. While the script runs PROJECT is locked\n"
+               "(PROJECT.lock): another run or window on it is refused, as this run is refused\n"
+               "while one holds it.\n"
+               "\n"
+               "  --fresh-options   start from the default user options and leave the user's\n"
+               "                    option file alone, so that a script runs the same for anyone\n"
                "\n",
                out);
     std::fputs(ScriptSyntaxHelp(), out);
@@ -166,24 +188,29 @@ bool LoadScript(const std::string& path, const std::string& label, std::vector<T
 // Runs checked commands on the project at Path (absolute). Label names the script in messages.
 // Answers the exit status.
 int RunScriptOnProject(const char* Cmd, const std::string& Path, const std::string& Label,
-                       const std::vector<TScriptCommand>& Commands) {
+                       const std::vector<TScriptCommand>& Commands, const TRunSettings& Settings) {
     std::error_code ec;
     if (!fs::exists(Path, ec)) return Fail(Cmd, "no such project file: " + Quoted(Path));
     if (!fs::is_regular_file(Path, ec)) return Fail(Cmd, Quoted(Path) + " is not a project file");
+    if (const std::string problem = WriteAccessProblem(Path); !problem.empty()) return Fail(Cmd, problem);
+    TProjectLock lock;
+    std::string error;
+    if (!lock.Acquire(Path, Settings.CommandLine, error)) return Fail(Cmd, error);
+    RemoveStaleRunFolders(Path);
 
     TOptionStores stores;
-    if (!stores.Load(Path)) return Fail(Cmd, stores.Error());
+    if (!stores.Load(Path, TOptionWrites::Deferred, Settings.User)) return Fail(Cmd, stores.Error());
     const fs::path project(Path);
     TScratchFolder scratch;
     if (!scratch.Create(
-            (project.parent_path() / ("." + project.filename().string() + ".run-XXXXXX")).string()))
+            (project.parent_path() / ("." + project.filename().string() + ".run-XXXXXX")).string()) ||
+        !scratch.RecordOwner())
         return Fail(Cmd, "cannot make a working folder beside " + Quoted(Path) + ": " + std::strerror(errno));
     const std::string work = scratch.File("work.qdb");
     const std::string saved = scratch.File("saved.qdb");
-    std::string error;
-    if (!CopyDatabase(Path, work, false, error)) return Fail(Cmd, Replaced(error, work, Path));
+    if (!CopyDatabase(Path, work, error)) return Fail(Cmd, Replaced(error, work, Path));
 
-    std::optional<rtl::TMemIniFile> savedOptions;
+    std::optional<rtl::TMemIniFile> savedOptions, savedUserOptions;
     {
         TQuietIoModule io;
         if (!io.OpenProject(work)) return Fail(Cmd, Replaced(io.LastError(), work, Path));
@@ -210,6 +237,7 @@ int RunScriptOnProject(const char* Cmd, const std::string& Path, const std::stri
                 return false;
             }
             savedOptions = stores.ProjectSnapshot();
+            savedUserOptions = stores.UserSnapshot();
             return true;
         };
         target.Show = [&](TBillFormat format, std::string& text, std::string& message) {
@@ -225,9 +253,20 @@ int RunScriptOnProject(const char* Cmd, const std::string& Path, const std::stri
         }
     }
     if (!savedOptions) return 0;
-    if (!CopyDatabase(saved, Path, true, error)) return Fail(Cmd, Replaced(error, saved, "the saved state"));
-    if (!stores.SaveProject(*savedOptions)) return Fail(Cmd, stores.Error());
+    std::string note;
+    if (!WriteBackProject(saved, Path, WriteBackWaitMs, error, note))
+        return Fail(Cmd, Replaced(error, saved, "the saved state"));
+    if (!note.empty()) std::fprintf(stderr, "tallyra %s: note: %s\n", Cmd, note.c_str());
+    if (!stores.SaveProject(*savedOptions) || !stores.SaveUser(*savedUserOptions))
+        return Fail(Cmd, stores.Error());
     return 0;
+}
+
+std::string CommandLine(const char* Cmd, const TArgs& Args) {
+    std::string line = std::string("tallyra ") + Cmd;
+    for (const std::string& a : Args)
+        line += " " + a;
+    return line;
 }
 
 } // namespace
@@ -235,10 +274,16 @@ int RunScriptOnProject(const char* Cmd, const std::string& Path, const std::stri
 int RunRun(const TArgs& Args) {
     const char* cmd = "run";
     std::vector<std::string> operands;
+    TRunSettings settings;
+    settings.CommandLine = CommandLine(cmd, Args);
     for (const std::string& a : Args) {
         if (IsHelp(a)) {
             PrintRunUsage(stdout);
             return 0;
+        }
+        if (a == "--fresh-options") {
+            settings.User = TUserStart::Defaults;
+            continue;
         }
         if (a.size() > 1 && a[0] == '-') return UsageError(cmd, "unknown option " + Quoted(a));
         operands.push_back(a);
@@ -247,7 +292,7 @@ int RunRun(const TArgs& Args) {
         return UsageError(cmd, operands.size() < 2 ? "PROJECT and SCRIPT are needed" : "too many arguments");
     std::vector<TScriptCommand> commands;
     if (!LoadScript(operands[1], operands[1], commands)) return 1;
-    return RunScriptOnProject(cmd, AbsolutePath(operands[0]), operands[1], commands);
+    return RunScriptOnProject(cmd, AbsolutePath(operands[0]), operands[1], commands, settings);
 }
 
 int RunDemo(const TArgs& Args) {
@@ -283,7 +328,12 @@ int RunDemo(const TArgs& Args) {
     const std::string project = rtl::JoinPath(folder, DemoProjectName);
 
     if (const int status = RunNew({project, "--template", DemoTemplateName}); status != 0) return status;
-    if (const int status = RunScriptOnProject(cmd, project, script, commands); status != 0) return status;
+    // The demo runs the same for every user: from the default options, leaving the user's alone.
+    TRunSettings settings;
+    settings.User = TUserStart::Defaults;
+    settings.CommandLine = CommandLine(cmd, Args);
+    if (const int status = RunScriptOnProject(cmd, project, script, commands, settings); status != 0)
+        return status;
     std::printf("Sample project %s%s, edited by %s:\n\n", project.c_str(),
                 temporary.Path().empty() ? "" : " (removed when the demo ends)", script.c_str());
     std::fflush(stdout);

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 
 namespace qtui {
 
@@ -67,8 +68,20 @@ THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler s
     const QString file = io_ ? QFileInfo(ToQString(io_->FileName())).fileName() : QString();
     const QString caption = ToQString(window.Caption());
     setWindowTitle(file.isEmpty() ? caption : file + QStringLiteral(" - ") + caption);
-    resize(std::max(1, window.Width()), std::max(1, window.Height()) + menuBar()->sizeHint().height());
+    resize(FitToScreen(
+        QSize(std::max(1, window.Width()), std::max(1, window.Height()) + menuBar()->sizeHint().height())));
     SyncUndo();
+}
+
+QSize THostFrame::FitToScreen(QSize wanted) const {
+    // Without a real screen (offscreen rendering) the window keeps its designed size.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal")) return wanted;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return wanted;
+    // Room for the window manager's frame around it.
+    const QSize room = shown->availableGeometry().size() - QSize(16, 48);
+    return wanted.boundedTo(room.expandedTo(QSize(320, 240)));
 }
 
 THostFrame::~THostFrame() {

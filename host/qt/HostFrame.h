@@ -68,6 +68,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The designed size, made to fit the available part of the screen.
+    QSize FitToScreen(QSize wanted) const;
     void DropEditors();
     void CommitEditors();
 

@@ -43,6 +43,19 @@ bool DisplayAvailable() {
     return Named("QT_QPA_PLATFORM") || Named("DISPLAY") || Named("WAYLAND_DISPLAY");
 }
 
+std::string NoScreenReason() {
+    if (!DisplayAvailable())
+        return "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "--screenshot FILE renders it without one";
+    const char* value = std::getenv("QT_QPA_PLATFORM");
+    std::string platform = value ? value : "";
+    platform = platform.substr(0, platform.find(':'));
+    if (platform == "offscreen" || platform == "minimal")
+        return "there is no screen to show the window on (QT_QPA_PLATFORM is \"" + platform +
+               "\"); --screenshot FILE renders it without one";
+    return {};
+}
+
 int RunProjectWindow(const TProjectWindowRequest& request, std::string& error) {
     if (!request.Window) {
         error = "the module has no main window";
@@ -52,12 +65,12 @@ int RunProjectWindow(const TProjectWindowRequest& request, std::string& error) {
     TMessageFilter filter;
     std::unique_ptr<QApplication> app;
     if (!QApplication::instance()) {
-        if (!DisplayAvailable()) {
-            if (!screenshot) {
-                error = "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                        "--screenshot FILE renders it without one";
+        if (!screenshot) {
+            if (std::string why = NoScreenReason(); !why.empty()) {
+                error = std::move(why);
                 return 1;
             }
+        } else if (!DisplayAvailable()) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
         static int argc = 1;

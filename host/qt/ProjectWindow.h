@@ -24,6 +24,9 @@ struct TProjectWindowRequest {
 // Whether a window can be shown: QT_QPA_PLATFORM names a platform, or DISPLAY or
 // WAYLAND_DISPLAY names a display.
 bool DisplayAvailable();
+// Why the window cannot be shown on a screen (no display, or a Qt platform without a screen
+// such as "offscreen"); empty when it can.
+std::string NoScreenReason();
 
 // Shows the frame and runs the event loop until the window is closed; with ScreenshotFile,
 // renders the window to that file instead and returns. Creates the application unless one

@@ -154,11 +154,16 @@ public:
     bool ClickOnRelease() const override { return true; }
 
 protected:
+    void SyncBounds() override {
+        if (auto* l = dynamic_cast<vcl::TLabel*>(Model()); l && FitCaption(*l)) return;
+        TControlPeer::SyncBounds();
+    }
     void SyncText() override {
         label_->setText(ToQString(Model()->Caption()));
         if (auto* l = dynamic_cast<vcl::TLabel*>(Model())) {
             label_->setAlignment(LabelAlignment(l->Alignment(), l->Layout()));
             label_->setWordWrap(l->WordWrap());
+            FitCaption(*l);
         } else if (auto* s = dynamic_cast<vcl::TStaticText*>(Model())) {
             label_->setAlignment(LabelAlignment(s->Alignment(), vcl::tlTop));
         }
@@ -174,6 +179,20 @@ protected:
     }
 
 private:
+    // A label that sizes itself to its caption does so in the font the screen shows, which is
+    // wider than the model's estimate for CJK text: the model control takes the shown width,
+    // so that a toolbar lays out its neighbours beside the whole caption. True when the model
+    // was widened (its bounds then arrive anew).
+    bool FitCaption(vcl::TLabel& l) {
+        if (!l.AutoSize() || l.WordWrap() || l.Caption().empty()) return false;
+        const QFontMetrics metrics(ToQFont(l.Font()));
+        const int shown = metrics.horizontalAdvance(ToQString(l.Caption())) + 4;
+        if (shown <= l.Width()) return false;
+        const int left = l.Alignment() == vcl::taRightJustify ? l.Left() + l.Width() - shown : l.Left();
+        l.SetBounds(left, l.Top(), shown, std::max(l.Height(), metrics.height()));
+        return true;
+    }
+
     QLabel* label_;
 };
 

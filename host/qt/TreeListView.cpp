@@ -93,10 +93,12 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
                     QAbstractItemView::SelectedClicked);
     setAllColumnsShowFocus(false);
     model_->OnSettled = [this](bool reset) {
-        if (reset)
+        if (reset) {
             SyncFromGrid();
-        else
+            FitColumns();
+        } else {
             SyncFocus();
+        }
     };
     model_->OnNodeState = [this](TdxTreeListNode* node) { SyncNode(node); };
     model_->OnFocus = [this] { SyncFocus(); };
@@ -120,6 +122,9 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
     connect(this, &QAbstractItemView::clicked, this, [this] {
         if (TdxTreeList* g = Grid()) g->Click();
         InputDone();
+    });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int index, int, int) {
+        if (syncing_ == 0) userSized_.insert(index);
     });
     SyncColumns();
     SyncFromGrid();
@@ -175,6 +180,34 @@ void TTreeListView::SyncColumns() {
         setColumnHidden(i, !column->Visible());
         header()->resizeSection(i, column->Width());
     }
+    FitColumns();
+}
+
+namespace {
+// The width a column has until the module gives it one.
+constexpr int DefaultColumnWidth = 100;
+constexpr int MinFitWidth = 28;
+// A long name or description wraps to this width rather than pushing the totals off screen.
+constexpr int MaxFitWidth = 260;
+} // namespace
+
+void TTreeListView::FitColumns() {
+    TdxTreeList* g = Grid();
+    if (!g) return;
+    TSyncScope scope(syncing_);
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        TdxTreeListColumn* column = g->Columns(i);
+        if (!column->Visible() || column->Width() != DefaultColumnWidth || userSized_.count(i)) continue;
+        const int fit = std::max(header()->sectionSizeHint(i), sizeHintForColumn(i)) + 6;
+        header()->resizeSection(i, std::clamp(fit, MinFitWidth, MaxFitWidth));
+    }
+}
+
+void TTreeListView::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    if (fitted_) return;
+    fitted_ = true;
+    FitColumns();
 }
 
 void TTreeListView::SyncNode(TdxTreeListNode* node) {

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace qtui {
@@ -27,6 +28,9 @@ public:
     // Takes focus, selection and expansion from the grid; columns from its columns.
     void SyncFromGrid();
     void SyncColumns();
+    // Sizes each column the module left at the default width to its header and the rows
+    // shown, within bounds; a width the module set, or the user dragged, is kept.
+    void FitColumns();
     void SyncFocus();
     void InputDone();
     // The open cell editor's widget (nullptr when no cell is being edited).
@@ -44,6 +48,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SyncNode(treelist::TdxTreeListNode* node);
@@ -55,6 +60,8 @@ private:
     TTreeListModel* model_;
     TPeerTree* tree_;
     int syncing_ = 0;
+    bool fitted_ = false;                                   // sized to the rows once shown
+    std::set<int> userSized_;                               // columns the user gave a width
     std::vector<std::unique_ptr<TCellDelegate>> delegates_; // by column kind
 };
 

@@ -55,7 +55,12 @@ std::unique_ptr<iodata::TBQItem> MakeItem(const std::vector<std::string>& f, int
     if (item->Code.empty()) throw TLineError{"the row has no code"};
     if (kind != iodata::ikBQ || !item->Name.empty()) return item;
 
-    const std::string libCode = item->Code.substr(0, kLibraryCodeLength);
+    // The library's code, then a three-digit serial: "010101001001", or marked by the building
+    // edition's two leading zeros as the module keeps a library item, "00010101001001".
+    const std::size_t serialAt = item->Code.size() > kLibraryCodeLength + 2 && item->Code.starts_with("00")
+                                     ? kLibraryCodeLength + 2
+                                     : kLibraryCodeLength;
+    const std::string libCode = item->Code.substr(0, serialAt);
     iodata::TBQRec rec;
     if (!library || !library->FindBQItem(libCode, rec))
         throw TLineError{"the bill library has no item " + libCode + " to take the name from"};
@@ -66,8 +71,11 @@ std::unique_ptr<iodata::TBQItem> MakeItem(const std::vector<std::string>& f, int
     item->ContentText = Numbered(rec.WorkContents);
     item->LibOrder = rec.LibOrder;
     item->SourceLib = library->Meta("bq_library");
-    if (item->Code.size() > kLibraryCodeLength)
-        item->CodeSeq = rtl::StrToIntDef(item->Code.substr(kLibraryCodeLength), 0);
+    if (item->Code.size() > serialAt) {
+        item->CodeSeq = rtl::StrToIntDef(item->Code.substr(serialAt), 0);
+        // Kept as an item taken from the library is: the code, and its serial apart.
+        if (serialAt > kLibraryCodeLength) item->Code = libCode;
+    }
     return item;
 }
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -55,6 +59,9 @@ TEST_F(OpenCommandTest, RefusalsSayWhyWithTheirExitStatus) {
     };
     const Case cases[] = {
         {"open sample.qdb", NoDisplay, 1, "no display"},
+        // A platform without a screen would show the window nowhere and wait for ever.
+        {"open sample.qdb", "QT_QPA_PLATFORM=offscreen", 1,
+         "there is no screen to show the window on (QT_QPA_PLATFORM is \"offscreen\")"},
         {"open missing.qdb --screenshot x.png", NoDisplay, 1, "no such project file"},
         {"open", "", 2, "no PROJECT given"},
         {"open a.qdb b.qdb", "", 2, "more than one PROJECT"},
@@ -71,6 +78,25 @@ TEST_F(OpenCommandTest, RefusalsSayWhyWithTheirExitStatus) {
         EXPECT_NE(text.find(c.Says), std::string::npos) << text;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.png")));
+}
+
+// The window is a writer: while a run holds the project (its lock file, flock'ed), the window
+// is refused at once and told who holds it.
+TEST_F(OpenCommandTest, AProjectAnotherWriterHoldsIsRefused) {
+    const std::string lockFile = dir.File("sample.qdb.lock");
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const std::string record = "pid=4711\ncommand=tallyra run sample.qdb edits.tqs\n";
+    ASSERT_EQ(::write(fd, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+    const qttest::TallyraResult r =
+        qttest::RunTallyra(dir.Path(), "open sample.qdb --screenshot window.png", NoDisplay);
+    ::close(fd);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("is being changed by pid 4711 (tallyra run sample.qdb edits.tqs)"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("window.png")));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // home and configuration folders.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProjectAccess.h"
 #include "rtl/Convert.h"
 #include "rtl/FileIO.h"
 #include "support/TempDir.h"
@@ -78,7 +81,7 @@ protected:
 TEST_F(RunCommand, DescribesItselfAndRefusesWrongArguments) {
     const RunResult help = Run("run --help");
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tallyra run PROJECT SCRIPT\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: tallyra run [--fresh-options] PROJECT SCRIPT\n", 0), 0u) << help.out;
     for (const char* part : {"focus code CODE", "type COLUMN TEXT", "press KEY...", "click ITEM",
                              "host COMMAND", "undo [N]", "save", "show [table|csv|json]", "'#'"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
@@ -216,6 +219,73 @@ TEST_F(RunCommand, AFileThatIsNotAProjectIsNamedInTheMessage) {
     EXPECT_EQ(Files(work), (std::vector<std::string>{"notes.txt", "s.tqs"}));
 }
 
+// One writer at a time: a run on a project another writer holds is refused before its first
+// command, naming the holder; once free, the next run also clears the working folder a killed
+// run left behind.
+TEST_F(RunCommand, ASecondWriterIsRefusedAndAKilledRunsFolderIsCleared) {
+    NewProject();
+    const std::string bytes = rtl::ReadFileBytes(Work("p.qdb"));
+    WriteScript("s.tqs", "show csv\nfocus path 1\nclick btnAddBranch\ntype name 土石方工程\nsave\n");
+    {
+        host::TProjectLock window;
+        std::string error;
+        ASSERT_TRUE(window.Acquire(Work("p.qdb"), "tallyra open p.qdb", error)) << error;
+        const RunResult r = Run("run p.qdb s.tqs");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tallyra run: \"" + Work("p.qdb") + "\" is being changed by pid " +
+                             std::to_string(::getpid()) +
+                             " (tallyra open p.qdb); try again when that has ended\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(rtl::ReadFileBytes(Work("p.qdb")), bytes);
+    }
+    // What a run killed mid-script leaves: its folder with the copy and its pid, long gone.
+    const std::string left = Work(".p.qdb.run-Kx81bQ");
+    fs::create_directories(left);
+    rtl::WriteFileAtomic(left + "/work.qdb", std::string(1 << 20, 'x'));
+    rtl::WriteFileAtomic(left + "/pid", "4194305\n");
+    const RunResult r = Run("run p.qdb s.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Files(work), (std::vector<std::string>{"p.qdb", "p.qdb.options.ini", "s.tqs"}));
+    EXPECT_NE(Run("show p.qdb").out.find("土石方工程"), std::string::npos);
+}
+
+// The user's options follow the project: a run that looks only, or fails, leaves them as they
+// were, so the same script behaves the same the next time; --fresh-options starts from the
+// defaults and never touches them.
+TEST_F(RunCommand, UserOptionsChangeOnlyWithAWholeSavedRun) {
+    NewProject();
+    const std::string userFile = dir.File("config/tallyra/user.ini");
+    rtl::WriteFileAtomic(userFile, "[RootCaption]\n120=我的工程\n");
+    const std::string before = rtl::ReadFileBytes(userFile);
+    struct Case {
+        const char* args;
+        const char* script;
+        bool written;
+    } cases[] = {
+        {"run p.qdb s.tqs", "click btnOldStyle\nshow csv\n", false},                 // looks only
+        {"run p.qdb s.tqs", "click btnOldStyle\nsave\nfocus code nothing\n", false}, // fails
+        {"run --fresh-options p.qdb s.tqs", "click btnOldStyle\nsave\n", false},     // fresh
+        {"run p.qdb s.tqs", "click btnOldStyle\nsave\n", true},
+    };
+    for (const Case& c : cases) {
+        rtl::WriteFileAtomic(userFile, before);
+        WriteScript("s.tqs", c.script);
+        const RunResult r = Run(c.args);
+        const std::string after = rtl::ReadFileBytes(userFile);
+        if (c.written) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_NE(after.find("[GUIStyle]\n120=0\n"), std::string::npos) << after;
+            EXPECT_NE(after.find("120=我的工程"), std::string::npos) << after;
+        } else {
+            EXPECT_EQ(after, before) << c.args << ": " << c.script;
+        }
+    }
+    // The run reads the user's root caption; a fresh run the default one.
+    WriteScript("s.tqs", "show csv\n");
+    EXPECT_NE(Run("run p.qdb s.tqs").out.find(",我的工程,"), std::string::npos);
+    EXPECT_NE(Run("run --fresh-options p.qdb s.tqs").out.find(",单位工程,"), std::string::npos);
+}
+
 TEST_F(RunCommand, DemoMakesASampleProjectAndPrintsItsBill) {
     RunResult r = Run("demo sample");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -224,7 +294,25 @@ TEST_F(RunCommand, DemoMakesASampleProjectAndPrintsItsBill) {
     // The script's edits priced the bill.
     EXPECT_EQ(r.out.find("\ntotal: 0.00"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("人工平整场地"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ntotal: 2568.90\n"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(Work("sample/demo.qdb")));
+    // The template's 回填方 and the one the script takes from the library share the library's
+    // code and are told apart by their serials.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Work("sample/demo.qdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT LibCode, CodeSeq FROM BQItem WHERE Name = '回填方' ORDER BY CodeSeq",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> serials;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        serials.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "/" +
+                          std::to_string(sqlite3_column_int(st, 1)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(serials, (std::vector<std::string>{"00010103001/1", "00010103001/2"}));
 
     r = Run("demo sample");
     EXPECT_EQ(r.exitCode, 1);

@@ -48,8 +48,11 @@ TEST_F(SchemeTemplateTest, BundledTemplateBuildsFromTheSampleLibrary) {
             SCOPED_TRACE(bill.Code);
             EXPECT_EQ(bill.Kind, 3);
             EXPECT_EQ(bill.Seq, static_cast<int>(i));
-            EXPECT_EQ(bill.Code.size(), 12u);
-            EXPECT_EQ(bill.Code.substr(0, 4), division->Item->Code);
+            // The marked library code, its serial apart, as an item taken from the library.
+            EXPECT_EQ(bill.Code.size(), 11u);
+            EXPECT_EQ(bill.Code.substr(2, 4), division->Item->Code);
+            EXPECT_EQ(bill.LibCode, bill.Code);
+            EXPECT_GE(bill.CodeSeq, 1);
             EXPECT_FALSE(bill.Name.empty());
             EXPECT_FALSE(bill.Unit.empty());
             EXPECT_FALSE(bill.AttrText.empty());
@@ -58,8 +61,8 @@ TEST_F(SchemeTemplateTest, BundledTemplateBuildsFromTheSampleLibrary) {
         }
     }
     const iodata::TBQItem& first = *stand.Top()[0]->Children[0]->Item;
-    EXPECT_EQ(first.Code, "010101001001");
-    EXPECT_EQ(first.LibCode, "010101001");
+    EXPECT_EQ(first.Code, "00010101001");
+    EXPECT_EQ(first.LibCode, "00010101001");
     EXPECT_EQ(first.CodeSeq, 1);
     EXPECT_EQ(first.Name, "平整场地");
     EXPECT_EQ(first.Unit, "m2");
