@@ -294,8 +294,9 @@ TEST_F(RunCommand, EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     const CsvRow* bq = OfKind(priced, 3);
     const CsvRow* norm = OfKind(priced, 5);
     ASSERT_TRUE(division && bq && norm) << r.out;
-    // The building edition keeps bill codes with two leading zeros.
-    EXPECT_EQ(bq->code, "00010101001");
+    // The building edition keeps bill codes with two leading zeros; the bill prints the code
+    // as the grid shows it, with the serial and without the zeros.
+    EXPECT_EQ(bq->code, "010101001001");
 
     // By hand, from the sample library and the default fee program 1 (建筑工程: management fee
     // 10 % and profit 5 % of labour + machine):
