@@ -6,17 +6,15 @@
 // an unknown command, a wrong number of arguments, an unknown key, format or answer, a
 // malformed row path or count is refused with its line number.
 //
-// The commands (ScriptSyntaxHelp gives the same list as the user reads it):
-//   grid bill|detail             focus, path          focus code|name|path VALUE
-//   type COLUMN TEXT             edit COLUMN          text TEXT
-//   press KEY...                 click ITEM           host COMMAND
-//   answer yes|no|cancel         undo [N]             redo [N]
-//   save                         show [table|csv|json]
+// The commands: ScriptSyntaxHelp gives the list as the user reads it, docs/script.md
+// describes each.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vcl/Keyboard.h"
+
+#include <optional>
 
 namespace host {
 
@@ -30,6 +28,34 @@ struct TScriptError {
     int Line = 0; // 0: not tied to a line
     std::string Message;
 };
+
+// One control a `dialog` line sets: NAME=VALUE, or NAME[ROW,COLUMN]=VALUE for a grid cell
+// (0-based row and column).
+struct TDialogSetting {
+    std::string Control;
+    std::string Value;
+    bool Cell = false;
+    int Row = 0;
+    int Column = 0;
+};
+bool ParseDialogSetting(const std::string& Word, TDialogSetting& Setting);
+
+// The part of a `drag` line after "to": [GRID] ROW [ctrl].
+struct TDragTarget {
+    std::string Grid; // empty: the grid the rows come from
+    std::string Row;
+    bool Ctrl = false;
+};
+bool ParseDragTarget(const std::vector<std::string>& Args, TDragTarget& Target);
+
+// An `expect` line: the row (ROOT, a code as printed, name:NAME or path:P), the printed
+// column's name and the text the cell must show.
+struct TExpectation {
+    std::string Row;
+    std::string Column;
+    std::string Value;
+};
+bool ParseExpectation(const std::vector<std::string>& Args, TExpectation& Expectation);
 
 // Splits one line into its words. False with Error set for an unterminated quote or an
 // unknown escape inside quotes.

@@ -80,7 +80,7 @@ TEST_F(RunCommand, DescribesItselfAndRefusesWrongArguments) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: tallyra run PROJECT SCRIPT\n", 0), 0u) << help.out;
     for (const char* part : {"focus code CODE", "type COLUMN TEXT", "press KEY...", "click ITEM",
-                             "host COMMAND", "undo [N]", "save", "show [table|csv|json]", "'#'"})
+                             "host COMMAND", "undo [N]", "save", "show [table|full|csv|json]", "'#'"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     const RunResult usage = Run("--help");
     EXPECT_NE(usage.out.find("\n  run "), std::string::npos) << usage.out;
@@ -125,7 +125,7 @@ TEST_F(RunCommand, AFailingScriptLeavesTheProjectAsItWas) {
          "s.tqs:2: the window has no toolbar or menu item \"btnNoSuchItem\"\n", false},
         // A line that is not a command: the script is refused before it starts.
         {"show\nsave\n\n# fine so far\nshow sideways\n",
-         "s.tqs:5: unknown format \"sideways\" (table, csv or json)\n", false},
+         "s.tqs:5: unknown format \"sideways\" (table, full, csv or json)\n", false},
     };
     for (const Case& c : cases) {
         WriteScript("s.tqs", c.script);
