@@ -337,6 +337,20 @@ vcl::TShortCut ScriptKey(std::string_view Name) {
     return vcl::TextToShortCut(std::string(prefix) + std::string(key));
 }
 
+std::vector<const char*> ScriptKeyNames() {
+    std::vector<const char*> names = {"Enter", "Return", "Esc",  "Escape", "Tab",    "Up",       "Down",
+                                      "Left",  "Right",  "Home", "End",    "PgUp",   "PageUp",   "PgDn",
+                                      "PageDown", "BkSp", "Backspace", "Space", "Ins", "Insert", "Del", "Delete"};
+    static const char* const functionKeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                               "F7", "F8", "F9", "F10", "F11", "F12"};
+    static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                          "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+                                          "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    names.insert(names.end(), std::begin(functionKeys), std::end(functionKeys));
+    names.insert(names.end(), std::begin(letters), std::end(letters));
+    return names;
+}
+
 const char* ScriptSyntaxHelp() {
     return "Script: one command per line; words are separated by blanks, a word with blanks goes\n"
            "in double quotes (\\\" and \\\\ inside stand for \" and \\), and '#' at the start of a\n"

@@ -71,6 +71,9 @@ bool ParseScript(std::string_view Text, std::vector<TScriptCommand>& Commands, T
 // scNone for a name it does not know.
 vcl::TShortCut ScriptKey(std::string_view Name);
 
+// The key names ScriptKey knows, without modifiers, as 'tallyra keys' lists them.
+std::vector<const char*> ScriptKeyNames();
+
 // The language as the user reads it in 'tallyra run --help'.
 const char* ScriptSyntaxHelp();
 
