@@ -204,7 +204,7 @@ std::string JsonValue(const TBillColumn& c, const TBillRow& row, const TBillDigi
         const double v = c.Name == std::string_view("quantity") ? row.Quantity
                          : c.Name == std::string_view("price")  ? row.Price
                          : c.Name == std::string_view("total")  ? row.Total
-                                                                 : row.Rate;
+                                                                : row.Rate;
         return std::isfinite(v) ? text : "null";
     }
     case TBillValue::Flag:
@@ -278,7 +278,8 @@ std::string ExpressText(const iodata::TBQItem& item) {
 
 } // namespace
 
-TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption, const TCodeDisplay& Display) {
+TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption,
+                  const TCodeDisplay& Display) {
     TBill bill;
     std::vector<iodata::TIoMemNode*> nodes;
     Tree.ToList(nodes);

@@ -62,7 +62,7 @@ enum class TBillFormat { Table, Full, Csv, Json };
 enum class TBillValue { Text, Integer, Number, Flag };
 struct TBillColumn {
     const char* Name;
-    bool FullOnly;    // printed by the full and json forms only
+    bool FullOnly;     // printed by the full and json forms only
     bool RightAligned; // in the table forms
     TBillValue Value;
     std::string (*Cell)(const TBillRow& Row, const TBillDigits& Digits);

@@ -5,11 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <system_error>
 
 #include "app/BillPrinter.h"
@@ -435,9 +435,10 @@ bool WindowItemsText(std::string& Text, std::string& Error) {
     }
     io.Close();
     if (!edits.empty()) edits.pop_back();
-    Text = "Items (`click`):\n\n| item | caption |\n|---|---|\n" + items +
-           "\nGrids (`grid`) and their columns (`type`, `edit`, `focus`):\n\n| grid | columns |\n|---|---|\n" +
-           grids + "\nEdits and memos (`focus control`): " + edits + "\n";
+    Text =
+        "Items (`click`):\n\n| item | caption |\n|---|---|\n" + items +
+        "\nGrids (`grid`) and their columns (`type`, `edit`, `focus`):\n\n| grid | columns |\n|---|---|\n" +
+        grids + "\nEdits and memos (`focus control`): " + edits + "\n";
     return true;
 }
 

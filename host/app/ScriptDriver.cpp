@@ -9,8 +9,8 @@
 #include "contract/AppConsts.h"
 #include "contract/IntfBQ.h"
 #include "contract/IntfBQCalls.h"
-#include "frame/AppOption.h"
 #include "contract/IntfMod.h"
+#include "frame/AppOption.h"
 #include "iodata/IoModule.h"
 #include "rtl/Convert.h"
 #include "rtl/IniFile.h"
@@ -148,7 +148,8 @@ TdxTreeListColumn* FindColumnIn(TdxTreeList& grid, const std::string& Name, std:
         if (PlainCaption(c->Caption()) == Name) matches.push_back(c);
         // The grids of docked panels name their columns after their own prefix ("tlcResCode").
         const std::string lower = rtl::AsciiLower(c->Name);
-        if (alias && lower.size() > stem.size() && lower.compare(lower.size() - stem.size(), stem.size(), stem) == 0)
+        if (alias && lower.size() > stem.size() &&
+            lower.compare(lower.size() - stem.size(), stem.size(), stem) == 0)
             endings.push_back(c);
     }
     if (matches.size() == 1) return matches.front();
@@ -290,7 +291,8 @@ bool TScriptDriver::Dispatch(const TScriptCommand& c, std::string& Error) {
             std::string path;
             if (!rtl::SameTextAscii(a[1], "cancel")) {
                 std::filesystem::path p(a[1]);
-                if (p.is_relative() && !target_.ScriptFolder.empty()) p = std::filesystem::path(target_.ScriptFolder) / p;
+                if (p.is_relative() && !target_.ScriptFolder.empty())
+                    p = std::filesystem::path(target_.ScriptFolder) / p;
                 path = p.lexically_normal().string();
             }
             dialogs_->SetFileAnswer(path);
@@ -830,7 +832,8 @@ bool SetFormControl(vcl::TForm& form, const TDialogSetting& s, std::string& Erro
         }
         row->MakeVisible();
         if (!grid->SetFocusedNode(row)) {
-            Error = "the grid \"" + s.Control + "\" did not let the focus move to row " + std::to_string(s.Row);
+            Error =
+                "the grid \"" + s.Control + "\" did not let the focus move to row " + std::to_string(s.Row);
             return false;
         }
         grid->SetFocusedColumnIndex(s.Column);

@@ -63,8 +63,8 @@ struct TScriptTarget {
     std::function<bool(TBill& Bill, TBillDigits& Digits, std::string& Error)> Bill;
     std::string ScriptFolder; // a relative `answer file` path is taken from here
     std::FILE* Out = stdout;  // what show and call print
-    std::FILE* Log = stderr; // information boxes and questions
-    std::string LogPrefix;   // put before each log line, e.g. "demo.tqs"
+    std::FILE* Log = stderr;  // information boxes and questions
+    std::string LogPrefix;    // put before each log line, e.g. "demo.tqs"
 };
 
 class TScriptDriver {

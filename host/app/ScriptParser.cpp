@@ -103,7 +103,8 @@ std::string CheckDrag(const std::vector<std::string>& a) {
     if (std::string problem = CheckRowWay(a[0], a[1]); !problem.empty()) return problem;
     if (!rtl::SameTextAscii(a[2], "to")) return "drag ROW to ROW: \"to\" expected, not \"" + a[2] + "\"";
     TDragTarget target;
-    if (!ParseDragTarget(a, target)) return "wrong number of arguments: drag code|name|path ROW to [GRID] ROW [ctrl]";
+    if (!ParseDragTarget(a, target))
+        return "wrong number of arguments: drag code|name|path ROW to [GRID] ROW [ctrl]";
     return CheckRowWay(a[0], target.Row);
 }
 
@@ -149,7 +150,8 @@ std::string CheckArgs(const TScriptCommand& c) {
     if (c.Name == "expect") {
         TExpectation e;
         if (!ParseExpectation(a, e))
-            return "expect ROW COLUMN VALUE: no printed column \"" + a[1] + "\" (level, kind, code, name, "
+            return "expect ROW COLUMN VALUE: no printed column \"" + a[1] +
+                   "\" (level, kind, code, name, "
                    "unit, quantity, price, total, ...)";
     }
     if ((c.Name == "undo" || c.Name == "redo") && !a.empty()) {
@@ -338,14 +340,15 @@ vcl::TShortCut ScriptKey(std::string_view Name) {
 }
 
 std::vector<const char*> ScriptKeyNames() {
-    std::vector<const char*> names = {"Enter", "Return", "Esc",  "Escape", "Tab",    "Up",       "Down",
-                                      "Left",  "Right",  "Home", "End",    "PgUp",   "PageUp",   "PgDn",
-                                      "PageDown", "BkSp", "Backspace", "Space", "Ins", "Insert", "Del", "Delete"};
+    std::vector<const char*> names = {"Enter",  "Return", "Esc",      "Escape", "Tab",       "Up",
+                                      "Down",   "Left",   "Right",    "Home",   "End",       "PgUp",
+                                      "PageUp", "PgDn",   "PageDown", "BkSp",   "Backspace", "Space",
+                                      "Ins",    "Insert", "Del",      "Delete"};
     static const char* const functionKeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
                                                "F7", "F8", "F9", "F10", "F11", "F12"};
-    static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                                          "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
-                                          "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
+                                          "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",
+                                          "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
     names.insert(names.end(), std::begin(functionKeys), std::end(functionKeys));
     names.insert(names.end(), std::begin(letters), std::end(letters));
     return names;

@@ -69,11 +69,12 @@ rtl::TStringList IDs(TArgs a, std::size_t from) {
     return list;
 }
 
-#define CALL(body) [](TIntfBQ & m, TArgs a, std::string & r, std::string&) -> bool { \
-    (void)a;                                                                          \
-    body;                                                                             \
-    return true;                                                                      \
-}
+#define CALL(body)                                                                                           \
+    [](TIntfBQ& m, TArgs a, std::string& r, std::string&) -> bool {                                          \
+        (void)a;                                                                                             \
+        body;                                                                                                \
+        return true;                                                                                         \
+    }
 #define DONE(stmt) CALL(stmt; r = "done")
 
 const std::vector<TBQCall> Calls = {
@@ -102,10 +103,12 @@ const std::vector<TBQCall> Calls = {
     {"Recalculate", 47, "bbb", "TOTALSONLY A B", CALL(r = YesNo(m.Recalculate(B(a, 0), B(a, 1), B(a, 2))))},
     {"SumFormworkSupport", 48, "", "", DONE(m.SumFormworkSupport())},
     {"SumPumpingSurcharge", 49, "", "", DONE(m.SumPumpingSurcharge())},
-    {"RationUsageChanged", 51, "*", "ID...", DONE(const rtl::TStringList ids = IDs(a, 0); m.RationUsageChanged(&ids))},
+    {"RationUsageChanged", 51, "*", "ID...",
+     DONE(const rtl::TStringList ids = IDs(a, 0); m.RationUsageChanged(&ids))},
     {"ResourcePricesChanged", 52, "*", "ID...",
      DONE(const rtl::TStringList ids = IDs(a, 0); m.ResourcePricesChanged(&ids))},
-    {"ReapplyQuantities", 53, "*", "ID...", DONE(const rtl::TStringList ids = IDs(a, 0); m.ReapplyQuantities(&ids))},
+    {"ReapplyQuantities", 53, "*", "ID...",
+     DONE(const rtl::TStringList ids = IDs(a, 0); m.ReapplyQuantities(&ids))},
     {"DeleteRelatedRationsByIds", 55, "*", "ID...",
      DONE(const rtl::TStringList ids = IDs(a, 0); m.DeleteRelatedRationsByIds(&ids))},
     {"SetFocusedBQPrice", 61, "d", "PRICE", DONE(m.SetFocusedBQPrice(D(a, 0)))},
@@ -116,7 +119,8 @@ const std::vector<TBQCall> Calls = {
          r = YesNo(allowed);
      })},
     {"FocusItemByID", 68, "s", "ID", DONE(m.FocusItemByID(a[0]))},
-    {"Reload", 69, "ssb", "FOCUSID CAPTION FROMFILE", CALL(r = std::to_string(m.Reload(a[0], a[1], B(a, 2))))},
+    {"Reload", 69, "ssb", "FOCUSID CAPTION FROMFILE",
+     CALL(r = std::to_string(m.Reload(a[0], a[1], B(a, 2))))},
     {"RefreshNode", 70, "s", "ID", CALL(r = YesNo(m.RefreshNode(a[0])))},
     {"ReextractRations", 72, "", "", DONE(m.ReextractRations())},
     {"ClearPrices", 73, "i", "MODE", CALL(r = YesNo(m.ClearPrices(I(a, 0))))},

@@ -22,7 +22,8 @@ struct TBQCall {
     const char* Usage; // the arguments as a user reads them
     // Runs the call; the answer as text ("done" for an operation without result). False with
     // Error set when an argument does not read as its kind.
-    bool (*Run)(TIntfBQ& Module, const std::vector<std::string>& Args, std::string& Answer, std::string& Error);
+    bool (*Run)(TIntfBQ& Module, const std::vector<std::string>& Args, std::string& Answer,
+                std::string& Error);
 };
 
 // Every callable operation, in slot order.

@@ -379,7 +379,8 @@ TEST_F(RunCommand, AScriptSelectsAnswersSetsOptionsAndChecksTheBill) {
     RunResult r = Run("run p.qdb s.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("GetModuleID: 120\nSumFormworkSupport: done\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"kind\": 3, \"kindName\": \"清单\", \"code\": \"010101001001\""), std::string::npos)
+    EXPECT_NE(r.out.find("\"kind\": 3, \"kindName\": \"清单\", \"code\": \"010101001001\""),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\"total\": 696.0}\n"), std::string::npos) << r.out;
     // The saved option is the project's now.

@@ -13,16 +13,16 @@
 #include "common/Dialogs.h"
 #include "contract/IntfBQ.h"
 #include "frame/AppOption.h"
-#include "rtl/IniFile.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/StdCtrls.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoModule.h"
+#include "rtl/IniFile.h"
 #include "suite/ProjectDocument.h"
 #include "support/TempDir.h"
 #include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 
@@ -424,7 +424,8 @@ TEST_F(ScriptDriverTest, AnswerFileChoosesTheNextFileDialogOnceFromTheScriptsFol
               "");
     EXPECT_EQ(chosen, (std::vector<std::string>{"/work/data/模板.sbq", "cancelled", "cancelled initial.sbq",
                                                 "cancelled", "/work/scripts/out", "cancelled"}));
-    EXPECT_NE(Read(log).find("[open dialog] 打开模板 -> /work/data/模板.sbq"), std::string::npos) << Read(log);
+    EXPECT_NE(Read(log).find("[open dialog] 打开模板 -> /work/data/模板.sbq"), std::string::npos)
+        << Read(log);
 }
 
 // A small modal form of the module: edits, a memo, check boxes, radio buttons, a grid and the
@@ -561,7 +562,8 @@ TEST_F(ScriptDriverTest, GridReachesADockedPanelsGridAndFocusControlTakesTheKeyb
     express->SetReadOnly(true);
     EXPECT_EQ(Run("focus control edtExpress\ntext 1"), "2: \"edtExpress\" is read-only");
     express->SetVisible(false);
-    EXPECT_EQ(Run("focus control edtExpress"), "1: \"edtExpress\" cannot take the keyboard (it is hidden or disabled)");
+    EXPECT_EQ(Run("focus control edtExpress"),
+              "1: \"edtExpress\" cannot take the keyboard (it is hidden or disabled)");
     EXPECT_EQ(Run("focus control tlBQ"), "1: the window has no edit or memo \"tlBQ\"");
 }
 
@@ -591,19 +593,22 @@ TEST_F(ScriptDriverTest, DragFiresTheGridsDragEventsWithinAndBetweenGrids) {
     record(detail);
     bill->FullCollapse();
     ASSERT_EQ(Run("select code 0101 02\ndrag code 02 to 01 ctrl"), "");
-    EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
-              (std::vector<std::string>{"start tlBQ 0101 02", "drop tlBQ on tlBQ 01 ctrl 1", "end tlBQ dropped"}));
+    EXPECT_EQ(
+        std::vector<std::string>(events.end() - 3, events.end()),
+        (std::vector<std::string>{"start tlBQ 0101 02", "drop tlBQ on tlBQ 01 ctrl 1", "end tlBQ dropped"}));
     EXPECT_EQ(vcl::Application->KeyboardState(), 0);
 
     // A row outside the selection is selected alone when grabbed; onto the other grid.
     ASSERT_EQ(Run("drag code 01 to detail A1-1"), "");
-    EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
-              (std::vector<std::string>{"start tlBQ 01", "drop tlBQ on tlRation A1-1 ctrl 0", "end tlBQ dropped"}));
+    EXPECT_EQ(
+        std::vector<std::string>(events.end() - 3, events.end()),
+        (std::vector<std::string>{"start tlBQ 01", "drop tlBQ on tlRation A1-1 ctrl 0", "end tlBQ dropped"}));
 
     detail->OnDragOver = [](TdxTreeList*, vcl::TComponent*, int, int, treelist::TDragState, bool& accept) {
         accept = false;
     };
-    EXPECT_EQ(Run("drag code 01 to detail A1-1"), "1: the grid \"tlRation\" did not take the rows dropped on A1-1");
+    EXPECT_EQ(Run("drag code 01 to detail A1-1"),
+              "1: the grid \"tlRation\" did not take the rows dropped on A1-1");
     EXPECT_EQ(events.back(), "end tlBQ refused");
     EXPECT_EQ(Run("drag code 01 to detail 01"), "1: no row has the code \"01\"");
 }
@@ -628,8 +633,10 @@ TEST_F(ScriptDriverTest, OptionRunsTheTwoPhasesWithTheOptionsAsTheyWere) {
 
 TEST_F(ScriptDriverTest, CallRunsAContractOperationByNameAndPrintsItsAnswer) {
     ASSERT_EQ(Run("call SumFormworkSupport\ncall clearprices 2\ncall ClearPrices 3\ncall GetModuleID"), "");
-    EXPECT_EQ(Read(out), "SumFormworkSupport: done\nClearPrices: true\nClearPrices: false\nGetModuleID: 120\n");
-    EXPECT_EQ(module.commands, (std::vector<std::string>{"SumFormworkSupport", "ClearPrices 2", "ClearPrices 3"}));
+    EXPECT_EQ(Read(out),
+              "SumFormworkSupport: done\nClearPrices: true\nClearPrices: false\nGetModuleID: 120\n");
+    EXPECT_EQ(module.commands,
+              (std::vector<std::string>{"SumFormworkSupport", "ClearPrices 2", "ClearPrices 3"}));
 }
 
 TEST_F(ScriptDriverTest, ExpectComparesACellAsTheBillPrintsIt) {
