@@ -7,6 +7,8 @@
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "rtl/Convert.h"
+#include "rtl/Utf8.h"
+#include "tree/BQCodeRules.h"
 
 namespace host {
 
@@ -14,22 +16,58 @@ namespace {
 
 constexpr int KindMask = 0x7F; // the high bit of the kind byte is a flag
 
-const char* const ColumnNames[] = {"level", "kind", "code", "name", "unit", "quantity", "price", "total"};
-constexpr std::size_t ColumnCount = sizeof ColumnNames / sizeof ColumnNames[0];
-
 std::string Number(double v, int digits) {
     return rtl::FormatFixed(v, digits);
 }
 
-std::vector<std::string> Cells(const TBillRow& row, const TBillDigits& d) {
-    return {std::to_string(row.Level),
-            std::to_string(row.Kind),
-            row.Code,
-            row.Name,
-            row.Unit,
-            Number(row.Quantity, d.Qty),
-            Number(row.Price, d.Price),
-            Number(row.Total, d.Total)};
+std::string Flag(bool v) {
+    return v ? "1" : "";
+}
+
+using R = const TBillRow&;
+using D = const TBillDigits&;
+
+const std::vector<TBillColumn> Columns = {
+    {"level", false, true, TBillValue::Integer, [](R r, D) { return std::to_string(r.Level); }},
+    {"kind", false, false, TBillValue::Integer, [](R r, D) { return r.KindName; }},
+    {"code", false, false, TBillValue::Text, [](R r, D) { return r.Code; }},
+    {"seq", true, false, TBillValue::Text, [](R r, D) { return r.Seq; }},
+    {"name", false, false, TBillValue::Text, [](R r, D) { return r.Name; }},
+    {"unit", false, false, TBillValue::Text, [](R r, D) { return r.Unit; }},
+    {"quantity", false, true, TBillValue::Number, [](R r, D d) { return Number(r.Quantity, d.Qty); }},
+    {"price", false, true, TBillValue::Number, [](R r, D d) { return Number(r.Price, d.Price); }},
+    {"total", false, true, TBillValue::Number, [](R r, D d) { return Number(r.Total, d.Total); }},
+    {"rate", true, true, TBillValue::Number, [](R r, D d) { return Number(r.Rate, d.Rate); }},
+    {"calcBase", true, false, TBillValue::Text, [](R r, D) { return r.CalcBase; }},
+    {"refCode", true, false, TBillValue::Text, [](R r, D) { return r.RefCode; }},
+    {"express", true, false, TBillValue::Text, [](R r, D) { return r.Express; }},
+    {"direct", true, false, TBillValue::Flag, [](R r, D) { return Flag(r.Direct); }},
+    {"priceLock", true, false, TBillValue::Flag, [](R r, D) { return Flag(r.PriceLock); }},
+    {"readOnly", true, false, TBillValue::Flag, [](R r, D) { return Flag(r.ReadOnly); }},
+    {"notCollect", true, false, TBillValue::Flag, [](R r, D) { return Flag(r.NotCollect); }},
+    {"primary", true, false, TBillValue::Flag, [](R r, D) { return Flag(r.Primary); }},
+    {"reportType", true, true, TBillValue::Integer, [](R r, D) { return std::to_string(r.ReportType); }},
+};
+
+bool Printed(const TBillColumn& c, TBillFormat f) {
+    return !c.FullOnly || f == TBillFormat::Full || f == TBillFormat::Json;
+}
+
+std::vector<const TBillColumn*> PrintedColumns(TBillFormat f) {
+    std::vector<const TBillColumn*> columns;
+    for (const TBillColumn& c : Columns)
+        if (Printed(c, f)) columns.push_back(&c);
+    return columns;
+}
+
+bool IsKindColumn(const TBillColumn& c) {
+    return std::string_view(c.Name) == "kind";
+}
+
+// A cell as the format writes it: the machine forms keep the kind's number.
+std::string CellText(const TBillColumn& c, const TBillRow& row, const TBillDigits& d, TBillFormat f) {
+    if (IsKindColumn(c) && (f == TBillFormat::Csv || f == TBillFormat::Json)) return std::to_string(row.Kind);
+    return c.Cell(row, d);
 }
 
 // Columns a terminal gives the text: East Asian wide characters take two.
@@ -51,32 +89,32 @@ std::size_t DisplayWidth(std::string_view s) {
     return width;
 }
 
-// Numbers and the two small integer columns are right-aligned.
-bool RightAligned(std::size_t column) {
-    return column <= 1 || column >= 5;
-}
-
 std::string Pad(const std::string& text, std::size_t width, bool right) {
     const std::size_t w = DisplayWidth(text);
     const std::string fill(w < width ? width - w : 0, ' ');
     return right ? fill + text : text + fill;
 }
 
-std::string FormatTable(const TBill& bill, const TBillDigits& d) {
-    std::vector<std::vector<std::string>> lines;
-    lines.emplace_back(std::begin(ColumnNames), std::end(ColumnNames));
-    for (const TBillRow& row : bill.Rows)
-        lines.push_back(Cells(row, d));
-    std::vector<std::size_t> widths(ColumnCount, 0);
+std::string FormatTable(const TBill& bill, const TBillDigits& d, TBillFormat f) {
+    const std::vector<const TBillColumn*> columns = PrintedColumns(f);
+    std::vector<std::vector<std::string>> lines(1);
+    for (const TBillColumn* c : columns)
+        lines[0].push_back(c->Name);
+    for (const TBillRow& row : bill.Rows) {
+        lines.emplace_back();
+        for (const TBillColumn* c : columns)
+            lines.back().push_back(CellText(*c, row, d, f));
+    }
+    std::vector<std::size_t> widths(columns.size(), 0);
     for (const auto& line : lines)
-        for (std::size_t c = 0; c < ColumnCount; ++c)
+        for (std::size_t c = 0; c < columns.size(); ++c)
             widths[c] = std::max(widths[c], DisplayWidth(line[c]));
     std::string out;
     for (const auto& line : lines) {
         std::string text;
-        for (std::size_t c = 0; c < ColumnCount; ++c) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c) text += "  ";
-            text += Pad(line[c], widths[c], RightAligned(c));
+            text += Pad(line[c], widths[c], columns[c]->RightAligned);
         }
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
@@ -97,6 +135,7 @@ std::string CsvField(const std::string& s) {
 }
 
 std::string FormatCsv(const TBill& bill, const TBillDigits& d) {
+    const std::vector<const TBillColumn*> columns = PrintedColumns(TBillFormat::Csv);
     std::string out;
     auto line = [&out](const std::vector<std::string>& cells) {
         for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -105,9 +144,16 @@ std::string FormatCsv(const TBill& bill, const TBillDigits& d) {
         }
         out += "\r\n";
     };
-    line(std::vector<std::string>(std::begin(ColumnNames), std::end(ColumnNames)));
-    for (const TBillRow& row : bill.Rows)
-        line(Cells(row, d));
+    std::vector<std::string> cells;
+    for (const TBillColumn* c : columns)
+        cells.push_back(c->Name);
+    line(cells);
+    for (const TBillRow& row : bill.Rows) {
+        cells.clear();
+        for (const TBillColumn* c : columns)
+            cells.push_back(CellText(*c, row, d, TBillFormat::Csv));
+        line(cells);
+    }
     return out;
 }
 
@@ -148,16 +194,40 @@ std::string JsonNumber(double v, int digits) {
     return std::isfinite(v) ? Number(v, digits) : "null";
 }
 
+std::string JsonValue(const TBillColumn& c, const TBillRow& row, const TBillDigits& d) {
+    const std::string text = CellText(c, row, d, TBillFormat::Json);
+    switch (c.Value) {
+    case TBillValue::Integer:
+        return text;
+    case TBillValue::Number: {
+        // The digits of the printed cell, or null for a number that is not finite.
+        const double v = c.Name == std::string_view("quantity") ? row.Quantity
+                         : c.Name == std::string_view("price")  ? row.Price
+                         : c.Name == std::string_view("total")  ? row.Total
+                                                                : row.Rate;
+        return std::isfinite(v) ? text : "null";
+    }
+    case TBillValue::Flag:
+        return text.empty() ? "false" : "true";
+    case TBillValue::Text:
+        break;
+    }
+    return JsonString(text);
+}
+
 std::string FormatJson(const TBill& bill, const TBillDigits& d) {
+    const std::vector<const TBillColumn*> columns = PrintedColumns(TBillFormat::Json);
     std::string out = "{\"rows\": [";
     for (std::size_t i = 0; i < bill.Rows.size(); ++i) {
         const TBillRow& row = bill.Rows[i];
-        out += i ? ",\n  " : "\n  ";
-        out += "{\"level\": " + std::to_string(row.Level) + ", \"kind\": " + std::to_string(row.Kind) +
-               ", \"code\": " + JsonString(row.Code) + ", \"name\": " + JsonString(row.Name) +
-               ", \"unit\": " + JsonString(row.Unit) + ", \"quantity\": " + JsonNumber(row.Quantity, d.Qty) +
-               ", \"price\": " + JsonNumber(row.Price, d.Price) +
-               ", \"total\": " + JsonNumber(row.Total, d.Total) + "}";
+        out += i ? ",\n  {" : "\n  {";
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const TBillColumn& c = *columns[k];
+            if (k) out += ", ";
+            out += "\"" + std::string(c.Name) + "\": " + JsonValue(c, row, d);
+            if (IsKindColumn(c)) out += ", \"kindName\": " + JsonString(row.KindName);
+        }
+        out += "}";
     }
     out += bill.Rows.empty() ? "]" : "\n]";
     out += ", \"total\": " + JsonNumber(bill.Total, d.Total) + "}\n";
@@ -169,6 +239,8 @@ std::string FormatJson(const TBill& bill, const TBillDigits& d) {
 bool ParseBillFormat(std::string_view Text, TBillFormat& Format) {
     if (Text == "table")
         Format = TBillFormat::Table;
+    else if (Text == "full")
+        Format = TBillFormat::Full;
     else if (Text == "csv")
         Format = TBillFormat::Csv;
     else if (Text == "json")
@@ -178,7 +250,36 @@ bool ParseBillFormat(std::string_view Text, TBillFormat& Format) {
     return true;
 }
 
-TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption) {
+const std::vector<TBillColumn>& BillColumns() {
+    return Columns;
+}
+
+const TBillColumn* FindBillColumn(std::string_view Name) {
+    for (const TBillColumn& c : Columns)
+        if (rtl::SameTextAscii(Name, c.Name)) return &c;
+    return nullptr;
+}
+
+namespace {
+
+std::string ExpressText(const iodata::TBQItem& item) {
+    try {
+        std::string text;
+        for (const iodata::TBQExpressItem& e : item.Express().Items) {
+            if (e.Express.empty()) continue;
+            if (!text.empty()) text += " + ";
+            text += e.Express;
+        }
+        return text;
+    } catch (const std::exception&) {
+        return "?"; // an unreadable expression record
+    }
+}
+
+} // namespace
+
+TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption,
+                  const TCodeDisplay& Display) {
     TBill bill;
     std::vector<iodata::TIoMemNode*> nodes;
     Tree.ToList(nodes);
@@ -188,12 +289,30 @@ TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption
         TBillRow row;
         row.Level = node->Level();
         row.Kind = item->Kind & KindMask;
-        row.Code = item->Code;
+        row.KindName = quantor::KindCaption(row.Kind, item->ResType, false);
+        if (item->Kind == row.Kind) {
+            row.Code = quantor::DisplayCode(*item, Display.ShowCodeSerial, Display.ZeroPrefixCodes);
+        } else {
+            iodata::TBQItem plain = *item;
+            plain.Kind = row.Kind;
+            row.Code = quantor::DisplayCode(plain, Display.ShowCodeSerial, Display.ZeroPrefixCodes);
+        }
+        row.Seq = item->DefSeq;
         row.Name = item->Name.empty() && row.Level == 0 ? RootCaption : item->Name;
         row.Unit = item->Unit;
         row.Quantity = item->Quantity;
         row.Price = item->Price;
         row.Total = item->Total;
+        row.Rate = item->Rate;
+        row.CalcBase = item->CalcBase;
+        row.RefCode = item->RefCode;
+        row.Express = ExpressText(*item);
+        row.Direct = item->DirectFlag;
+        row.PriceLock = item->SubType == iodata::stPriceLocked;
+        row.ReadOnly = item->ReadOnlyFlag;
+        row.NotCollect = item->NotCollect;
+        row.Primary = item->PrimaryBQ;
+        row.ReportType = item->OutputType;
         bill.Rows.push_back(std::move(row));
     }
     if (const iodata::TIoMemNode* root = Tree.Top(0))
@@ -208,9 +327,10 @@ std::string FormatBill(const TBill& Bill, const TBillDigits& Digits, TBillFormat
     case TBillFormat::Json:
         return FormatJson(Bill, Digits);
     case TBillFormat::Table:
+    case TBillFormat::Full:
         break;
     }
-    return FormatTable(Bill, Digits);
+    return FormatTable(Bill, Digits, Format);
 }
 
 } // namespace host

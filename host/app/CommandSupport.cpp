@@ -45,8 +45,8 @@ std::string AbsolutePath(const std::string& Path) {
     return ec ? Path : p.lexically_normal().string();
 }
 
-bool SessionBillText(THostSession& Session, TOptionStores& Stores, TBillFormat Format, std::string& Text,
-                     std::string& Error) {
+bool SessionBill(THostSession& Session, TOptionStores& Stores, TBill& Bill, TBillDigits& Digits,
+                 std::string& Error) {
     const iodata::TIoMemTreeEx* tree = Session.Module() ? Session.Module()->GetMemTree() : nullptr;
     if (!tree) {
         Error = "the module holds no bill tree";
@@ -55,11 +55,20 @@ bool SessionBillText(THostSession& Session, TOptionStores& Stores, TBillFormat F
     std::string caption = quantor::GetRootCaption(&Stores.User(), quantor::BQModuleID);
     if (caption.empty()) caption = DefaultRootCaption;
     const quantor::TPrecisionOptions* precision = quantor::PrecisionOf(&Stores.Project());
+    Digits.Qty = quantor::GetQtyPrecision(precision);
+    Digits.Price = quantor::GetPricePrecision(precision);
+    Digits.Total = quantor::GetTotalPrecision(precision);
+    Digits.Rate = quantor::GetRatePrecision(precision);
+    Bill = CollectBill(*tree, caption);
+    return true;
+}
+
+bool SessionBillText(THostSession& Session, TOptionStores& Stores, TBillFormat Format, std::string& Text,
+                     std::string& Error) {
+    TBill bill;
     TBillDigits digits;
-    digits.Qty = quantor::GetQtyPrecision(precision);
-    digits.Price = quantor::GetPricePrecision(precision);
-    digits.Total = quantor::GetTotalPrecision(precision);
-    Text = FormatBill(CollectBill(*tree, caption), digits, Format);
+    if (!SessionBill(Session, Stores, bill, digits, Error)) return false;
+    Text = FormatBill(bill, digits, Format);
     return true;
 }
 

@@ -35,5 +35,8 @@ struct TQuietIoModule : iodata::TIoModule {
 // bill tree.
 bool SessionBillText(THostSession& Session, TOptionStores& Stores, TBillFormat Format, std::string& Text,
                      std::string& Error);
+// The same bill as rows, with the digits it is printed at.
+bool SessionBill(THostSession& Session, TOptionStores& Stores, TBill& Bill, TBillDigits& Digits,
+                 std::string& Error);
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "app/ModuleLoader.h"
 #include "app/OpenCommand.h"
 #include "app/OptionStores.h"
+#include "app/ScriptParser.h"
 #include "common/PathUtils.h"
 #include "contract/AppConsts.h"
 #include "contract/IntfBQ.h"
@@ -27,6 +29,12 @@
 #include "siblings/ProjectVariables.h"
 #include "suite/ModuleHost.h"
 #include "suite/ProjectDocument.h"
+#include "tbx/TBX.h"
+#include "treelist/DxTreeList.h"
+#include "treelist/DxTreeListColumn.h"
+#include "vcl/StdCtrls.h"
+
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -116,13 +124,17 @@ std::string TemplatePath(const std::string& Name) {
 }
 
 void PrintShowUsage(std::FILE* out) {
-    std::fputs("Usage: tallyra show PROJECT [--format table|csv|json]\n"
+    std::fputs("Usage: tallyra show PROJECT [--format table|full|csv|json]\n"
                "\n"
-               "Prints the priced bill of PROJECT in tree order: level, kind, code, name, unit,\n"
-               "quantity, unit price and total of every row, and the project total.\n"
+               "Prints the priced bill of PROJECT in tree order: level, kind, code (as the grid\n"
+               "shows it), name, unit, quantity, unit price and total of every row, and the\n"
+               "project total.\n"
                "\n"
-               "  --format F   table (the default), csv (RFC 4180, with a header row) or json\n"
-               "               (an object with \"rows\" and \"total\")\n",
+               "  --format F   table (the default), full (the table with every column: sequence,\n"
+               "               rate, calculation base, reference code, quantity expression and\n"
+               "               the flags), csv (RFC 4180, with a header row; the kind as its\n"
+               "               number) or json (an object with \"rows\", every column, and\n"
+               "               \"total\")\n",
                out);
 }
 
@@ -143,6 +155,10 @@ const TCommand Commands[] = {
     {"run", "drive the module's window by a script of user actions", RunRun},
     {"demo", "create a sample project, edit it by a bundled script, print its bill", RunDemo},
     {"open", "open a project in the window", RunOpen},
+    {"items", "list the window's items, grids, columns and edits a script can name", RunItems},
+    {"keys", "list the key names a script can press", RunKeys},
+    {"library", "list the codes of the sample library", RunLibrary},
+    {"templates", "list the standard templates", RunTemplates},
 };
 
 void PrintUsage(std::FILE* Out) {
@@ -151,8 +167,8 @@ void PrintUsage(std::FILE* Out) {
                "Commands:\n",
                Out);
     for (const TCommand& c : Commands)
-        std::fprintf(Out, "  %-8s  %s\n", c.Name, c.Summary);
-    std::fputs("  --help    show this text; 'tallyra COMMAND --help' describes a command\n"
+        std::fprintf(Out, "  %-9s  %s\n", c.Name, c.Summary);
+    std::fputs("  --help     show this text; 'tallyra COMMAND --help' describes a command\n"
                "\n"
                "The application folder is the executable's folder, or $TALLYRA_APPDIR when set.\n",
                Out);
@@ -334,6 +350,185 @@ int RunShow(const TArgs& Args) {
     return std::fflush(stdout) == 0
                ? 0
                : Fail(cmd, "cannot write the bill: " + std::string(std::strerror(errno)));
+}
+
+// ---------------------------------------------------------------- lists for script writers
+
+namespace {
+
+// Answers 0 after printing Usage for --help, 2 for any other argument, -1 to go on.
+int NoArguments(const char* Cmd, const TArgs& Args, const char* Usage) {
+    if (Args.empty()) return -1;
+    if (Args.size() == 1 && IsHelp(Args[0])) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    return UsageError(Cmd, "unexpected argument " + Quoted(Args[0]));
+}
+
+std::string ItemCaption(const std::string& caption) {
+    std::string s;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && !(i + 1 < caption.size() && caption[i + 1] == '&')) continue;
+        s += caption[i];
+    }
+    return s;
+}
+
+} // namespace
+
+bool WindowItemsText(std::string& Text, std::string& Error) {
+    // The window is built by the module object itself; a scratch project gives it its data.
+    std::string folder = (fs::temp_directory_path() / "tallyra-items-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        Error = "cannot make a temporary folder: " + std::string(std::strerror(errno));
+        return false;
+    }
+    struct TRemove {
+        std::string path;
+        ~TRemove() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } remove{folder};
+    TOptionStores stores;
+    const std::string project = folder + "/items.qdb";
+    if (!stores.Load(project)) {
+        Error = stores.Error();
+        return false;
+    }
+    TQuietIoModule io;
+    if (!io.CreateProject(project)) {
+        Error = io.LastError();
+        return false;
+    }
+    std::string items, grids, edits;
+    {
+        THostSession session;
+        const TSessionContext context{&io, &stores.Project(), &stores.User(), project};
+        if (!session.Start(LibraryPath(), context)) {
+            Error = session.Error();
+            return false;
+        }
+        vcl::TForm* window = session.Window();
+        if (!window) {
+            Error = "the module has no window";
+            return false;
+        }
+        for (int i = 0; i < window->ComponentCount(); ++i) {
+            vcl::TComponent* c = window->Components(i);
+            if (c->Name.empty()) continue;
+            if (auto* item = dynamic_cast<tbx::TTBCustomItem*>(c)) {
+                const std::string caption = ItemCaption(item->Caption());
+                items += "| `" + c->Name + "` | " + (caption.empty() ? std::string() : caption) + " |\n";
+            } else if (auto* grid = dynamic_cast<treelist::TdxTreeList*>(c)) {
+                grids += "| `" + c->Name + "` |";
+                for (int k = 0; k < grid->ColumnCount(); ++k) {
+                    const treelist::TdxTreeListColumn* column = grid->Columns(k);
+                    grids += std::string(k ? "," : "") + " `" + column->Name + "`";
+                    if (!column->Caption().empty()) grids += " " + column->Caption();
+                }
+                grids += " |\n";
+            } else if (dynamic_cast<vcl::TCustomEdit*>(c)) {
+                edits += "`" + c->Name + "` ";
+            }
+        }
+    }
+    io.Close();
+    if (!edits.empty()) edits.pop_back();
+    Text =
+        "Items (`click`):\n\n| item | caption |\n|---|---|\n" + items +
+        "\nGrids (`grid`) and their columns (`type`, `edit`, `focus`):\n\n| grid | columns |\n|---|---|\n" +
+        grids + "\nEdits and memos (`focus control`): " + edits + "\n";
+    return true;
+}
+
+int RunItems(const TArgs& Args) {
+    if (const int status = NoArguments("items", Args,
+                                       "Usage: tallyra items\n\nLists the toolbar and menu items, grids, "
+                                       "columns and edits of the module's\nwindow a script can name, as the "
+                                       "window builds them.\n");
+        status >= 0)
+        return status;
+    std::string text, error;
+    if (!WindowItemsText(text, error)) return Fail("items", error);
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int RunKeys(const TArgs& Args) {
+    if (const int status = NoArguments("keys", Args,
+                                       "Usage: tallyra keys\n\nLists the key names a script can press; "
+                                       "Ctrl+, Shift+ and Alt+ go in front.\n");
+        status >= 0)
+        return status;
+    for (const char* key : ScriptKeyNames())
+        std::printf("%s\n", key);
+    return 0;
+}
+
+int RunLibrary(const TArgs& Args) {
+    if (const int status = NoArguments("library", Args,
+                                       "Usage: tallyra library\n\nLists the bill items, norm items and "
+                                       "resources of the sample library\n(Library/sample-library.sql of the "
+                                       "application folder): code, name, unit.\n");
+        status >= 0)
+        return status;
+    const std::string script = rtl::JoinPath(common::AppFolder(), "Library/sample-library.sql");
+    std::string sql;
+    try {
+        sql = rtl::ReadFileBytes(script);
+    } catch (const std::exception& e) {
+        return Fail("library", "cannot read " + Quoted(script) + ": " + e.what());
+    }
+    sqlite3* db = nullptr;
+    struct TClose {
+        sqlite3*& db;
+        ~TClose() { sqlite3_close(db); }
+    } close{db};
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Fail("library", Quoted(script) + " is not a library script: " + sqlite3_errmsg(db));
+    struct TPart {
+        const char* Title;
+        const char* Query;
+    } parts[] = {
+        {"Bill items (type code CODE under btnAddBq):", "SELECT code, name, unit FROM bq_item ORDER BY code"},
+        {"Norm items (under btnAddRation):", "SELECT code, name, unit FROM ration ORDER BY code"},
+        {"Resources:", "SELECT code, name, unit FROM resource ORDER BY code"},
+    };
+    for (const TPart& part : parts) {
+        std::printf("%s%s\n", part.Title == parts[0].Title ? "" : "\n", part.Title);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, part.Query, -1, &st, nullptr) != SQLITE_OK)
+            return Fail("library", sqlite3_errmsg(db));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto text = [st](int i) {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                return t ? reinterpret_cast<const char*>(t) : "";
+            };
+            std::printf("  %-12s %s  %s\n", text(0), text(1), text(2));
+        }
+        sqlite3_finalize(st);
+    }
+    return 0;
+}
+
+int RunTemplates(const TArgs& Args) {
+    if (const int status = NoArguments("templates", Args,
+                                       "Usage: tallyra templates\n\nLists the standard templates of the "
+                                       "application folder's Data/Scheme, the\nnames 'tallyra new PROJECT "
+                                       "--template NAME' takes.\n");
+        status >= 0)
+        return status;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(rtl::JoinPath(common::AppFolder(), "Data/Scheme"), ec))
+        if (e.path().extension() == ".SBQ") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        std::printf("%s\n", name.c_str());
+    return 0;
 }
 
 } // namespace host

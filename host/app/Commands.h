@@ -22,6 +22,19 @@ int RunRun(const TArgs& Args);
 // tallyra demo [FOLDER]: a sample project, a script of typical edits, its priced bill.
 int RunDemo(const TArgs& Args);
 
+// tallyra items: every toolbar and menu item, grid, column and edit of the module's window
+// that a script can name, from the window the module builds.
+int RunItems(const TArgs& Args);
+// tallyra keys: the key names a script can press.
+int RunKeys(const TArgs& Args);
+// tallyra library: the codes of the sample library (bill items, norm items, resources).
+int RunLibrary(const TArgs& Args);
+// tallyra templates: the standard templates of the scheme folder.
+int RunTemplates(const TArgs& Args);
+
+// The text tallyra items prints (false with Error set when the module cannot be loaded).
+bool WindowItemsText(std::string& Text, std::string& Error);
+
 // One command of tallyra: its name, what it does (one line of the usage text) and its entry.
 struct TCommand {
     const char* Name;

@@ -189,6 +189,8 @@ bool LoadScript(const std::string& path, const std::string& label, std::vector<T
 // Answers the exit status.
 int RunScriptOnProject(const char* Cmd, const std::string& Path, const std::string& Label,
                        const std::vector<TScriptCommand>& Commands, const TRunSettings& Settings) {
+    // A relative path a script names (answer file) is taken from the script's folder.
+    const std::string ScriptFolder = fs::path(AbsolutePath(Label)).parent_path().string();
     std::error_code ec;
     if (!fs::exists(Path, ec)) return Fail(Cmd, "no such project file: " + Quoted(Path));
     if (!fs::is_regular_file(Path, ec)) return Fail(Cmd, Quoted(Path) + " is not a project file");
@@ -243,6 +245,10 @@ int RunScriptOnProject(const char* Cmd, const std::string& Path, const std::stri
         target.Show = [&](TBillFormat format, std::string& text, std::string& message) {
             return SessionBillText(session, stores, format, text, message);
         };
+        target.Bill = [&](TBill& bill, TBillDigits& digits, std::string& message) {
+            return SessionBill(session, stores, bill, digits, message);
+        };
+        target.ScriptFolder = ScriptFolder;
         TScriptDriver driver(target);
         if (!driver.Start(error)) return Fail(Cmd, error);
         TScriptError failure;

@@ -2,16 +2,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <set>
 
 #include "common/Dialogs.h"
+#include "contract/AppConsts.h"
+#include "contract/IntfBQ.h"
+#include "contract/IntfBQCalls.h"
 #include "contract/IntfMod.h"
+#include "frame/AppOption.h"
 #include "iodata/IoModule.h"
 #include "rtl/Convert.h"
+#include "rtl/IniFile.h"
 #include "rtl/Utf8.h"
+#include "siblings/ProjectVariables.h"
 #include "suite/ProjectDocument.h"
 #include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 namespace host {
 
@@ -42,10 +51,15 @@ public:
         Write("[query] " + caption + ": " + text + " -> " + name);
         return answer;
     }
-    bool FileDialog(const common::TFileDialogRequest& request, std::string&) override {
-        Write(std::string(request.Save ? "[save dialog] " : "[open dialog] ") + request.Title +
-              " -> cancelled");
-        return false;
+    // The next file dialog chooses Path (absolute), or is cancelled when Path is empty.
+    void SetFileAnswer(std::string path) { file_ = std::move(path); }
+    bool FileDialog(const common::TFileDialogRequest& request, std::string& fileName) override {
+        const std::string chosen = std::exchange(file_, {});
+        Write(std::string(request.Save ? "[save dialog] " : "[open dialog] ") + request.Title + " -> " +
+              (chosen.empty() ? "cancelled" : chosen));
+        if (chosen.empty()) return false;
+        fileName = chosen;
+        return true;
     }
 
 private:
@@ -60,6 +74,7 @@ private:
     std::string prefix_;
     int line_ = 0;
     int answer_ = common::mrCancel; // no, or cancel where offered
+    std::string file_;
     std::vector<std::string> errors_;
     common::TDialogServiceGuard guard_;
 };
@@ -117,10 +132,75 @@ std::vector<TdxTreeListNode*> AllRows(const TdxTreeList& grid) {
     return rows;
 }
 
+TdxTreeListColumn* FindColumnIn(TdxTreeList& grid, const std::string& Name, std::string& Error) {
+    if (TdxTreeListColumn* c = grid.ColumnByName(Name)) return c;
+    std::string stem = rtl::AsciiLower(Name);
+    bool alias = false;
+    for (const TColumnAlias& a : ColumnAliases)
+        if (stem == a.Alias) {
+            stem = a.Stem;
+            alias = true;
+        }
+    std::vector<TdxTreeListColumn*> matches, endings;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        TdxTreeListColumn* c = grid.Columns(i);
+        if (ColumnStem(c->Name) == stem) return c;
+        if (PlainCaption(c->Caption()) == Name) matches.push_back(c);
+        // The grids of docked panels name their columns after their own prefix ("tlcResCode").
+        const std::string lower = rtl::AsciiLower(c->Name);
+        if (alias && lower.size() > stem.size() &&
+            lower.compare(lower.size() - stem.size(), stem.size(), stem) == 0)
+            endings.push_back(c);
+    }
+    if (matches.size() == 1) return matches.front();
+    if (matches.empty() && endings.size() == 1) return endings.front();
+    if (matches.empty()) {
+        Error = "the grid has no column \"" + Name + "\"";
+    } else {
+        Error = "several columns have the caption \"" + Name + "\":";
+        for (TdxTreeListColumn* c : matches)
+            Error += " " + c->Name;
+    }
+    return nullptr;
+}
+
+// Every component reachable from Root: the components it owns, its controls and the clients
+// docked into it, and theirs, each once.
+void WalkComponents(vcl::TComponent& root, const std::function<bool(vcl::TComponent&)>& visit) {
+    std::vector<vcl::TComponent*> todo{&root};
+    std::set<vcl::TComponent*> seen{&root};
+    auto push = [&](vcl::TComponent* c) {
+        if (c && seen.insert(c).second) todo.push_back(c);
+    };
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        vcl::TComponent& c = *todo[i];
+        if (i > 0 && !visit(c)) return;
+        for (int k = 0; k < c.ComponentCount(); ++k)
+            push(c.Components(k));
+        if (auto* w = dynamic_cast<vcl::TWinControl*>(&c)) {
+            for (int k = 0; k < w->ControlCount(); ++k)
+                push(w->Controls(k));
+            for (int k = 0; k < w->DockClientCount(); ++k)
+                push(w->DockClients(k));
+        }
+    }
+}
+
+// The first component of that kind and name (case-insensitive) below Root.
+template <typename T> T* FindComponentIn(vcl::TComponent& root, const std::string& name) {
+    T* found = nullptr;
+    WalkComponents(root, [&](vcl::TComponent& c) {
+        if (auto* t = dynamic_cast<T*>(&c); t && rtl::SameTextAscii(c.Name, name)) found = t;
+        return found == nullptr;
+    });
+    return found;
+}
+
 } // namespace
 
 TScriptDriver::TScriptDriver(TScriptTarget Target)
-    : target_(std::move(Target)), dialogs_(std::make_unique<TDialogs>(target_.Log, target_.LogPrefix)) {}
+    : target_(std::move(Target)), dialogs_(std::make_unique<TDialogs>(target_.Log, target_.LogPrefix)),
+      modalRunner_(std::make_unique<vcl::TModalRunnerScope>([this](vcl::TForm& form) { RunModal(form); })) {}
 
 TScriptDriver::~TScriptDriver() = default;
 
@@ -157,6 +237,7 @@ bool TScriptDriver::Run(const TScriptCommand& Command, std::string& Error) {
     }
     dialogs_->SetLine(Command.Line);
     dialogs_->TakeErrors();
+    formFailures_.clear();
     bool ok = false;
     try {
         ok = Dispatch(Command, Error);
@@ -165,6 +246,10 @@ bool TScriptDriver::Run(const TScriptCommand& Command, std::string& Error) {
         ok = false;
     }
     const std::vector<std::string> errors = dialogs_->TakeErrors();
+    if (ok && !formFailures_.empty()) {
+        Error = formFailures_.front();
+        return false;
+    }
     if (ok && !errors.empty()) {
         Error = "the module reports: " + errors.front();
         for (std::size_t i = 1; i < errors.size(); ++i)
@@ -179,23 +264,59 @@ bool TScriptDriver::Dispatch(const TScriptCommand& c, std::string& Error) {
     const std::string& n = c.Name;
     // A user who turns to anything but the open cell leaves it: the editor commits.
     if (n != "text" && n != "press") CommitOpenEditors();
+    // Commands on rows and cells take the keyboard back from a control.
+    if (n == "grid" || n == "select" || n == "type" || n == "edit" || n == "drag" ||
+        (n == "focus" && !rtl::SameTextAscii(a[0], "control")))
+        keyboard_ = nullptr;
     if (n == "grid") return SelectGrid(a[0], Error);
-    if (n == "focus") return Focus(rtl::AsciiLower(a[0]), a[1], Error);
+    if (n == "focus") {
+        if (rtl::SameTextAscii(a[0], "control")) return FocusControl(a[1], Error);
+        return Focus(rtl::AsciiLower(a[0]), a[1], Error);
+    }
+    if (n == "select") return Select(a, Error);
     if (n == "type") return TypeCell(a[0], a[1], Error);
     if (n == "edit") return OpenEditor(a[0], Error);
-    if (n == "text") return TypeText(a[0], Error);
+    if (n == "text") return keyboard_ ? TypeIntoControl(a[0], Error) : TypeText(a[0], Error);
     if (n == "press") {
         for (const std::string& key : a)
-            if (!Press(key, Error)) return false;
+            if (!(keyboard_ ? PressInControl(key, Error) : Press(key, Error))) return false;
         return true;
     }
     if (n == "click") return Click(a[0], Error);
+    if (n == "drag") return Drag(a, Error);
     if (n == "host") return HostCommand(a[0], Error);
     if (n == "answer") {
         const std::string w = rtl::AsciiLower(a[0]);
+        if (a.size() == 2) {
+            std::string path;
+            if (!rtl::SameTextAscii(a[1], "cancel")) {
+                std::filesystem::path p(a[1]);
+                if (p.is_relative() && !target_.ScriptFolder.empty())
+                    p = std::filesystem::path(target_.ScriptFolder) / p;
+                path = p.lexically_normal().string();
+            }
+            dialogs_->SetFileAnswer(path);
+            return true;
+        }
         dialogs_->SetAnswer(w == "yes" ? common::mrYes : w == "no" ? common::mrNo : common::mrCancel);
         return true;
     }
+    if (n == "dialog") {
+        TDialogAnswer answer;
+        answer.Ok = rtl::SameTextAscii(a[0], "ok");
+        answer.Line = c.Line;
+        for (std::size_t i = 1; i < a.size(); ++i) {
+            TDialogSetting setting;
+            ParseDialogSetting(a[i], setting);
+            answer.Settings.push_back(std::move(setting));
+        }
+        pendingForms_.push_back(std::move(answer));
+        return true;
+    }
+    if (n == "option") return SetOption(a, Error);
+    if (n == "var") return SetVariable(a[0], a[1], Error);
+    if (n == "call") return Call(a, Error);
+    if (n == "expect") return Expect(a, Error);
     if (n == "undo" || n == "redo")
         return UndoRedo(n == "redo", a.empty() ? 1 : rtl::StrToIntDef(a[0], 1), Error);
     if (n == "save") {
@@ -228,12 +349,20 @@ void TScriptDriver::EnterGrid(TdxTreeList* Grid) {
     Grid->EnterGrid();
 }
 
-bool TScriptDriver::SelectGrid(const std::string& Which, std::string& Error) {
-    TdxTreeList* grid = rtl::SameTextAscii(Which, "detail") ? detail_ : bill_;
-    if (!grid) {
-        Error = "the module's window has no norm-item list";
-        return false;
+TdxTreeList* TScriptDriver::FindGrid(const std::string& Which, std::string& Error) const {
+    if (rtl::SameTextAscii(Which, "bill")) return bill_;
+    if (rtl::SameTextAscii(Which, "detail")) {
+        if (!detail_) Error = "the module's window has no norm-item list";
+        return detail_;
     }
+    TdxTreeList* grid = FindComponentIn<TdxTreeList>(*target_.Window, Which);
+    if (!grid) Error = "the window and its panels have no grid \"" + Which + "\"";
+    return grid;
+}
+
+bool TScriptDriver::SelectGrid(const std::string& Which, std::string& Error) {
+    TdxTreeList* grid = FindGrid(Which, Error);
+    if (!grid) return false;
     EnterGrid(grid);
     return true;
 }
@@ -255,10 +384,9 @@ bool TScriptDriver::ClickRow(TdxTreeListNode* Row, std::string& Error) {
     return true;
 }
 
-bool TScriptDriver::Focus(const std::string& How, const std::string& Value, std::string& Error) {
-    TdxTreeList& grid = *active_;
-    TdxTreeListNode* found = nullptr;
-    if (How == "path") {
+TdxTreeListNode* TScriptDriver::FindRow(TdxTreeList& grid, const std::string& How, const std::string& Value,
+                                        std::string& Error) const {
+    if (rtl::SameTextAscii(How, "path")) {
         std::size_t start = 0;
         TdxTreeListNode* row = nullptr;
         std::string walked;
@@ -271,50 +399,30 @@ bool TScriptDriver::Focus(const std::string& How, const std::string& Value, std:
                 Error = "no row at " + (walked.empty() ? std::string("the top") : walked) + " has position " +
                         std::to_string(index + 1) + " (there " + (count == 1 ? "is " : "are ") +
                         std::to_string(count) + ")";
-                return false;
+                return nullptr;
             }
             row = row ? row->Items(index) : grid.Items(index);
             walked += (walked.empty() ? "" : "/") + std::to_string(index + 1);
             start = end + 1;
         }
-        found = row;
-    } else {
-        TdxTreeListColumn* column = FindColumn(How, Error);
-        if (!column) return false;
-        for (TdxTreeListNode* row : AllRows(grid))
-            if (rtl::Trim(row->Strings(column->Index())) == rtl::Trim(Value)) {
-                found = row;
-                break;
-            }
-        if (!found) {
-            Error = "no row has the " + How + " \"" + Value + "\"";
-            return false;
-        }
+        return row;
     }
-    return ClickRow(found, Error);
+    const std::string how = rtl::AsciiLower(How);
+    TdxTreeListColumn* column = FindColumnIn(grid, how, Error);
+    if (!column) return nullptr;
+    for (TdxTreeListNode* row : AllRows(grid))
+        if (rtl::Trim(row->Strings(column->Index())) == rtl::Trim(Value)) return row;
+    Error = "no row has the " + how + " \"" + Value + "\"";
+    return nullptr;
+}
+
+bool TScriptDriver::Focus(const std::string& How, const std::string& Value, std::string& Error) {
+    TdxTreeListNode* found = FindRow(*active_, How, Value, Error);
+    return found && ClickRow(found, Error);
 }
 
 TdxTreeListColumn* TScriptDriver::FindColumn(const std::string& Name, std::string& Error) const {
-    TdxTreeList& grid = *active_;
-    if (TdxTreeListColumn* c = grid.ColumnByName(Name)) return c;
-    std::string stem = rtl::AsciiLower(Name);
-    for (const TColumnAlias& a : ColumnAliases)
-        if (stem == a.Alias) stem = a.Stem;
-    std::vector<TdxTreeListColumn*> matches;
-    for (int i = 0; i < grid.ColumnCount(); ++i) {
-        TdxTreeListColumn* c = grid.Columns(i);
-        if (ColumnStem(c->Name) == stem) return c;
-        if (PlainCaption(c->Caption()) == Name) matches.push_back(c);
-    }
-    if (matches.size() == 1) return matches.front();
-    if (matches.empty()) {
-        Error = "the grid has no column \"" + Name + "\"";
-    } else {
-        Error = "several columns have the caption \"" + Name + "\":";
-        for (TdxTreeListColumn* c : matches)
-            Error += " " + c->Name;
-    }
-    return nullptr;
+    return FindColumnIn(*active_, Name, Error);
 }
 
 // ---------------------------------------------------------------- cells
@@ -551,6 +659,424 @@ bool TScriptDriver::Show(const std::string& Format, std::string& Error) {
         std::fflush(target_.Out);
     }
     return true;
+}
+
+// ---------------------------------------------------------------- selection and drag
+
+namespace {
+
+// Holds modifier keys down for a scope, as the user does while clicking or dragging.
+class THeldKeys {
+public:
+    explicit THeldKeys(vcl::TShiftState keys) : saved_(vcl::Application->KeyboardState()) {
+        vcl::Application->SetKeyboardState(saved_ | keys);
+    }
+    ~THeldKeys() { vcl::Application->SetKeyboardState(saved_); }
+    THeldKeys(const THeldKeys&) = delete;
+    THeldKeys& operator=(const THeldKeys&) = delete;
+
+private:
+    vcl::TShiftState saved_;
+};
+
+} // namespace
+
+bool TScriptDriver::Select(const std::vector<std::string>& Args, std::string& Error) {
+    TdxTreeList& grid = *active_;
+    std::vector<TdxTreeListNode*> rows;
+    for (std::size_t i = 1; i < Args.size(); ++i) {
+        TdxTreeListNode* row = FindRow(grid, Args[0], Args[i], Error);
+        if (!row) return false;
+        rows.push_back(row);
+    }
+    if (rows.size() > 1 && !grid.MultiSelect) {
+        Error = "the grid \"" + grid.Name + "\" selects one row at a time";
+        return false;
+    }
+    // A click on the first, then Ctrl+click on each further row: it joins the selection.
+    std::vector<treelist::TNodeRef> refs(rows.begin(), rows.end());
+    if (!ClickRow(rows.front(), Error)) return false;
+    THeldKeys ctrl(vcl::ssCtrl);
+    for (std::size_t i = 1; i < refs.size(); ++i) {
+        if (!refs[i]) {
+            Error = "the row " + Args[i + 1] + " went away while the rows were selected";
+            return false;
+        }
+        refs[i]->MakeVisible();
+        refs[i]->SetSelected(true);
+        grid.Click();
+    }
+    return true;
+}
+
+bool TScriptDriver::Drag(const std::vector<std::string>& Args, std::string& Error) {
+    TdxTreeList& source = *active_;
+    TDragTarget to;
+    ParseDragTarget(Args, to);
+    TdxTreeList* target = to.Grid.empty() ? &source : FindGrid(to.Grid, Error);
+    if (!target) return false;
+    TdxTreeListNode* grabbed = FindRow(source, Args[0], Args[1], Error);
+    if (!grabbed) return false;
+    // Pressing the mouse on a row outside the selection selects that row alone.
+    if (!grabbed->Selected() && !ClickRow(grabbed, Error)) return false;
+    TdxTreeListNode* onto = FindRow(*target, Args[0], to.Row, Error);
+    if (!onto) return false;
+    onto->MakeVisible();
+    int y = target->NodeTop(onto);
+    if (y < 0) {
+        target->SetTopVisibleNode(onto);
+        y = target->NodeTop(onto);
+    }
+    if (y < 0) {
+        Error = "the row " + to.Row + " cannot be shown in the grid \"" + target->Name + "\"";
+        return false;
+    }
+    THeldKeys keys(to.Ctrl ? vcl::ssCtrl : 0);
+    if (!treelist::DragAndDrop(source, *target, 4, y + target->DefaultRowHeight / 2)) {
+        Error = "the grid \"" + target->Name + "\" did not take the rows dropped on " + to.Row;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- edits and memos
+
+bool TScriptDriver::FocusControl(const std::string& Name, std::string& Error) {
+    auto* edit = FindComponentIn<vcl::TCustomEdit>(*target_.Window, Name);
+    if (!edit) {
+        Error = "the window has no edit or memo \"" + Name + "\"";
+        return false;
+    }
+    if (!edit->SetFocus()) {
+        Error = "\"" + Name + "\" cannot take the keyboard (it is hidden or disabled)";
+        return false;
+    }
+    keyboard_ = edit;
+    return true;
+}
+
+bool TScriptDriver::TypeIntoControl(const std::string& Text, std::string& Error) {
+    vcl::TCustomEdit& edit = *keyboard_;
+    if (edit.ReadOnly()) {
+        Error = "\"" + edit.Name + "\" is read-only";
+        return false;
+    }
+    // Typing replaces the selection (all of it when the edit selected its text on entry).
+    const std::string old = edit.Text();
+    const auto start = static_cast<std::size_t>(edit.SelStart());
+    const auto end = start + static_cast<std::size_t>(edit.SelLength());
+    const int caret = edit.SelStart() + static_cast<int>(rtl::Utf8Length(Text));
+    edit.UserEdit(rtl::Utf8Copy(old, 0, start) + Text + rtl::Utf8Copy(old, end));
+    edit.SetSelStart(caret);
+    edit.SetSelLength(0);
+    return true;
+}
+
+bool TScriptDriver::PressInControl(const std::string& Key, std::string& Error) {
+    const vcl::TShortCut sc = ScriptKey(Key);
+    if (sc == vcl::scNone) {
+        Error = "unknown key \"" + Key + "\"";
+        return false;
+    }
+    vcl::TKey key = vcl::ShortCutKey(sc);
+    const vcl::TShiftState shift = vcl::ShortCutShift(sc);
+    THeldKeys held(shift);
+    if (target_.Document) {
+        std::uint16_t hostKey = key;
+        target_.Document->OnModuleKeyDown(target_.Window, hostKey, shift);
+    }
+    keyboard_->KeyDown(key, shift);
+    return true;
+}
+
+// ---------------------------------------------------------------- modal forms
+
+void TScriptDriver::RunModal(vcl::TForm& Form) {
+    if (pendingForms_.empty()) {
+        formFailures_.push_back("the module showed the form \"" + Form.Caption() +
+                                "\", which no dialog line answers");
+        Form.SetModalResult(vcl::mrCancel);
+        return;
+    }
+    const TDialogAnswer answer = pendingForms_.front();
+    pendingForms_.erase(pendingForms_.begin());
+    std::string error;
+    if (!AnswerForm(Form, answer, error)) {
+        formFailures_.push_back("the form \"" + Form.Caption() + "\" (dialog of line " +
+                                std::to_string(answer.Line) + "): " + error);
+        Form.SetModalResult(vcl::mrCancel);
+    }
+}
+
+namespace {
+
+// A control of the form by its name, else by its caption (without '&').
+vcl::TControl* FindFormControl(vcl::TForm& form, const std::string& name) {
+    vcl::TControl* byName = nullptr;
+    std::vector<vcl::TControl*> byCaption;
+    WalkComponents(form, [&](vcl::TComponent& c) {
+        auto* control = dynamic_cast<vcl::TControl*>(&c);
+        if (!control) return true;
+        if (rtl::SameTextAscii(c.Name, name)) {
+            byName = control;
+            return false;
+        }
+        if (PlainCaption(control->Caption()) == name) byCaption.push_back(control);
+        return true;
+    });
+    if (byName) return byName;
+    return byCaption.size() == 1 ? byCaption.front() : nullptr;
+}
+
+std::optional<bool> Checked(const std::string& v) {
+    for (const char* yes : {"1", "true", "yes", "checked", "on"})
+        if (rtl::SameTextAscii(v, yes)) return true;
+    for (const char* no : {"0", "false", "no", "unchecked", "off"})
+        if (rtl::SameTextAscii(v, no)) return false;
+    return std::nullopt;
+}
+
+// Sets one control as a user does; false with Error when it cannot be set so.
+bool SetFormControl(vcl::TForm& form, const TDialogSetting& s, std::string& Error) {
+    vcl::TControl* control = FindFormControl(form, s.Control);
+    if (!control) {
+        Error = "the form has no control \"" + s.Control + "\"";
+        return false;
+    }
+    if (!control->Visible() || !control->Enabled()) {
+        Error = "\"" + s.Control + "\" is " + (control->Visible() ? "disabled" : "hidden");
+        return false;
+    }
+    if (auto* grid = dynamic_cast<TdxTreeList*>(control)) {
+        if (!s.Cell) {
+            Error = "a grid is set a cell at a time: " + s.Control + "[ROW,COLUMN]=VALUE";
+            return false;
+        }
+        TdxTreeListNode* row = s.Row < grid->AbsoluteCount() ? grid->AbsoluteItems(s.Row) : nullptr;
+        if (!row || s.Column >= grid->ColumnCount()) {
+            Error = "the grid \"" + s.Control + "\" has no cell [" + std::to_string(s.Row) + "," +
+                    std::to_string(s.Column) + "]";
+            return false;
+        }
+        row->MakeVisible();
+        if (!grid->SetFocusedNode(row)) {
+            Error =
+                "the grid \"" + s.Control + "\" did not let the focus move to row " + std::to_string(s.Row);
+            return false;
+        }
+        grid->SetFocusedColumnIndex(s.Column);
+        if (grid->FocusedColumnIndex() != s.Column || !grid->ShowEditor() || grid->EditorReadOnly()) {
+            grid->CancelEditor();
+            Error = "the cell [" + std::to_string(s.Row) + "," + std::to_string(s.Column) + "] of \"" +
+                    s.Control + "\" cannot be edited";
+            return false;
+        }
+        grid->SetEditingText(s.Value);
+        grid->CloseEditor();
+        return true;
+    }
+    if (s.Cell) {
+        Error = "\"" + s.Control + "\" is not a grid";
+        return false;
+    }
+    if (auto* edit = dynamic_cast<vcl::TCustomEdit*>(control)) {
+        if (!edit->UserEdit(s.Value)) {
+            Error = "\"" + s.Control + "\" is read-only";
+            return false;
+        }
+        return true;
+    }
+    const std::optional<bool> on = Checked(s.Value);
+    if (auto* box = dynamic_cast<vcl::TCheckBox*>(control)) {
+        if (rtl::SameTextAscii(s.Value, "grayed") && box->AllowGrayed()) {
+            box->SetState(vcl::cbGrayed);
+            return true;
+        }
+        if (!on) {
+            Error = "a check box is set to 1 or 0: \"" + s.Value + "\"";
+            return false;
+        }
+        box->SetChecked(*on);
+        return true;
+    }
+    if (auto* radio = dynamic_cast<vcl::TRadioButton*>(control)) {
+        if (!on || !*on) {
+            Error = "a radio button is chosen with 1 (choose another one to leave it)";
+            return false;
+        }
+        radio->Click();
+        return true;
+    }
+    Error = "\"" + s.Control + "\" is not a control a script can set";
+    return false;
+}
+
+// The form's OK or Cancel button: the one whose modal result it is, else its default or
+// cancel button.
+vcl::TButton* FormButton(vcl::TForm& form, bool ok) {
+    vcl::TButton* byResult = nullptr;
+    vcl::TButton* byRole = nullptr;
+    WalkComponents(form, [&](vcl::TComponent& c) {
+        auto* b = dynamic_cast<vcl::TButton*>(&c);
+        if (!b || !b->Visible()) return true;
+        if (!byResult && b->ModalResult() == (ok ? vcl::mrOk : vcl::mrCancel)) byResult = b;
+        if (!byRole && (ok ? b->Default() : b->Cancel())) byRole = b;
+        return true;
+    });
+    return byResult ? byResult : byRole;
+}
+
+} // namespace
+
+bool TScriptDriver::AnswerForm(vcl::TForm& Form, const TDialogAnswer& Answer, std::string& Error) {
+    for (const TDialogSetting& s : Answer.Settings)
+        if (!SetFormControl(Form, s, Error)) return false;
+    vcl::TButton* button = FormButton(Form, Answer.Ok);
+    if (!button) {
+        Form.SetModalResult(Answer.Ok ? vcl::mrOk : vcl::mrCancel);
+        return true;
+    }
+    if (!button->Enabled()) {
+        Error = std::string(Answer.Ok ? "the OK" : "the Cancel") + " button is disabled";
+        return false;
+    }
+    button->Click();
+    return true;
+}
+
+// ---------------------------------------------------------------- options, variables, calls
+
+bool TScriptDriver::SetOption(const std::vector<std::string>& Args, std::string& Error) {
+    auto* module = dynamic_cast<quantor::TIntfBaseMod*>(target_.Module);
+    if (!module) {
+        Error = "no module takes option changes";
+        return false;
+    }
+    const bool explicitStore = Args.size() == 4;
+    const std::string& section = Args[explicitStore ? 1 : 0];
+    const std::string& key = Args[explicitStore ? 2 : 1];
+    const std::string& value = Args.back();
+    // Without a store named, the sections the module reads from the user's options go there.
+    bool user = explicitStore && rtl::SameTextAscii(Args[0], "user");
+    if (!explicitStore)
+        for (const char* s : {"PATH", "GUIStyle", "FontSize", "RootCaption", "Decomp", "LABOR"})
+            if (rtl::SameTextAscii(section, s)) user = true;
+    rtl::TMemIniFile* store = user ? (module->UserOptions ? module->UserOptions->Store() : nullptr)
+                                   : (module->ProjectOptions ? module->ProjectOptions->Store() : nullptr);
+    if (!store) {
+        Error = std::string("the module has no ") + (user ? "user" : "project") + " options";
+        return false;
+    }
+    // The option dialog hands the options as they were along, for the module to compare.
+    rtl::TMemIniFile before;
+    if (module->ProjectOptions && module->ProjectOptions->Store()) before = *module->ProjectOptions->Store();
+    quantor::TProjectOptions old(&before);
+    store->WriteString(section, key, value);
+    module->OptionsChanged(0, &old);
+    module->OptionsChanged(1, &old);
+    return true;
+}
+
+bool TScriptDriver::SetVariable(const std::string& Name, const std::string& Value, std::string& Error) {
+    auto* vars = target_.Module ? dynamic_cast<siblings::TProjectVarsMod*>(
+                                      target_.Module->FindModule(quantor::ProjectVariablesModuleID))
+                                : nullptr;
+    if (!vars) {
+        Error = "the project has no project-variables module";
+        return false;
+    }
+    if (!vars->SetVarText(Name, Value)) {
+        Error = "the project variable \"" + Name + "\" could not be written";
+        return false;
+    }
+    return true;
+}
+
+bool TScriptDriver::Call(const std::vector<std::string>& Args, std::string& Error) {
+    auto* module = dynamic_cast<quantor::TIntfBQ*>(target_.Module);
+    const quantor::TBQCall* call = quantor::FindBQCall(Args[0]);
+    if (!module || !call) {
+        Error = module ? "the module has no operation \"" + Args[0] + "\"" : "no bill module takes calls";
+        return false;
+    }
+    const std::vector<std::string> args(Args.begin() + 1, Args.end());
+    if (std::string problem = quantor::CheckBQCallArgs(*call, args); !problem.empty()) {
+        Error = problem;
+        return false;
+    }
+    std::string answer;
+    if (!call->Run(*module, args, answer, Error)) return false;
+    Print(std::string(call->Name) + ": " + answer + "\n");
+    return true;
+}
+
+bool TScriptDriver::Expect(const std::vector<std::string>& Args, std::string& Error) {
+    TExpectation e;
+    ParseExpectation(Args, e);
+    if (!target_.Bill) {
+        Error = "this run cannot print the bill";
+        return false;
+    }
+    TBill bill;
+    TBillDigits digits;
+    if (!target_.Bill(bill, digits, Error)) return false;
+    const TBillRow* found = nullptr;
+    if (rtl::SameTextAscii(e.Row, "ROOT")) {
+        found = bill.Rows.empty() || bill.Rows.front().Level != 0 ? nullptr : &bill.Rows.front();
+    } else if (e.Row.rfind("path:", 0) == 0) {
+        // 1-based positions among the printed rows, level by level.
+        std::size_t at = 0;
+        int level = 0;
+        bool ok = true;
+        const std::string path = e.Row.substr(5);
+        for (std::size_t start = 0; ok && start <= path.size();) {
+            std::size_t end = path.find('/', start);
+            if (end == std::string::npos) end = path.size();
+            int n = rtl::StrToIntDef(path.substr(start, end - start), 0);
+            start = end + 1;
+            ok = false;
+            for (std::size_t i = at; i < bill.Rows.size() && bill.Rows[i].Level >= level; ++i)
+                if (bill.Rows[i].Level == level && --n == 0) {
+                    found = &bill.Rows[i];
+                    at = i + 1;
+                    ok = true;
+                    break;
+                }
+            ++level;
+        }
+        if (!ok) found = nullptr;
+    } else {
+        const bool byName = e.Row.rfind("name:", 0) == 0;
+        const std::string wanted = byName ? e.Row.substr(5) : e.Row;
+        for (const TBillRow& row : bill.Rows)
+            if ((byName ? row.Name : row.Code) == wanted) {
+                found = &row;
+                break;
+            }
+    }
+    if (!found) {
+        Error = "the printed bill has no row " + e.Row;
+        return false;
+    }
+    const TBillColumn& column = *FindBillColumn(e.Column);
+    const std::string shown = column.Cell(*found, digits);
+    bool same = rtl::Trim(shown) == rtl::Trim(e.Value);
+    if (!same && column.Value == TBillValue::Number) {
+        const auto want = rtl::TryStrToFloat(rtl::Trim(e.Value));
+        const auto have = rtl::TryStrToFloat(shown);
+        same = want && have && *want == *have;
+    }
+    if (!same) {
+        Error = "the " + e.Column + " of " + e.Row + " is \"" + shown + "\", not \"" + e.Value + "\"";
+        return false;
+    }
+    return true;
+}
+
+void TScriptDriver::Print(const std::string& Text) {
+    if (!target_.Out) return;
+    std::fwrite(Text.data(), 1, Text.size(), target_.Out);
+    std::fflush(target_.Out);
 }
 
 } // namespace host

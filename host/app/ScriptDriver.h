@@ -11,6 +11,10 @@
 // While the driver lives it answers the module's message boxes: an error box fails the
 // command that caused it; information boxes and questions are written to the log, and
 // questions are answered as the last `answer` said (no, or cancel where offered, at first).
+// File dialogs are answered by the pending `answer file` (once; cancelled without one), and
+// modal forms by the pending `dialog` lines, in turn: the controls are set as a user sets
+// them and the OK or Cancel button is pressed. A modal form without a pending `dialog`, or a
+// control it lacks, fails the command that showed the form.
 //
 // Errors: Start and Run answer false with a message (without the line number); RunAll stops
 // at the first failing command and gives its line.
@@ -39,7 +43,10 @@ class TdxTreeListNode;
 } // namespace treelist
 namespace vcl {
 class TComponent;
-}
+class TCustomEdit;
+class TForm;
+class TModalRunnerScope;
+} // namespace vcl
 
 namespace host {
 
@@ -52,9 +59,12 @@ struct TScriptTarget {
     iodata::TIoModule* Data = nullptr;            // undo and redo
     std::function<bool(std::string& Error)> Save; // the host's save
     std::function<bool(TBillFormat Format, std::string& Text, std::string& Error)> Show;
-    std::FILE* Out = stdout; // what show prints
-    std::FILE* Log = stderr; // information boxes and questions
-    std::string LogPrefix;   // put before each log line, e.g. "demo.tqs"
+    // The priced bill as the bill printer collects it, for expect.
+    std::function<bool(TBill& Bill, TBillDigits& Digits, std::string& Error)> Bill;
+    std::string ScriptFolder; // a relative `answer file` path is taken from here
+    std::FILE* Out = stdout;  // what show and call print
+    std::FILE* Log = stderr;  // information boxes and questions
+    std::string LogPrefix;    // put before each log line, e.g. "demo.tqs"
 };
 
 class TScriptDriver {
@@ -71,12 +81,34 @@ public:
     bool RunAll(const std::vector<TScriptCommand>& Commands, TScriptError& Error);
 
     treelist::TdxTreeList* ActiveGrid() const { return active_; }
+    // The edit or memo that `focus control` gave the keyboard; nullptr while it is the grid's.
+    vcl::TCustomEdit* KeyboardControl() const { return keyboard_; }
 
 private:
     class TDialogs;
+    struct TDialogAnswer {
+        bool Ok = true;
+        std::vector<TDialogSetting> Settings;
+        int Line = 0;
+    };
 
     bool Dispatch(const TScriptCommand& Command, std::string& Error);
     bool SelectGrid(const std::string& Which, std::string& Error);
+    treelist::TdxTreeList* FindGrid(const std::string& Which, std::string& Error) const;
+    treelist::TdxTreeListNode* FindRow(treelist::TdxTreeList& Grid, const std::string& How,
+                                       const std::string& Value, std::string& Error) const;
+    bool Select(const std::vector<std::string>& Args, std::string& Error);
+    bool Drag(const std::vector<std::string>& Args, std::string& Error);
+    bool FocusControl(const std::string& Name, std::string& Error);
+    bool TypeIntoControl(const std::string& Text, std::string& Error);
+    bool PressInControl(const std::string& Key, std::string& Error);
+    void RunModal(vcl::TForm& Form);
+    bool AnswerForm(vcl::TForm& Form, const TDialogAnswer& Answer, std::string& Error);
+    bool SetOption(const std::vector<std::string>& Args, std::string& Error);
+    bool SetVariable(const std::string& Name, const std::string& Value, std::string& Error);
+    bool Call(const std::vector<std::string>& Args, std::string& Error);
+    bool Expect(const std::vector<std::string>& Args, std::string& Error);
+    void Print(const std::string& Text);
     void EnterGrid(treelist::TdxTreeList* Grid);
     bool Focus(const std::string& How, const std::string& Value, std::string& Error);
     bool ClickRow(treelist::TdxTreeListNode* Row, std::string& Error);
@@ -96,6 +128,10 @@ private:
 
     TScriptTarget target_;
     std::unique_ptr<TDialogs> dialogs_;
+    std::vector<TDialogAnswer> pendingForms_;
+    std::vector<std::string> formFailures_; // of the forms shown by the running command
+    std::unique_ptr<vcl::TModalRunnerScope> modalRunner_;
+    vcl::TCustomEdit* keyboard_ = nullptr;
     treelist::TdxTreeList* bill_ = nullptr;
     treelist::TdxTreeList* detail_ = nullptr;
     treelist::TdxTreeList* active_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "app/BillPrinter.h"
+#include "contract/IntfBQCalls.h"
 #include "rtl/Convert.h"
 #include "rtl/Utf8.h"
 
@@ -24,19 +26,26 @@ struct TCommandRule {
 constexpr std::size_t Many = std::string::npos;
 
 const TCommandRule Rules[] = {
-    {"grid", 1, 1, "grid bill|detail"},
-    {"focus", 2, 2, "focus code|name|path VALUE"},
+    {"grid", 1, 1, "grid bill|detail|NAME"},
+    {"focus", 2, 2, "focus code|name|path|control VALUE"},
+    {"select", 2, Many, "select code|name|path ROW..."},
     {"type", 2, 2, "type COLUMN TEXT"},
     {"edit", 1, 1, "edit COLUMN"},
     {"text", 1, 1, "text TEXT"},
     {"press", 1, Many, "press KEY..."},
     {"click", 1, 1, "click ITEM"},
+    {"drag", 4, 6, "drag code|name|path ROW to [bill|detail|NAME] ROW [ctrl]"},
     {"host", 1, 1, "host COMMAND"},
-    {"answer", 1, 1, "answer yes|no|cancel"},
+    {"answer", 1, 2, "answer yes|no|cancel, answer file PATH|cancel"},
+    {"dialog", 1, Many, "dialog ok|cancel [CONTROL=VALUE...]"},
+    {"option", 3, 4, "option [project|user] SECTION KEY VALUE"},
+    {"var", 2, 2, "var NAME VALUE"},
+    {"call", 1, Many, "call OPERATION [ARG...]"},
+    {"expect", 3, 3, "expect ROW COLUMN VALUE"},
     {"undo", 0, 1, "undo [N]"},
     {"redo", 0, 1, "redo [N]"},
     {"save", 0, 0, "save"},
-    {"show", 0, 1, "show [table|csv|json]"},
+    {"show", 0, 1, "show [table|full|csv|json]"},
 };
 
 const TCommandRule* FindRule(const std::string& name) {
@@ -72,22 +81,79 @@ bool IsRowPath(const std::string& path) {
     return true;
 }
 
+std::string CheckRowWay(const std::string& way, const std::string& row) {
+    if (!OneOf(way, {"code", "name", "path"}))
+        return "unknown way to find a row \"" + way + "\" (code, name or path)";
+    if (rtl::SameTextAscii(way, "path") && !IsRowPath(row))
+        return "a row path is 1-based positions separated by '/', like 1/2/1: \"" + row + "\"";
+    return {};
+}
+
+std::string CheckDialog(const std::vector<std::string>& a) {
+    if (!OneOf(a[0], {"ok", "cancel"})) return "unknown button \"" + a[0] + "\" (ok or cancel)";
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        TDialogSetting setting;
+        if (!ParseDialogSetting(a[i], setting))
+            return "a control is set as NAME=VALUE or NAME[ROW,COLUMN]=VALUE: \"" + a[i] + "\"";
+    }
+    return {};
+}
+
+std::string CheckDrag(const std::vector<std::string>& a) {
+    if (std::string problem = CheckRowWay(a[0], a[1]); !problem.empty()) return problem;
+    if (!rtl::SameTextAscii(a[2], "to")) return "drag ROW to ROW: \"to\" expected, not \"" + a[2] + "\"";
+    TDragTarget target;
+    if (!ParseDragTarget(a, target))
+        return "wrong number of arguments: drag code|name|path ROW to [GRID] ROW [ctrl]";
+    return CheckRowWay(a[0], target.Row);
+}
+
 // The checks of one command's words beyond their count; an empty answer means valid.
 std::string CheckArgs(const TScriptCommand& c) {
     const auto& a = c.Args;
-    if (c.Name == "grid" && !OneOf(a[0], {"bill", "detail"}))
-        return "unknown grid \"" + a[0] + "\" (bill or detail)";
+    if (c.Name == "grid" && a[0].empty()) return "an empty grid name";
     if (c.Name == "focus") {
+        if (rtl::SameTextAscii(a[0], "control")) return a[1].empty() ? "an empty control name" : "";
         if (!OneOf(a[0], {"code", "name", "path"}))
-            return "unknown way to find a row \"" + a[0] + "\" (code, name or path)";
-        if (rtl::SameTextAscii(a[0], "path") && !IsRowPath(a[1]))
-            return "a row path is 1-based positions separated by '/', like 1/2/1: \"" + a[1] + "\"";
+            return "unknown way to find a row \"" + a[0] + "\" (code, name, path or control)";
+        return CheckRowWay(a[0], a[1]);
     }
+    if (c.Name == "select")
+        for (std::size_t i = 1; i < a.size(); ++i)
+            if (std::string problem = CheckRowWay(a[0], a[i]); !problem.empty()) return problem;
+    if (c.Name == "drag") return CheckDrag(a);
     if (c.Name == "press")
         for (const std::string& key : a)
             if (ScriptKey(key) == vcl::scNone) return "unknown key \"" + key + "\"";
-    if (c.Name == "answer" && !OneOf(a[0], {"yes", "no", "cancel"}))
-        return "unknown answer \"" + a[0] + "\" (yes, no or cancel)";
+    if (c.Name == "answer") {
+        if (a.size() == 2) {
+            if (!rtl::SameTextAscii(a[0], "file")) return "wrong number of arguments: answer yes|no|cancel";
+            if (a[1].empty()) return "an empty file name (answer file PATH or answer file cancel)";
+        } else if (rtl::SameTextAscii(a[0], "file")) {
+            return "answer file needs a PATH or cancel";
+        } else if (!OneOf(a[0], {"yes", "no", "cancel"})) {
+            return "unknown answer \"" + a[0] + "\" (yes, no, cancel or file)";
+        }
+    }
+    if (c.Name == "dialog") return CheckDialog(a);
+    if (c.Name == "option") {
+        if (a.size() == 4 && !OneOf(a[0], {"project", "user"}))
+            return "unknown option store \"" + a[0] + "\" (project or user)";
+        if (a[a.size() - 3].empty() || a[a.size() - 2].empty()) return "an empty option section or key";
+    }
+    if (c.Name == "var" && a[0].empty()) return "an empty variable name";
+    if (c.Name == "call") {
+        const quantor::TBQCall* call = quantor::FindBQCall(a[0]);
+        if (!call) return "the module has no operation \"" + a[0] + "\"";
+        return quantor::CheckBQCallArgs(*call, std::vector<std::string>(a.begin() + 1, a.end()));
+    }
+    if (c.Name == "expect") {
+        TExpectation e;
+        if (!ParseExpectation(a, e))
+            return "expect ROW COLUMN VALUE: no printed column \"" + a[1] +
+                   "\" (level, kind, code, name, "
+                   "unit, quantity, price, total, ...)";
+    }
     if ((c.Name == "undo" || c.Name == "redo") && !a.empty()) {
         const auto n =
             a[0].find_first_not_of("0123456789") == std::string::npos ? rtl::TryStrToInt(a[0]) : std::nullopt;
@@ -96,8 +162,8 @@ std::string CheckArgs(const TScriptCommand& c) {
     if (c.Name == "host" && !a[0].empty() &&
         !OneOf(rtl::AsciiUpper(rtl::Trim(a[0])), {"CALC", "MOVEUP", "MOVEDOWN", "MOVELEFT", "MOVERIGHT"}))
         return "unknown host command \"" + a[0] + "\" (CALC, MOVEUP, MOVEDOWN, MOVELEFT or MOVERIGHT)";
-    if (c.Name == "show" && !a.empty() && !OneOf(a[0], {"table", "csv", "json"}))
-        return "unknown format \"" + a[0] + "\" (table, csv or json)";
+    if (c.Name == "show" && !a.empty() && !OneOf(a[0], {"table", "full", "csv", "json"}))
+        return "unknown format \"" + a[0] + "\" (table, full, csv or json)";
     if ((c.Name == "edit" || c.Name == "type" || c.Name == "click" || c.Name == "host") && a[0].empty())
         return "an empty " +
                std::string(c.Name == "click"  ? "item"
@@ -195,6 +261,65 @@ bool ParseScript(std::string_view Text, std::vector<TScriptCommand>& Commands, T
     return true;
 }
 
+bool ParseDialogSetting(const std::string& Word, TDialogSetting& Setting) {
+    const std::size_t eq = Word.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    std::string name = Word.substr(0, eq);
+    Setting = {};
+    Setting.Value = Word.substr(eq + 1);
+    if (!name.empty() && name.back() == ']') {
+        const std::size_t open = name.find('[');
+        const std::size_t comma = name.find(',', open == std::string::npos ? 0 : open);
+        if (open == std::string::npos || open == 0 || comma == std::string::npos) return false;
+        auto number = [](const std::string& t) -> std::optional<int> {
+            const std::string s = rtl::Trim(t);
+            if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 6)
+                return std::nullopt;
+            return static_cast<int>(*rtl::TryStrToInt(s));
+        };
+        const auto row = number(name.substr(open + 1, comma - open - 1));
+        const auto col = number(name.substr(comma + 1, name.size() - comma - 2));
+        if (!row || !col) return false;
+        Setting.Cell = true;
+        Setting.Row = *row;
+        Setting.Column = *col;
+        name.resize(open);
+    }
+    Setting.Control = rtl::Trim(name);
+    return !Setting.Control.empty();
+}
+
+bool ParseDragTarget(const std::vector<std::string>& Args, TDragTarget& Target) {
+    // WAY ROW to [GRID] ROW [ctrl]
+    if (Args.size() < 4) return false;
+    std::vector<std::string> rest(Args.begin() + 3, Args.end());
+    Target = {};
+    if (rest.size() > 1 && rtl::SameTextAscii(rest.back(), "ctrl")) {
+        Target.Ctrl = true;
+        rest.pop_back();
+    }
+    if (rest.size() == 2) {
+        Target.Grid = rest[0];
+        rest.erase(rest.begin());
+    }
+    if (rest.size() != 1) return false;
+    Target.Row = rest[0];
+    return true;
+}
+
+bool ParseExpectation(const std::vector<std::string>& Args, TExpectation& E) {
+    if (Args.size() != 3) return false;
+    // ROW COLUMN VALUE; the column may come first ("expect total ROOT 2568.90").
+    std::size_t column = 1, row = 0;
+    if (!FindBillColumn(Args[1]) && FindBillColumn(Args[0])) std::swap(column, row);
+    const TBillColumn* c = FindBillColumn(Args[column]);
+    if (!c) return false;
+    E.Row = Args[row];
+    E.Column = c->Name;
+    E.Value = Args[2];
+    return true;
+}
+
 vcl::TShortCut ScriptKey(std::string_view Name) {
     // The last part names the key; the parts before it are the modifiers.
     const std::size_t plus = Name.size() > 1 ? Name.rfind('+', Name.size() - 2) : std::string_view::npos;
@@ -214,16 +339,36 @@ vcl::TShortCut ScriptKey(std::string_view Name) {
     return vcl::TextToShortCut(std::string(prefix) + std::string(key));
 }
 
+std::vector<const char*> ScriptKeyNames() {
+    std::vector<const char*> names = {"Enter",  "Return", "Esc",      "Escape", "Tab",       "Up",
+                                      "Down",   "Left",   "Right",    "Home",   "End",       "PgUp",
+                                      "PageUp", "PgDn",   "PageDown", "BkSp",   "Backspace", "Space",
+                                      "Ins",    "Insert", "Del",      "Delete"};
+    static const char* const functionKeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                               "F7", "F8", "F9", "F10", "F11", "F12"};
+    static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
+                                          "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",
+                                          "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    names.insert(names.end(), std::begin(functionKeys), std::end(functionKeys));
+    names.insert(names.end(), std::begin(letters), std::end(letters));
+    return names;
+}
+
 const char* ScriptSyntaxHelp() {
     return "Script: one command per line; words are separated by blanks, a word with blanks goes\n"
            "in double quotes (\\\" and \\\\ inside stand for \" and \\), and '#' at the start of a\n"
            "word begins a comment. Rows, cells, items and keys are those of the module's window.\n"
            "\n"
-           "  grid bill|detail        work in the bill grid (the start) or the lower norm-item list\n"
+           "  grid bill|detail|NAME   work in the bill grid (the start), the lower norm-item list\n"
+           "                          or any grid of the window or its docked panels by name\n"
            "  focus code CODE         focus the first row, in tree order, whose code cell is CODE\n"
            "  focus name NAME         focus the first row whose name cell is NAME\n"
            "  focus path P            focus a row by 1-based positions: 1 the first top row (the\n"
            "                          root), 1/2 its second child, ...\n"
+           "  focus control NAME      put the keyboard into an edit or memo (edtExpress, ...):\n"
+           "                          text and press go there until the next grid or focus\n"
+           "  select code|name|path ROW...\n"
+           "                          select several rows as Ctrl+click does; the first is focused\n"
            "  type COLUMN TEXT        edit a cell of the focused row as a user does: open its\n"
            "                          editor, type TEXT, leave the cell (the value is committed)\n"
            "  edit COLUMN             only open the editor of that cell\n"
@@ -234,13 +379,28 @@ const char* ScriptSyntaxHelp() {
            "                          Ctrl+, Shift+ or Alt+ in front (Ctrl+B, Shift+Ctrl+3)\n"
            "  click ITEM              click a toolbar or menu item, named as the window names it\n"
            "                          (btnAddBranch) or by its caption when that is unique\n"
+           "  drag code|name|path ROW to [GRID] ROW [ctrl]\n"
+           "                          drag the selected rows (ROW among them) onto a row of the\n"
+           "                          same grid or of GRID (bill, detail or a name), Ctrl held\n"
            "  host COMMAND            pass a text command to the module (MOVEUP, MOVEDOWN,\n"
            "                          MOVELEFT, MOVERIGHT, CALC)\n"
            "  answer yes|no|cancel    how later questions of the module are answered (at the\n"
            "                          start: no, or cancel where it can be chosen)\n"
+           "  answer file PATH|cancel how the next open or save dialog is answered (a relative\n"
+           "                          PATH is taken from the script's folder)\n"
+           "  dialog ok|cancel [CONTROL=VALUE...]\n"
+           "                          the next modal form gets those controls set (by name or\n"
+           "                          caption; a grid cell as NAME[ROW,COL]), then OK or Cancel\n"
+           "  option [project|user] SECTION KEY VALUE\n"
+           "                          change an option as the option dialog does\n"
+           "  var NAME VALUE          set a project variable\n"
+           "  call OPERATION [ARG...] call an operation of the module's contract; prints its answer\n"
+           "  expect ROW COLUMN VALUE fail unless the printed cell is VALUE (ROW: ROOT, a code as\n"
+           "                          printed, name:NAME or path:P)\n"
            "  undo [N], redo [N]      undo or redo the last N steps (1 when not given)\n"
            "  save                    save the project as it stands now (see below)\n"
-           "  show [table|csv|json]   print the priced bill as it stands now\n"
+           "  show [table|full|csv|json]\n"
+           "                          print the priced bill as it stands now (full: every column)\n"
            "\n"
            "COLUMN is a column's caption (工程量), its name (tlcBQQuantity) or one of code,\n"
            "name, unit, quantity (qty), price, total, remark, attr, seq.\n"
@@ -250,7 +410,8 @@ const char* ScriptSyntaxHelp() {
            "the grid commits an open editor (Enter), drops it (Esc) or moves the focus (Up, Down,\n"
            "Left, Right). An open editor is committed before any other command but text and\n"
            "press, as when the user leaves the cell. An error box of the module fails the line;\n"
-           "information boxes and questions are written to standard error.\n";
+           "information boxes and questions are written to standard error. A modal form that no\n"
+           "dialog line answers fails the line that opened it.\n";
 }
 
 } // namespace host

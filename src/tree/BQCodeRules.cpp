@@ -103,6 +103,29 @@ int NextBqCodeSeq(const iodata::TIoMemTree* Tree, const std::string& Code, int K
     return largest < INT_MAX ? largest + 1 : INT_MAX;
 }
 
+namespace {
+
+// The code without the edition's leading "00" when ZeroPrefixCodes.
+std::string Unprefixed(const std::string& Code, bool ZeroPrefixCodes) {
+    return ZeroPrefixCodes && Code.compare(0, 2, "00") == 0 ? Code.substr(2) : Code;
+}
+
+} // namespace
+
+std::string DisplayCode(const iodata::TBQItem& Item, bool ShowCodeSerial, bool ZeroPrefixCodes) {
+    if (Item.Kind != ikBQ) return Item.Code;
+    std::string code = Unprefixed(Item.Code, ZeroPrefixCodes);
+    if (!ShowCodeSerial) return code;
+    // A code that is its library code and three digits more (as a standard template keeps
+    // it) already carries a serial: the row's own serial replaces it.
+    const std::string lib = Unprefixed(Item.LibCode, ZeroPrefixCodes);
+    if (!lib.empty() && code.size() == lib.size() + 3 && code.compare(0, lib.size(), lib) == 0 &&
+        code.find_first_not_of("0123456789", lib.size()) == std::string::npos)
+        code = lib;
+    if (Item.CodeSeq > 0) code += rtl::Format("%.3d", Item.CodeSeq);
+    return code;
+}
+
 TCodeCells CodeCellsOf(const iodata::TBQItem& Item, bool ShowCodeSerial, bool ZeroPrefixCodes,
                        const std::string& RootCaption) {
     TCodeCells cells;
@@ -111,17 +134,13 @@ TCodeCells CodeCellsOf(const iodata::TBQItem& Item, bool ShowCodeSerial, bool Ze
         cells.Code = RootCaption;
         break;
     case ikBQ:
-        cells.Code = Item.Code;
+        cells.Code = DisplayCode(Item, ShowCodeSerial, ZeroPrefixCodes);
         if (ShowCodeSerial) {
             cells.SetDefSeq = true;
             cells.DefSeq = Item.DefSeq;
             cells.SetCodeSeq = true;
-            if (Item.CodeSeq > 0) {
-                cells.Code += rtl::Format("%.3d", Item.CodeSeq);
-                cells.CodeSeq = rtl::IntToStr(Item.CodeSeq);
-            }
+            if (Item.CodeSeq > 0) cells.CodeSeq = rtl::IntToStr(Item.CodeSeq);
         }
-        if (ZeroPrefixCodes && cells.Code.compare(0, 2, "00") == 0) cells.Code.erase(0, 2);
         break;
     default:
         cells.Code = Item.Code;

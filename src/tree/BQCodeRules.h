@@ -33,6 +33,13 @@ std::string NewDirectCode(const iodata::TIoMemTree* Tree, int Kind);
 // exactly, over the whole tree (walked as ForEachNodeOfKind). 1 when there is none.
 int NextBqCodeSeq(const iodata::TIoMemTree* Tree, const std::string& Code, int Kind);
 
+// The code of a row as the grid, the status line and the host's printed bill show it. A bill
+// item (kind 3) with ShowCodeSerial: its code, without a serial it already carries (a code
+// that is its library code and three digits more), then its serial with at least three digits
+// when the serial is above 0; without ShowCodeSerial its code. Then with ZeroPrefixCodes a
+// leading "00" (the edition's) is dropped. Other kinds: the code as it is.
+std::string DisplayCode(const iodata::TBQItem& Item, bool ShowCodeSerial, bool ZeroPrefixCodes);
+
 // What the code cells (custom sequence, code, serial) of a row show. A cell whose flag is
 // false is left as the row has it.
 struct TCodeCells {
@@ -43,10 +50,9 @@ struct TCodeCells {
     std::string CodeSeq;
 };
 // Root (kind 0): the code cell shows RootCaption, nothing else is written. Bill item (kind
-// 3): with ShowCodeSerial the custom sequence is shown and the code carries the serial with
-// at least three digits (a serial of 0 or less: code alone, empty serial cell); without it
-// the code alone and the other two cells stay. Then with ZeroPrefixCodes a leading "00" of
-// the code is dropped. Other kinds: the shown code and the custom sequence.
+// 3): the code cell shows DisplayCode; with ShowCodeSerial the custom sequence and the serial
+// cell are written too (an empty serial cell for a serial of 0 or less). Other kinds: the
+// shown code and the custom sequence.
 TCodeCells CodeCellsOf(const iodata::TBQItem& Item, bool ShowCodeSerial, bool ZeroPrefixCodes,
                        const std::string& RootCaption);
 

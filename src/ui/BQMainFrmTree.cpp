@@ -14,6 +14,7 @@
 #include "suite/PricingSchemeModule.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
+#include "tree/BQCodeRules.h"
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQUndos.h"
@@ -380,7 +381,10 @@ void TBQMainForm::UpdateStatusLine(iodata::TBQItem* Item) {
         lblStatus->SetCaption(std::string());
         return;
     }
-    const std::string head = "项目编码: " + Item->Code;
+    // The code as the code cell shows it.
+    const std::string code =
+        TreeMan ? DisplayCode(*Item, TreeMan->ShowCodeSerial, TreeMan->ZeroPrefixCodes) : Item->Code;
+    const std::string head = "项目编码: " + code;
     switch (Item->Kind & KindMask) {
     case ikRoot:
     case ikBranch:

@@ -482,4 +482,69 @@ TEST_F(ShownBill, DecimalsComeFromTheProjectOptions) {
     EXPECT_EQ(records[3][7], "123.4560");
 }
 
+// The full form and json carry every column a user can make visible; codes print as the grid
+// shows them and kinds by name in the table.
+TEST_F(ShownBill, FullAndJsonPrintEveryColumnWithTheGridsCode) {
+    {
+        iodata::TIoModule io;
+        ASSERT_TRUE(io.OpenProject(Work("p.tlp"))) << io.LastError();
+        auto* table = io.GetIoTable<iodata::TBQItemTable>();
+        iodata::TIoMemTree tree(table);
+        ASSERT_TRUE(tree.LoadFromTable());
+        std::unique_ptr<iodata::TBQItem> item = table->NewItem();
+        item->ParentID = tree.Top(0)->ID();
+        item->Seq = 3;
+        item->Kind = 3;
+        item->Code = "00010103001"; // as the library adds it: the edition's zeros, serial apart
+        item->LibCode = "010103001";
+        item->CodeSeq = 2;
+        item->DefSeq = "7";
+        item->Name = "回填方";
+        item->Rate = 12.5;
+        item->CalcBase = "RGF";
+        item->RefCode = "R-1";
+        item->DirectFlag = true;
+        item->SubType = iodata::stPriceLocked;
+        item->NotCollect = true;
+        item->OutputType = 2;
+        item->Express().Add("2*3");
+        item->Express().Add("4");
+        ASSERT_TRUE(item->Save());
+        io.Close();
+    }
+    const RunResult full = Run("show p.tlp --format full");
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    const std::vector<std::string> lines = Lines(full.out);
+    ASSERT_EQ(lines.size(), 9u) << full.out; // one name holds a line break
+    EXPECT_EQ(
+        lines[0],
+        "level  kind  code          seq  name             unit  quantity  price   total   rate  calcBase  "
+        "refCode  express  direct  priceLock  readOnly  notCollect  primary  reportType");
+    EXPECT_EQ(
+        lines[7],
+        "    1  清单  010103001002  7    回填方                    0.000   0.00    0.00  12.50  RGF       "
+        "R-1      2*3 + 4  1       1                    1                             2");
+
+    const RunResult json = Run("show p.tlp --format json");
+    JsonValue bill;
+    ASSERT_TRUE(JsonReader(json.out).Read(bill)) << json.out;
+    ASSERT_EQ(bill["rows"].items.size(), 6u);
+    const JsonValue& row = bill["rows"].items[5];
+    EXPECT_EQ(row["kind"].text, "3");
+    EXPECT_EQ(row["kindName"].text, "清单");
+    EXPECT_EQ(row["code"].text, "010103001002");
+    EXPECT_EQ(row["express"].text, "2*3 + 4");
+    EXPECT_EQ(row["rate"].text, "12.50");
+    EXPECT_EQ(row["direct"].type, JsonValue::Bool);
+    EXPECT_NE(json.out.find("\"direct\": true, \"priceLock\": true, \"readOnly\": false"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(row["reportType"].text, "2");
+    // csv keeps the kind's number, as json does.
+    bool wellFormed = false;
+    const auto records = ReadCsv(Run("show p.tlp --format csv").out, wellFormed);
+    ASSERT_EQ(records.size(), 7u);
+    EXPECT_EQ(records[6][1], "3");
+    EXPECT_EQ(records[6][2], "010103001002");
+}
+
 } // namespace

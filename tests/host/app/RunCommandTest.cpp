@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ProjectAccess.h"
+#include "contract/IntfBQCalls.h"
 #include "rtl/Convert.h"
 #include "rtl/FileIO.h"
 #include "support/TempDir.h"
@@ -83,7 +84,7 @@ TEST_F(RunCommand, DescribesItselfAndRefusesWrongArguments) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: tallyra run [--fresh-options] PROJECT SCRIPT\n", 0), 0u) << help.out;
     for (const char* part : {"focus code CODE", "type COLUMN TEXT", "press KEY...", "click ITEM",
-                             "host COMMAND", "undo [N]", "save", "show [table|csv|json]", "'#'"})
+                             "host COMMAND", "undo [N]", "save", "show [table|full|csv|json]", "'#'"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     const RunResult usage = Run("--help");
     EXPECT_NE(usage.out.find("\n  run "), std::string::npos) << usage.out;
@@ -128,7 +129,7 @@ TEST_F(RunCommand, AFailingScriptLeavesTheProjectAsItWas) {
          "s.tqs:2: the window has no toolbar or menu item \"btnNoSuchItem\"\n", false},
         // A line that is not a command: the script is refused before it starts.
         {"show\nsave\n\n# fine so far\nshow sideways\n",
-         "s.tqs:5: unknown format \"sideways\" (table, csv or json)\n", false},
+         "s.tqs:5: unknown format \"sideways\" (table, full, csv or json)\n", false},
     };
     for (const Case& c : cases) {
         WriteScript("s.tqs", c.script);
@@ -398,8 +399,9 @@ TEST_F(RunCommand, EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     const CsvRow* bq = OfKind(priced, 3);
     const CsvRow* norm = OfKind(priced, 5);
     ASSERT_TRUE(division && bq && norm) << r.out;
-    // The building edition keeps bill codes with two leading zeros.
-    EXPECT_EQ(bq->code, "00010101001");
+    // The building edition keeps bill codes with two leading zeros; the bill prints the code
+    // as the grid shows it, with the serial and without the zeros.
+    EXPECT_EQ(bq->code, "010101001001");
 
     // By hand, from the sample library and the default fee program 1 (建筑工程: management fee
     // 10 % and profit 5 % of labour + machine):
@@ -453,6 +455,79 @@ TEST_F(RunCommand, EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.err, "bad.tqs:4: the grid has no column \"nosuchcolumn\"\n");
     EXPECT_EQ(rtl::ReadFileBytes(Work("p.qdb")), bytes);
+}
+
+// The language's commands together on the sample project: the module shows no modal form and no
+// file dialog on these steps yet, so the dialog and file answers stay pending and do no harm.
+TEST_F(RunCommand, AScriptSelectsAnswersSetsOptionsAndChecksTheBill) {
+    ASSERT_EQ(Run("new p.qdb --template 标准模板").exitCode, 0);
+    WriteScript("s.tqs", "answer file data/import.sbq\n"
+                         "dialog ok edtName=x\n"
+                         "click btnOldStyle\n"
+                         "focus code 010101001001\n" // a template item, as the grid shows it
+                         "type quantity 120\n"
+                         "click btnAddRation\n"
+                         "type code A1-1\n"
+                         "type quantity 120\n"
+                         "expect ROOT total 696.00\n"
+                         "expect 010101001001 price 5.80\n"
+                         "expect path:1/1/1/1 kind 定额\n"
+                         "select code 010101001001 010101004001 010103001001\n"
+                         "option Precision Total 1\n"
+                         "expect total ROOT 696.0\n"
+                         "var DQLB 2\n"
+                         "call GetModuleID\n"
+                         "call SumFormworkSupport\n"
+                         "save\n"
+                         "show json\n");
+    RunResult r = Run("run p.qdb s.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("GetModuleID: 120\nSumFormworkSupport: done\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"kind\": 3, \"kindName\": \"清单\", \"code\": \"010101001001\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"total\": 696.0}\n"), std::string::npos) << r.out;
+    // The saved option is the project's now.
+    EXPECT_NE(rtl::ReadFileBytes(Work("p.qdb.options.ini")).find("Total=1"), std::string::npos);
+
+    // A failing expectation names the cell and leaves the project as it was.
+    const std::string bytes = rtl::ReadFileBytes(Work("p.qdb"));
+    WriteScript("bad.tqs", "focus code 010101001001\ntype quantity 200\nsave\nexpect ROOT total 696.0\n");
+    r = Run("run p.qdb bad.tqs");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("bad.tqs:4: the total of ROOT is \""), std::string::npos) << r.err;
+    EXPECT_EQ(rtl::ReadFileBytes(Work("p.qdb")), bytes);
+    // An unknown operation fails before anything runs.
+    WriteScript("bad.tqs", "save\ncall Frobnicate\n");
+    r = Run("run p.qdb bad.tqs");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "bad.tqs:2: the module has no operation \"Frobnicate\"\n");
+}
+
+// The names docs/script.md lists are the window's own: the section is what tallyra items
+// prints, and every operation call takes is described.
+TEST_F(RunCommand, TheScriptDocumentListsTheWindowsItemsAndTheOperations) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::string begin = "<!-- BEGIN tallyra items -->\n", end = "<!-- END tallyra items -->";
+    const std::size_t from = doc.find(begin), to = doc.find(end);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    const RunResult items = Run("items");
+    ASSERT_EQ(items.exitCode, 0) << items.err;
+    EXPECT_EQ(doc.substr(from + begin.size(), to - from - begin.size()), items.out)
+        << "docs/script.md is behind the window: put the output of 'tallyra items' between the markers";
+    for (const char* name : {"btnAddBranch", "tlBQ", "tlcBQQuantity", "edtExpress"})
+        EXPECT_NE(items.out.find(std::string("`") + name + "`"), std::string::npos) << name;
+    for (const quantor::TBQCall& call : quantor::BQCalls())
+        EXPECT_NE(doc.find(std::string("`") + call.Name), std::string::npos) << call.Name;
+
+    const RunResult library = Run("library");
+    ASSERT_EQ(library.exitCode, 0) << library.err;
+    EXPECT_NE(library.out.find("  010101001    平整场地  m2\n"), std::string::npos) << library.out;
+    EXPECT_NE(library.out.find("  A1-1 "), std::string::npos) << library.out;
+    const RunResult templates = Run("templates");
+    EXPECT_EQ(templates.out, "标准模板\n");
+    EXPECT_NE(Run("keys").out.find("\nPgDn\n"), std::string::npos);
+    EXPECT_EQ(Run("keys now").exitCode, 2);
 }
 
 } // namespace

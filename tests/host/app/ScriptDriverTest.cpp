@@ -11,25 +11,45 @@
 #include "app/ScriptDriver.h"
 #include "app/ScriptParser.h"
 #include "common/Dialogs.h"
-#include "contract/IntfMod.h"
+#include "contract/IntfBQ.h"
+#include "frame/AppOption.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoModule.h"
+#include "rtl/IniFile.h"
 #include "suite/ProjectDocument.h"
 #include "support/TempDir.h"
 #include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 
 using treelist::TdxTreeList;
 using treelist::TdxTreeListNode;
 
-class TRecordingModule : public quantor::TIntfMod {
+class TRecordingModule : public quantor::TIntfBQ {
 public:
     int ExecCommand(const std::string& Cmd, std::intptr_t, std::intptr_t) override {
         commands.push_back(Cmd);
         return answer;
+    }
+    // What the option dialog's two phases see: the option as it is now and as it was.
+    void OptionsChanged(int Phase, quantor::TProjectOptions* Old) override {
+        auto read = [](quantor::TProjectOptions* o) {
+            return o && o->Store() ? o->Store()->ReadString("Precision", "Total", "-") : std::string("none");
+        };
+        commands.push_back("options " + std::to_string(Phase) + " now " + read(ProjectOptions) + " was " +
+                           read(Old) + " user " +
+                           (UserOptions && UserOptions->Store()
+                                ? UserOptions->Store()->ReadString("RootCaption", "120", "-")
+                                : std::string("none")));
+    }
+    void SumFormworkSupport() override { commands.push_back("SumFormworkSupport"); }
+    bool ClearPrices(int Mode) override {
+        commands.push_back("ClearPrices " + std::to_string(Mode));
+        return Mode != 3;
     }
     std::vector<std::string> commands;
     int answer = 1;
@@ -367,6 +387,293 @@ TEST_F(ScriptDriverTest, AWindowWithoutABillGridIsRefused) {
     target.Window = nullptr;
     driver.reset();
     EXPECT_EQ(Run("save"), "start: the module has no window");
+}
+
+TEST_F(ScriptDriverTest, SelectSelectsSeveralRowsAsCtrlClickAndFocusesTheFirst) {
+    bill->FullCollapse();
+    ASSERT_EQ(Run("select code 02 0101 01"), "");
+    EXPECT_EQ(Focused(), "砌筑工程");
+    std::vector<std::string> selected;
+    for (TdxTreeListNode* row : bill->SelectedNodes())
+        selected.push_back(row->Strings(0));
+    EXPECT_EQ(selected, (std::vector<std::string>{"02", "0101", "01"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"click tlBQ", "click tlBQ", "click tlBQ"}));
+    EXPECT_EQ(vcl::Application->KeyboardState(), 0);
+
+    // A later click selects one row again; a missing row selects nothing new.
+    ASSERT_EQ(Run("focus code 01"), "");
+    EXPECT_EQ(bill->SelectionCount(), 1);
+    EXPECT_EQ(Run("select code 01 9999"), "1: no row has the code \"9999\"");
+    bill->MultiSelect = false;
+    EXPECT_EQ(Run("select path 1 1/1"), "1: the grid \"tlBQ\" selects one row at a time");
+}
+
+TEST_F(ScriptDriverTest, AnswerFileChoosesTheNextFileDialogOnceFromTheScriptsFolder) {
+    target.ScriptFolder = "/work/scripts";
+    std::vector<std::string> chosen;
+    addBranch->OnClick = [&](vcl::TComponent*) {
+        std::string name = "initial.sbq";
+        const bool ok = common::ExecOpenDlg("*.sbq", "sbq", "", name, "打开模板");
+        chosen.push_back(ok ? name : "cancelled " + name);
+        std::string saved;
+        chosen.push_back(common::ExecSaveDlg("*.sbq", "sbq", "", saved, "另存") ? saved : "cancelled");
+    };
+    ASSERT_EQ(Run("answer file ../data/模板.sbq\nclick btnAddBranch2\n"
+                  "answer file /abs/x.sbq\nanswer file cancel\nclick btnAddBranch2\n"
+                  "answer file out\nclick btnAddBranch2"),
+              "");
+    EXPECT_EQ(chosen, (std::vector<std::string>{"/work/data/模板.sbq", "cancelled", "cancelled initial.sbq",
+                                                "cancelled", "/work/scripts/out", "cancelled"}));
+    EXPECT_NE(Read(log).find("[open dialog] 打开模板 -> /work/data/模板.sbq"), std::string::npos)
+        << Read(log);
+}
+
+// A small modal form of the module: edits, a memo, check boxes, radio buttons, a grid and the
+// two buttons.
+struct TFormFixture {
+    explicit TFormFixture(vcl::TComponent& owner) : form(vcl::Make<vcl::TForm>(&owner)) {
+        form->Name = "frmOptions";
+        form->SetCaption("选项");
+        name = Control<vcl::TEdit>("edtName");
+        note = Control<vcl::TMemo>("memNote");
+        round = Control<vcl::TCheckBox>("chkRound");
+        round->SetCaption("四舍五入(&R)");
+        a = Control<vcl::TRadioButton>("rbA");
+        b = Control<vcl::TRadioButton>("rbB");
+        b->SetCaption("按清单");
+        a->SetChecked(true);
+        grid = Control<TdxTreeList>("tlRates");
+        grid->CreateColumn("tlcName");
+        grid->CreateColumn("tlcRate");
+        grid->Add()->SetValues(0, rtl::Variant("人工"));
+        grid->Add()->SetValues(0, rtl::Variant("材料"));
+        locked = Control<vcl::TEdit>("edtLocked");
+        locked->SetReadOnly(true);
+        ok = Control<vcl::TButton>("btnOK");
+        ok->SetModalResult(vcl::mrOk);
+        ok->SetDefault(true);
+        cancel = Control<vcl::TButton>("btnCancel");
+        cancel->SetCancel(true); // the role, not the result, names it
+    }
+    template <typename T> T* Control(const char* n) {
+        T* c = vcl::Make<T>(form);
+        c->Name = n;
+        c->SetParent(form);
+        return c;
+    }
+    vcl::TForm* form;
+    vcl::TEdit* name;
+    vcl::TMemo* note;
+    vcl::TCheckBox* round;
+    vcl::TRadioButton *a, *b;
+    TdxTreeList* grid;
+    vcl::TEdit* locked;
+    vcl::TButton *ok, *cancel;
+};
+
+TEST_F(ScriptDriverTest, DialogSetsTheNextModalFormsControlsAndPressesItsButton) {
+    TFormFixture f(window);
+    std::vector<vcl::TModalResult> results;
+    addBranch->OnClick = [&](vcl::TComponent*) { results.push_back(f.form->ShowModal()); };
+    ASSERT_EQ(Run("dialog ok edtName=土方 \"memNote=两 行\" 四舍五入(R)=1 按清单=1 tlRates[1,1]=12.5\n"
+                  "click btnAddBranch2"),
+              "");
+    EXPECT_EQ(results, std::vector<vcl::TModalResult>{vcl::mrOk});
+    EXPECT_EQ(f.name->Text(), "土方");
+    EXPECT_TRUE(f.name->Modified()); // typed, as a user types
+    EXPECT_EQ(f.note->Text(), "两 行");
+    EXPECT_TRUE(f.round->Checked());
+    EXPECT_TRUE(f.b->Checked());
+    EXPECT_FALSE(f.a->Checked());
+    EXPECT_EQ(f.grid->Items(1)->Strings(1), "12.5");
+
+    // Two forms in one command take two dialog lines in turn; Cancel by the button's role.
+    addBranch->OnClick = [&](vcl::TComponent*) {
+        results.push_back(f.form->ShowModal());
+        results.push_back(f.form->ShowModal());
+    };
+    results.clear();
+    ASSERT_EQ(Run("dialog cancel chkRound=0\ndialog ok\nclick btnAddBranch2"), "");
+    EXPECT_EQ(results, (std::vector<vcl::TModalResult>{vcl::mrCancel, vcl::mrOk}));
+    EXPECT_FALSE(f.round->Checked());
+
+    struct Case {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"click btnAddBranch2", "1: the module showed the form \"选项\", which no dialog line answers"},
+        {"dialog ok edtNothing=1\ndialog ok\nclick btnAddBranch2",
+         "3: the form \"选项\" (dialog of line 1): the form has no control \"edtNothing\""},
+        {"dialog ok edtLocked=1\ndialog ok\nclick btnAddBranch2",
+         "3: the form \"选项\" (dialog of line 1): \"edtLocked\" is read-only"},
+        {"dialog ok chkRound=maybe\ndialog ok\nclick btnAddBranch2",
+         "3: the form \"选项\" (dialog of line 1): a check box is set to 1 or 0: \"maybe\""},
+        {"dialog ok tlRates[5,1]=1\ndialog ok\nclick btnAddBranch2",
+         "3: the form \"选项\" (dialog of line 1): the grid \"tlRates\" has no cell [5,1]"},
+        {"dialog ok edtName[0,0]=1\ndialog ok\nclick btnAddBranch2",
+         "3: the form \"选项\" (dialog of line 1): \"edtName\" is not a grid"},
+    };
+    for (const Case& c : cases) {
+        results.clear();
+        driver.reset();
+        EXPECT_EQ(Run(c.script), c.error) << c.script;
+        // A form the script could not answer is cancelled.
+        EXPECT_FALSE(results.empty());
+        EXPECT_EQ(results.front(), vcl::mrCancel) << c.script;
+    }
+}
+
+TEST_F(ScriptDriverTest, GridReachesADockedPanelsGridAndFocusControlTakesTheKeyboard) {
+    // A panel docked into the window, owning its own grid.
+    auto* site = vcl::Make<vcl::TPanel>(&window);
+    site->SetParent(&window);
+    site->SetDockSite(true);
+    vcl::TForm panel;
+    auto* usage = vcl::Make<TdxTreeList>(&panel);
+    usage->Name = "tlResUsage";
+    usage->SetParent(&panel);
+    usage->CreateColumn("tlcResCode");
+    usage->Add()->SetValues(0, rtl::Variant("00010101"));
+    panel.ManualDock(site);
+    ASSERT_EQ(Run("grid tlResUsage\nfocus code 00010101"), "");
+    EXPECT_EQ(driver->ActiveGrid(), usage);
+    EXPECT_EQ(usage->FocusedNode(), usage->Items(0));
+    EXPECT_EQ(Run("grid tlNothing"), "1: the window and its panels have no grid \"tlNothing\"");
+
+    auto* express = vcl::Make<vcl::TEdit>(&window);
+    express->Name = "edtExpress";
+    express->SetParent(&window);
+    express->SetText("2*3");
+    window.Show();
+    std::vector<std::string> keys;
+    express->OnKeyDown = [&](vcl::TComponent*, vcl::TKey& key, vcl::TShiftState) {
+        keys.push_back(std::to_string(key) + " " + express->Text());
+    };
+    ASSERT_EQ(Run("grid bill\nfocus control edtExpress\ntext 4+5\npress Enter"), "");
+    EXPECT_EQ(express->Text(), "4+5"); // entering selected the text; typing replaced it
+    EXPECT_EQ(keys, std::vector<std::string>{std::to_string(vcl::VK_RETURN) + " 4+5"});
+    EXPECT_EQ(events, std::vector<std::string>{"host key 13/0"}); // the host keys saw it, the grid not
+    ASSERT_EQ(Run("text 1"), "");
+    EXPECT_EQ(express->Text(), "4+51");
+    // A row command gives the keyboard back to the grid.
+    ASSERT_EQ(Run("focus code 01\nedit quantity\ntext 7\npress Enter"), "");
+    EXPECT_EQ(bill->FocusedNode()->Strings(2), "7");
+    EXPECT_EQ(express->Text(), "4+51");
+    express->SetReadOnly(true);
+    EXPECT_EQ(Run("focus control edtExpress\ntext 1"), "2: \"edtExpress\" is read-only");
+    express->SetVisible(false);
+    EXPECT_EQ(Run("focus control edtExpress"),
+              "1: \"edtExpress\" cannot take the keyboard (it is hidden or disabled)");
+    EXPECT_EQ(Run("focus control tlBQ"), "1: the window has no edit or memo \"tlBQ\"");
+}
+
+TEST_F(ScriptDriverTest, DragFiresTheGridsDragEventsWithinAndBetweenGrids) {
+    auto record = [this](TdxTreeList* g) {
+        g->OnStartDrag = [this](TdxTreeList* s, void*&) {
+            std::string rows;
+            for (TdxTreeListNode* r : s->SelectedNodes())
+                rows += " " + r->Strings(0);
+            events.push_back("start " + s->Name + rows);
+        };
+        g->OnDragOver = [this](TdxTreeList* t, vcl::TComponent* src, int x, int y, treelist::TDragState,
+                               bool& accept) {
+            accept = t->GetNodeAt(x, y) != nullptr;
+            (void)src;
+        };
+        g->OnDragDrop = [this](TdxTreeList* t, vcl::TComponent* src, int x, int y) {
+            events.push_back("drop " + static_cast<TdxTreeList*>(src)->Name + " on " + t->Name + " " +
+                             t->GetNodeAt(x, y)->Strings(0) + " ctrl " +
+                             std::to_string((vcl::Application->KeyboardState() & vcl::ssCtrl) != 0));
+        };
+        g->OnEndDrag = [this](TdxTreeList* s, vcl::TComponent* t, int, int) {
+            events.push_back("end " + s->Name + (t ? " dropped" : " refused"));
+        };
+    };
+    record(bill);
+    record(detail);
+    bill->FullCollapse();
+    ASSERT_EQ(Run("select code 0101 02\ndrag code 02 to 01 ctrl"), "");
+    EXPECT_EQ(
+        std::vector<std::string>(events.end() - 3, events.end()),
+        (std::vector<std::string>{"start tlBQ 0101 02", "drop tlBQ on tlBQ 01 ctrl 1", "end tlBQ dropped"}));
+    EXPECT_EQ(vcl::Application->KeyboardState(), 0);
+
+    // A row outside the selection is selected alone when grabbed; onto the other grid.
+    ASSERT_EQ(Run("drag code 01 to detail A1-1"), "");
+    EXPECT_EQ(
+        std::vector<std::string>(events.end() - 3, events.end()),
+        (std::vector<std::string>{"start tlBQ 01", "drop tlBQ on tlRation A1-1 ctrl 0", "end tlBQ dropped"}));
+
+    detail->OnDragOver = [](TdxTreeList*, vcl::TComponent*, int, int, treelist::TDragState, bool& accept) {
+        accept = false;
+    };
+    EXPECT_EQ(Run("drag code 01 to detail A1-1"),
+              "1: the grid \"tlRation\" did not take the rows dropped on A1-1");
+    EXPECT_EQ(events.back(), "end tlBQ refused");
+    EXPECT_EQ(Run("drag code 01 to detail 01"), "1: no row has the code \"01\"");
+}
+
+TEST_F(ScriptDriverTest, OptionRunsTheTwoPhasesWithTheOptionsAsTheyWere) {
+    rtl::TMemIniFile projectStore, userStore;
+    projectStore.WriteString("Precision", "Total", "2");
+    quantor::TProjectOptions project(&projectStore);
+    quantor::TUserOptions user(&userStore);
+    module.ProjectOptions = &project;
+    module.UserOptions = &user;
+    ASSERT_EQ(Run("option Precision Total 1\noption RootCaption 120 工程\noption user Decomp Mate 1"), "");
+    EXPECT_EQ(module.commands, (std::vector<std::string>{
+                                   "options 0 now 1 was 2 user -", "options 1 now 1 was 2 user -",
+                                   "options 0 now 1 was 1 user 工程", "options 1 now 1 was 1 user 工程",
+                                   "options 0 now 1 was 1 user 工程", "options 1 now 1 was 1 user 工程"}));
+    EXPECT_EQ(projectStore.ReadString("RootCaption", "120", "-"), "-"); // a user option
+    EXPECT_EQ(userStore.ReadString("Decomp", "Mate", "-"), "1");
+    module.ProjectOptions = nullptr;
+    EXPECT_EQ(Run("option Precision Total 1"), "1: the module has no project options");
+}
+
+TEST_F(ScriptDriverTest, CallRunsAContractOperationByNameAndPrintsItsAnswer) {
+    ASSERT_EQ(Run("call SumFormworkSupport\ncall clearprices 2\ncall ClearPrices 3\ncall GetModuleID"), "");
+    EXPECT_EQ(Read(out),
+              "SumFormworkSupport: done\nClearPrices: true\nClearPrices: false\nGetModuleID: 120\n");
+    EXPECT_EQ(module.commands,
+              (std::vector<std::string>{"SumFormworkSupport", "ClearPrices 2", "ClearPrices 3"}));
+}
+
+TEST_F(ScriptDriverTest, ExpectComparesACellAsTheBillPrintsIt) {
+    target.Bill = [](host::TBill& bill, host::TBillDigits& digits, std::string&) {
+        digits = {};
+        auto row = [](int level, const char* kind, const char* code, const char* name) {
+            host::TBillRow r;
+            r.Level = level;
+            r.KindName = kind;
+            r.Code = code;
+            r.Name = name;
+            return r;
+        };
+        bill.Rows = {row(0, "", "", "单位工程"), row(1, "分部", "0101", "土石方工程"),
+                     row(2, "清单", "010101001001", "平整场地"), row(1, "分部", "0102", "砌筑工程")};
+        bill.Rows[2].Quantity = 120;
+        bill.Rows[2].Price = 5.8;
+        bill.Rows[0].Total = 2568.9;
+        return true;
+    };
+    ASSERT_EQ(Run("expect ROOT total 2568.90\nexpect total ROOT 2568.9\nexpect 010101001001 kind 清单\n"
+                  "expect name:平整场地 quantity 120.000\nexpect path:1/2 name 砌筑工程\n"
+                  "expect path:1/1/1 price 5.80\nexpect 0101 unit \"\""),
+              "");
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"expect ROOT total 2568.91", "1: the total of ROOT is \"2568.90\", not \"2568.91\""},
+        {"expect 010101001001 price 5.8O", "1: the price of 010101001001 is \"5.80\", not \"5.8O\""},
+        {"expect 0101 name 土石方", "1: the name of 0101 is \"土石方工程\", not \"土石方\""},
+        {"expect 9999 total 0", "1: the printed bill has no row 9999"},
+        {"expect path:1/3 total 0", "1: the printed bill has no row path:1/3"},
+        {"expect path:1/1/2 total 0", "1: the printed bill has no row path:1/1/2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.line), c.error) << c.line;
 }
 
 } // namespace

@@ -166,4 +166,40 @@ TEST(CodeCellsTest, WhatTheCodeCellsShow) {
     EXPECT_FALSE(cells.SetCodeSeq);
 }
 
+// A bill item from the library keeps the edition's zeros ("00" + code), one from a standard
+// template its code with the serial: both show the library code and the row's serial once.
+TEST(CodeCellsTest, OneDisplayCodeForLibraryAndTemplateBillItems) {
+    struct Case {
+        const char* code;
+        const char* libCode;
+        int serial;
+        bool showSerial, zeroPrefix;
+        const char* shown;
+    } cases[] = {
+        {"00010103001", "010103001", 1, true, true, "010103001001"},
+        {"010101001001", "010101001", 1, true, true, "010101001001"},
+        {"010101001001", "010101001", 2, true, true, "010101001002"},
+        {"00010101001001", "010101001", 3, true, true, "010101001003"},
+        {"010101001001", "010101001", 0, true, true, "010101001"},
+        {"010101001001", "010101001", 1, false, true, "010101001001"},
+        {"0101010011", "010101001", 1, true, true, "0101010011001"}, // one digit more is not a serial
+        {"010101001ABC", "010101001", 1, true, true, "010101001ABC001"},
+        {"UBZJF000001", "", 1, true, true, "UBZJF000001001"},
+    };
+    for (const Case& c : cases) {
+        iodata::TBQItem item;
+        item.Kind = 3;
+        item.Code = c.code;
+        item.LibCode = c.libCode;
+        item.CodeSeq = c.serial;
+        EXPECT_EQ(DisplayCode(item, c.showSerial, c.zeroPrefix), c.shown) << c.code << "/" << c.serial;
+        EXPECT_EQ(CodeCellsOf(item, c.showSerial, c.zeroPrefix, "R").Code, c.shown) << c.code;
+    }
+    iodata::TBQItem ration;
+    ration.Kind = 5;
+    ration.Code = "00A1-1";
+    ration.CodeSeq = 4;
+    EXPECT_EQ(DisplayCode(ration, true, true), "00A1-1");
+}
+
 } // namespace
