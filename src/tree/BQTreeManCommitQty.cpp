@@ -112,6 +112,12 @@ void TBQTreeMan::CommitQuantityCell(TRow* Row, bool KeepExpr) {
         return;
     }
     CommitQuantity(node, read.Value, read.ExprText, KeepExpr);
+    // The command refreshed the node's row; a node shown in both grids may have been edited
+    // in the other one.
+    if (Row != RowOfNode(node)) {
+        RefreshCostColumns(Row, item);
+        ShowQuantity(Row, item);
+    }
 }
 
 bool TBQTreeMan::CommitQuantity(TNode* Node, double Value, const std::string& ExprText, bool KeepExpr) {
@@ -360,6 +366,7 @@ void TBQTreeMan::CommitPriceCell(TRow* Row) {
         return;
     }
     CommitPrice(node, read.Value);
+    if (Row != RowOfNode(node)) RefreshCostColumns(Row, item);
 }
 
 bool TBQTreeMan::CommitPrice(TNode* Node, double Value) {
@@ -409,6 +416,7 @@ void TBQTreeMan::CommitCeilingCell(TRow* Row) {
         return;
     }
     CommitCeiling(node, read.Value);
+    if (Row != RowOfNode(node)) SetCell(Row, bqcol::HighestPrice, FormatPrice(item->HighestPrice));
 }
 
 bool TBQTreeMan::CommitCeiling(TNode* Node, double Value) {
@@ -436,6 +444,7 @@ void TBQTreeMan::EditRate(TRow* Row) {
         return;
     }
     ApplyRate(node, read.Value);
+    if (Row != RowOfNode(node)) RefreshCostColumns(Row, item);
 }
 
 bool TBQTreeMan::ApplyRate(TNode* Node, double Value) {
