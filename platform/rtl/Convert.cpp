@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace rtl {
@@ -52,6 +53,10 @@ std::optional<double> TryStrToFloat(std::string_view s) {
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
     if (ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
     return out;
+}
+
+bool IsDecimalText(std::string_view s) {
+    return LooksDecimal(Trim(s));
 }
 
 double StrToFloatDef(std::string_view s, double def) {
@@ -173,6 +178,49 @@ std::string Format(const char* fmt, ...) {
         }
     }
     va_end(ap);
+    return out;
+}
+
+namespace {
+
+// The ASCII character a multi-byte number character at the start of s stands for, with its
+// length in bytes; 0 when s does not start with one.
+std::pair<char, std::size_t> AsciiOfNumberChar(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (s.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBC && byte(2) >= 0x80 && byte(2) <= 0xBF) {
+        // U+FF00..U+FF3F: the full-width forms of ASCII 0x20..0x5F.
+        const char ascii = static_cast<char>(byte(2) - 0x80 + 0x20);
+        if ((ascii >= '0' && ascii <= '9') || std::strchr("+-.*/,()[]", ascii) != nullptr) return {ascii, 3};
+        return {0, 0};
+    }
+    if (s.size() >= 3 && byte(0) == 0xE3 && byte(1) == 0x80) {
+        if (byte(2) == 0x80) return {' ', 3}; // U+3000 ideographic space
+        if (byte(2) == 0x82) return {'.', 3}; // U+3002 ideographic full stop
+        return {0, 0};
+    }
+    if (s.size() >= 3 && byte(0) == 0xE2 && byte(1) == 0x88 && byte(2) == 0x92) return {'-', 3}; // U+2212
+    if (s.size() >= 2 && byte(0) == 0xC3 && byte(1) == 0x97) return {'*', 2};                    // U+00D7
+    if (s.size() >= 2 && byte(0) == 0xC3 && byte(1) == 0xB7) return {'/', 2};                    // U+00F7
+    return {0, 0};
+}
+
+} // namespace
+
+std::string NormalizeNumberText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) {
+            const auto [ascii, length] = AsciiOfNumberChar(s.substr(i));
+            if (length > 0) {
+                out += ascii;
+                i += length;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
     return out;
 }
 

@@ -5,6 +5,9 @@
 #include "rtl/Convert.h"
 #include "rtl/Utf8.h"
 
+#include <cmath>
+#include <utility>
+
 namespace quantor {
 
 std::string CommitCellText(const treelist::TdxTreeListNode* Row, int Column) {
@@ -32,13 +35,120 @@ std::string CellEditCaption(const std::string& Code) {
     return Code.empty() ? caption : caption + " : " + Code;
 }
 
-double ReadQuantityText(const std::string& Text, TCostParser* Parser, std::string& ExprText) {
-    ExprText.clear();
-    const std::string text = rtl::Trim(Text);
-    if (const auto number = rtl::TryStrToFloat(text)) return *number;
+namespace {
+
+// Replaces the parser's events for the evaluation of one typed quantity and restores them: a
+// name or a range marks the text unreadable, and so does a literal the parser could not read
+// as it stands (an integer beyond 32 bits is 0 there, an overlong decimal a shorter prefix).
+class TQuantityParserScope {
+public:
+    TQuantityParserScope(TCostParser& Parser, bool& Unreadable)
+        : parser_(Parser), variable_(Parser.OnVariable), range_(Parser.OnRange), number_(Parser.OnNumber) {
+        Parser.OnVariable = [&Unreadable](double& Value, bool&, const std::string&) {
+            Value = 0;
+            Unreadable = true;
+        };
+        Parser.OnRange = [&Unreadable](double& Value, int, int) {
+            Value = 0;
+            Unreadable = true;
+        };
+        Parser.OnNumber = [&Unreadable](double& Value, const std::string& Literal) {
+            const auto whole = rtl::TryStrToFloat(Literal);
+            if (!whole || *whole != Value) Unreadable = true;
+        };
+    }
+    ~TQuantityParserScope() {
+        parser_.OnVariable = variable_;
+        parser_.OnRange = range_;
+        parser_.OnNumber = number_;
+    }
+    TQuantityParserScope(const TQuantityParserScope&) = delete;
+    TQuantityParserScope& operator=(const TQuantityParserScope&) = delete;
+
+private:
+    TCostParser& parser_;
+    decltype(TCostParser::OnVariable) variable_;
+    decltype(TCostParser::OnRange) range_;
+    decltype(TCostParser::OnNumber) number_;
+};
+
+TTypedNumber Accepted(double Value, std::string ExprText = {}) {
+    TTypedNumber out;
+    if (!WithinCellBound(Value)) {
+        out.OutOfRange = true;
+        return out;
+    }
+    out.Ok = true;
+    out.Value = Value == 0 ? 0.0 : Value; // "-0" is stored as 0
+    out.ExprText = std::move(ExprText);
+    return out;
+}
+
+TTypedNumber Refused(bool OutOfRange) {
+    TTypedNumber out;
+    out.OutOfRange = OutOfRange;
+    return out;
+}
+
+// The typed text as the message quotes it: at most 40 characters.
+std::string QuotedText(const std::string& Text) {
+    constexpr std::size_t kMaxQuoted = 40;
+    const std::string shown =
+        rtl::Utf8Length(Text) > kMaxQuoted ? rtl::Utf8Copy(Text, 0, kMaxQuoted) + "…" : Text;
+    return "\"" + shown + "\"";
+}
+
+std::string BoundText() {
+    return "（绝对值不能超过 " + rtl::FormatFixed(kMaxCellValue, 0) + "）";
+}
+
+} // namespace
+
+bool WithinCellBound(double Value) {
+    return std::isfinite(Value) && std::fabs(Value) <= kMaxCellValue;
+}
+
+TTypedNumber ReadNumberText(const std::string& Text) {
+    const std::string text = rtl::Trim(rtl::NormalizeNumberText(Text));
+    if (text.empty()) return Accepted(0);
+    if (const auto number = rtl::TryStrToFloat(text)) return Accepted(*number);
+    return Refused(rtl::IsDecimalText(text));
+}
+
+TTypedNumber ReadQuantityText(const std::string& Text, TCostParser* Parser) {
+    const std::string text = rtl::Trim(rtl::NormalizeNumberText(Text));
+    if (text.empty()) return Accepted(0);
+    if (const auto number = rtl::TryStrToFloat(text)) return Accepted(*number);
+    if (rtl::IsDecimalText(text)) return Refused(true);
+    if (!Parser) return Refused(false);
+    bool unreadable = false;
     double value = 0;
-    if (Parser && Parser->Calc(text, value)) ExprText = text;
-    return value;
+    bool ok = false;
+    {
+        TQuantityParserScope scope(*Parser, unreadable);
+        ok = Parser->Calc(text, value);
+    }
+    if (unreadable || !Parser->ErrorText.empty()) return Refused(false);
+    if (!ok) return Refused(true); // the value overflowed
+    return Accepted(value, text);
+}
+
+std::string RefusedCellMsg(const std::string& CellCaption, const std::string& Text,
+                           const std::string& Reason) {
+    return CellCaption + " " + QuotedText(Text) + " " + Reason + "，已恢复原值。";
+}
+
+std::string RefusedNumberMsg(const std::string& CellCaption, const std::string& Text,
+                             const TTypedNumber& Read) {
+    return RefusedCellMsg(CellCaption, Text, Read.OutOfRange ? "超出范围" + BoundText() : "不是有效的数值");
+}
+
+double ProspectiveTotal(double Q, double Price, double Rate) {
+    return Price != 0 ? Q * Price : Q * Rate / 100;
+}
+
+std::string RefusedTotalMsg(const std::string& CellCaption, const std::string& Text) {
+    return RefusedCellMsg(CellCaption, Text, "使合价超出范围" + BoundText());
 }
 
 double PerUnitQuantity(double Value, int Digits, double Factor) {

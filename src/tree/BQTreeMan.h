@@ -401,24 +401,43 @@ public:
     void CommitNameCell(TRow* Row);
     void CommitUnitCell(TRow* Row);
     void CommitAttrCell(TRow* Row);
-    // Quantity cell: a number or an expression (evaluated by QtyParser). A value that stores
-    // as the quantity the row already has changes nothing. Bill items scale their norm items
-    // (ApplyBqQuantity); clearing a bill item with children asks twice.
+    // The numeric cells (quantity, calculation base, price, ceiling, rate) are read by their
+    // grid handler (…Cell, EditRate): the typed text is read whole (ReadQuantityText with
+    // QtyParser, ReadNumberText, the calculation-base parser); a text that is not read, or a
+    // value beyond kMaxCellValue, is refused with a message naming the cell, the cell shows the
+    // item's value again and nothing is stored. A read value goes to the command, which takes
+    // the node and the value and never reads a cell. A command refuses (message, false,
+    // nothing stored) a value beyond kMaxCellValue, or one whose total would be.
+    //
+    // Quantity cell: the read value through CommitQuantity.
     void CommitQuantityCell(TRow* Row, bool KeepExpr);
+    // New quantity of the node's item, typed as Value (ExprText: the expression it came from,
+    // or empty). A value that stores as the quantity the item already has changes nothing.
+    // Bill items scale their norm items (ApplyBqQuantity); clearing a bill item with children
+    // asks twice. False when refused or declined.
+    bool CommitQuantity(TNode* Node, double Value, const std::string& ExprText, bool KeepExpr);
     // New quantity of a bill item: with the project option QtySync its norm items follow by
     // Ratio; with KeepExpr its quantity expression becomes ExprText (or the bare quantity);
     // then the bill item and everything that changed is recalculated.
-    void ApplyBqQuantity(TRow* Row, bool KeepExpr, const std::string& ExprText, double Ratio);
+    void ApplyBqQuantity(TNode* Node, bool KeepExpr, const std::string& ExprText, double Ratio);
     // A norm item's quantity through SetItemQuantity; a change rebuilds its main-material rows
     // and refreshes its value cells. Always false.
-    bool SetRationQuantity(TRow* Row, const std::string& ExprText, double Quantity);
+    bool SetRationQuantity(TNode* Node, const std::string& ExprText, double Quantity);
     // For Unit "公路公里", after a yes to the question, every division of that unit gets the
     // quantity (saved in branch-quantity mode).
     void SetRoadKmQuantity(const std::string& Unit, double Quantity);
+    // Calculation base: the upper-cased text through CommitCalcBase.
     void CommitCalcBaseCell(TRow* Row);
+    // A direct-entry row's calculation base := Text (trimmed, upper-cased, full-width number
+    // characters as ASCII). A base the parser does not read whole is refused with its
+    // "语法错误"; an empty base zeroes the quantity.
+    bool CommitCalcBase(TNode* Node, const std::string& Text);
     void CommitPriceCell(TRow* Row);
+    bool CommitPrice(TNode* Node, double Value);
     void CommitCeilingCell(TRow* Row);
+    bool CommitCeiling(TNode* Node, double Value);
     void EditRate(TRow* Row);
+    bool ApplyRate(TNode* Node, double Value);
     void EditPrimaryBQ(TRow* Row);
     // Fee method: with InheritCostSys a division or bill item hands it to its subtree. Every
     // item that took the new method is saved and recalculated.
@@ -444,7 +463,7 @@ protected:
     void OpenRationRowUnder(TRow* ContentRow, const std::string& Code);
     void CommitMainResCode(TRow* Row, TNode* Node, TItem* Item, const std::string& Text);
     void CommitNameOrUnit(TRow* Row, int Column, std::string TItem::*Field);
-    void CommitMainResQuantity(TRow* Row, TNode* Node, TItem* Item, double Old, double Value);
+    void CommitMainResQuantity(TNode* Node, TItem* Item, double Old, double Value);
     // One norm item of a bill item whose quantity changed by Ratio: scaled, or queued (as
     // QueueNode) when it is recomputed rather than scaled.
     void ScaleRationQuantity(TNode* Node, double Ratio, bool UnderBill, TNode* QueueNode, TNodeList& Queue);

@@ -366,7 +366,8 @@ void TBQTreeMan::CalcBaseItem(TItem* Item, TRow* Row, bool Save) {
     double value = 0;
     {
         TCalcBaseOwnerScope owner(*this, Item);
-        EvalCalcBase(Item, value);
+        // A base that cannot be read whole keeps the quantity it has.
+        if (!EvalCalcBase(Item, value)) value = Item->Quantity;
     }
     Item->SetQuantity(RoundQty(value));
     CalcDirectItemAndShow(Item, Row, Save);
@@ -374,16 +375,8 @@ void TBQTreeMan::CalcBaseItem(TItem* Item, TRow* Row, bool Save) {
 
 bool TBQTreeMan::EvalCalcBase(TItem* Item, double& Value) {
     if (!Item || !Parser) return false;
-    const std::string text = rtl::AsciiUpper(rtl::Trim(Item->CalcBase));
-    std::string first, second;
-    if (SplitMaxCalcBase(text, first, second)) {
-        double a = 0, b = 0;
-        Parser->Calc(first, a);
-        Parser->Calc(second, b);
-        Value = a > b ? a : b;
-        return true;
-    }
-    return Parser->Calc(text, Value);
+    // The parser reads MAX(a,b) as a term, so the whole base is evaluated.
+    return Parser->Calc(rtl::AsciiUpper(rtl::Trim(Item->CalcBase)), Value);
 }
 
 void TBQTreeMan::GetVarValue(double& Value, bool&, const std::string& Name) {

@@ -12,6 +12,9 @@
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quantor {
 
 namespace {
@@ -27,8 +30,27 @@ TItem* ParentItemOf(const TNode* node) {
     return parent ? parent->Item() : nullptr;
 }
 
-double NumberOf(const std::string& text) {
-    return rtl::StrToFloatDef(rtl::Trim(text), 0);
+// The captions of the numeric cells, as the refusing messages name them.
+constexpr const char* kQuantityCaption = "工程量";
+constexpr const char* kCalcBaseCaption = "计算基础";
+constexpr const char* kPriceCaption = "单价";
+constexpr const char* kCeilingCaption = "最高限价";
+constexpr const char* kRateCaption = "费率";
+
+// Whether Value, typed into the cell named Caption, and the total it leads to stay within
+// kMaxCellValue; otherwise the message that refuses it is shown.
+bool ValueFits(const char* Caption, double Value, double Total) {
+    if (!WithinCellBound(Value)) {
+        TTypedNumber read;
+        read.OutOfRange = true;
+        common::ShowErrorMsg(RefusedNumberMsg(Caption, rtl::FloatToStr(Value), read));
+        return false;
+    }
+    if (!WithinCellBound(Total)) {
+        common::ShowErrorMsg(RefusedTotalMsg(Caption, rtl::FloatToStr(Value)));
+        return false;
+    }
+    return true;
 }
 
 // Branch-quantity saving of the bill table while it lives, off again afterwards.
@@ -82,75 +104,107 @@ void TBQTreeMan::CommitQuantityCell(TRow* Row, bool KeepExpr) {
     TNode* node = nullptr;
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
-    const double old = item->Quantity;
-    std::string exprText;
-    const double value = ReadQuantityText(CommitCellText(Row, bqcol::Quantity), QtyParser.get(), exprText);
-
-    if (item->Kind >= ikRation && StoredQuantityOf(*item, value) == old) {
+    const std::string text = CommitCellText(Row, bqcol::Quantity);
+    const TTypedNumber read = ReadQuantityText(text, QtyParser.get());
+    if (!read.Ok) {
+        common::ShowErrorMsg(RefusedNumberMsg(kQuantityCaption, text, read));
         ShowQuantity(Row, item);
         return;
     }
+    CommitQuantity(node, read.Value, read.ExprText, KeepExpr);
+    // The command refreshed the node's row; a node shown in both grids may have been edited
+    // in the other one.
+    if (Row != RowOfNode(node)) {
+        RefreshCostColumns(Row, item);
+        ShowQuantity(Row, item);
+    }
+}
+
+bool TBQTreeMan::CommitQuantity(TNode* Node, double Value, const std::string& ExprText, bool KeepExpr) {
+    TItem* item = Node ? Node->Item() : nullptr;
+    if (!item) return false;
+    TRow* row = RowOfNode(Node);
+    const double old = item->Quantity;
+    bool fits = ValueFits(kQuantityCaption, Value, 0);
+    if (fits) {
+        const bool perUnit = IsRationKind(item->Kind) && !item->DirectFlag;
+        const double stored = perUnit ? StoredQuantityOf(*item, Value) : Value;
+        double total = ProspectiveTotal(stored, item->Price, item->DirectFlag ? item->Rate : 0);
+        // A bill item's norm items scale with it, and its total with them.
+        if (item->Kind == ikBQ && old != 0)
+            total = std::max(std::fabs(total), std::fabs(item->Total * (Value / old)));
+        fits = ValueFits(kQuantityCaption, Value, total);
+    }
+    if (!fits) {
+        ShowQuantity(row, item);
+        return false;
+    }
+
+    if (item->Kind >= ikRation && StoredQuantityOf(*item, Value) == old) {
+        ShowQuantity(row, item);
+        return false;
+    }
 
     if (item->DirectFlag) {
-        item->SetQuantity(value);
-        ShowQuantity(Row, item);
-        item->Express().OnlyOneItem(value);
+        item->SetQuantity(Value);
+        ShowQuantity(row, item);
+        item->Express().OnlyOneItem(Value);
         if (!CalcBaseToTotal) {
             item->CalcBase.clear();
-            SetCell(Row, bqcol::CalcBase, std::string());
+            SetCell(row, bqcol::CalcBase, std::string());
         }
         item->Save();
-        RecalcNode(node);
-        OnQuantityChanged(Row);
-        return;
+        RecalcNode(Node);
+        OnQuantityChanged(row);
+        return true;
     }
 
     switch (item->Kind) {
     case ikBranch:
-        item->SetQuantity(value);
-        ShowQuantity(Row, item);
+        item->SetQuantity(Value);
+        ShowQuantity(row, item);
         item->Save();
-        SetRoadKmQuantity(item->Unit, value);
-        break;
+        SetRoadKmQuantity(item->Unit, Value);
+        return true;
     case ikBQ: {
-        const bool hasChildren = node->HasChildren();
-        if (value == 0 && hasChildren && common::ShowQueryMsg("确实要清除工程量吗？") != common::mrYes) {
-            ShowQuantity(Row, item);
-            return;
+        const bool hasChildren = Node->HasChildren();
+        if (Value == 0 && hasChildren && common::ShowQueryMsg("确实要清除工程量吗？") != common::mrYes) {
+            ShowQuantity(row, item);
+            return false;
         }
-        double ratio = QuantityRatio(old, value);
-        item->SetQuantity(value);
-        ShowQuantity(Row, item);
-        if (value == 0 && hasChildren && common::ShowQueryMsg("是否清空子目工程量？") != common::mrYes)
+        double ratio = QuantityRatio(old, Value);
+        item->SetQuantity(Value);
+        ShowQuantity(row, item);
+        if (Value == 0 && hasChildren && common::ShowQueryMsg("是否清空子目工程量？") != common::mrYes)
             ratio = 1;
-        if (ratio == 0 && value != 0) ratio = 1;
-        ApplyBqQuantity(Row, KeepExpr, exprText, ratio);
-        OnQuantityChanged(Row);
-        break;
+        if (ratio == 0 && Value != 0) ratio = 1;
+        ApplyBqQuantity(Node, KeepExpr, ExprText, ratio);
+        OnQuantityChanged(row);
+        return true;
     }
     case ikRation:
     case ikResource: {
-        SetRationQuantity(Row, exprText, value);
+        SetRationQuantity(Node, ExprText, Value);
         // A quantity the resource side refused shows as the item has it.
-        ShowQuantity(Row, item);
+        ShowQuantity(row, item);
         TNodeList list;
-        if (!item->RefCode.empty()) list.push_back(node);
-        if (node->Parent()) list.push_back(node->Parent());
-        CollectRelatedRations(node, list);
+        if (!item->RefCode.empty()) list.push_back(Node);
+        if (Node->Parent()) list.push_back(Node->Parent());
+        CollectRelatedRations(Node, list);
         CalcNodeList(list, true, {}, false);
-        OnQuantityChanged(Row);
-        break;
+        OnQuantityChanged(row);
+        return true;
     }
     case ikMainRes:
-        CommitMainResQuantity(Row, node, item, old, value);
-        break;
+        CommitMainResQuantity(Node, item, old, Value);
+        return true;
     default:
-        ShowQuantity(Row, item); // kinds without a quantity of their own
-        break;
+        ShowQuantity(row, item); // kinds without a quantity of their own
+        return false;
     }
 }
 
-void TBQTreeMan::CommitMainResQuantity(TRow* Row, TNode* Node, TItem* Item, double Old, double Value) {
+void TBQTreeMan::CommitMainResQuantity(TNode* Node, TItem* Item, double Old, double Value) {
     TItem* ration = ParentItemOf(Node);
     if (OnResQuantityEdit && ration) {
         const double passed = MainResAsXHL ? Value * ration->Quantity : Value;
@@ -162,13 +216,13 @@ void TBQTreeMan::CommitMainResQuantity(TRow* Row, TNode* Node, TItem* Item, doub
         else
             Item->SetQuantity(Old);
     }
-    ShowQuantity(Row, Item);
+    ShowQuantity(RowOfNode(Node), Item);
 }
 
-void TBQTreeMan::ApplyBqQuantity(TRow* Row, bool KeepExpr, const std::string& ExprText, double Ratio) {
-    TNode* node = nullptr;
-    TItem* item = nullptr;
-    if (!GetNodeItem(Row, node, item)) return;
+void TBQTreeMan::ApplyBqQuantity(TNode* Node, bool KeepExpr, const std::string& ExprText, double Ratio) {
+    TItem* item = Node ? Node->Item() : nullptr;
+    if (!item) return;
+    TNode* node = Node;
     KeepQtyExpr = false;
     TNodeList queue;
     if (GetQtySync(Options)) {
@@ -223,13 +277,12 @@ void TBQTreeMan::ScaleRationQuantity(TNode* Node, double Ratio, bool UnderBill, 
     if (subType == iodata::stJDZZ || subType == iodata::stJDZZAlt) CollectRelatedRations(Node, Queue);
 }
 
-bool TBQTreeMan::SetRationQuantity(TRow* Row, const std::string& ExprText, double Quantity) {
-    TNode* node = nullptr;
-    TItem* item = nullptr;
-    if (!GetNodeItem(Row, node, item)) return false;
+bool TBQTreeMan::SetRationQuantity(TNode* Node, const std::string& ExprText, double Quantity) {
+    TItem* item = Node ? Node->Item() : nullptr;
+    if (!item) return false;
     if (SetItemQuantity(item, Quantity, false, ExprText)) {
-        SyncMainResRows(node, item);
-        RefreshCostColumns(Row, item);
+        SyncMainResRows(Node, item);
+        RefreshCostColumns(RowOfNode(Node), item);
     }
     return false;
 }
@@ -264,55 +317,150 @@ void TBQTreeMan::CommitCalcBaseCell(TRow* Row) {
     }
     node->GridRow = Row;
     Row->SetData(node);
-    item->CalcBase = rtl::AsciiUpper(rtl::Trim(CommitCellText(Row, bqcol::CalcBase)));
+    CommitCalcBase(node, CommitCellText(Row, bqcol::CalcBase));
+}
+
+bool TBQTreeMan::CommitCalcBase(TNode* Node, const std::string& Text) {
+    TItem* item = Node ? Node->Item() : nullptr;
+    if (!item || !item->DirectFlag) return false;
+    TRow* row = RowOfNode(Node);
+    const std::string base = rtl::AsciiUpper(rtl::Trim(rtl::NormalizeNumberText(Text)));
+    if (!base.empty() && Parser) {
+        // Read as the recalculation will read it; without an owner no relation is recorded.
+        double value = 0;
+        bool fits = Parser->Calc(base, value);
+        if (!fits) {
+            // A syntax error, or a value that overflowed.
+            TTypedNumber overflow;
+            overflow.OutOfRange = true;
+            common::ShowErrorMsg(Parser->ErrorText.empty()
+                                     ? RefusedNumberMsg(kCalcBaseCaption, base, overflow)
+                                     : RefusedCellMsg(kCalcBaseCaption, base, Parser->ErrorText));
+        } else {
+            fits = ValueFits(kCalcBaseCaption, value,
+                             ProspectiveTotal(RoundQty(value), item->Price, item->Rate));
+        }
+        if (!fits) {
+            SetCell(row, bqcol::CalcBase, item->CalcBase);
+            return false;
+        }
+    }
+    item->CalcBase = base;
     if (item->CalcBase.empty()) item->SetQuantity(0);
     item->Save();
-    SetCell(Row, bqcol::CalcBase, item->CalcBase);
+    SetCell(row, bqcol::CalcBase, item->CalcBase);
     RecountTree();
-    RecalcNode(node);
+    RecalcNode(Node);
+    return true;
 }
 
 void TBQTreeMan::CommitPriceCell(TRow* Row) {
     TNode* node = nullptr;
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
-    const double value = NumberOf(CommitCellText(Row, bqcol::Price));
-    if (item->DirectFlag) {
-        item->SetPrice(RoundPrice(value));
-        if (item->CalcBase.empty()) item->Rate = 0;
-        item->Save();
-        RecalcNode(node);
+    const std::string text = CommitCellText(Row, bqcol::Price);
+    const TTypedNumber read = ReadNumberText(text);
+    if (!read.Ok) {
+        common::ShowErrorMsg(RefusedNumberMsg(kPriceCaption, text, read));
+        SetCell(Row, bqcol::Price, FormatPrice(item->Price));
         return;
     }
+    CommitPrice(node, read.Value);
+    if (Row != RowOfNode(node)) RefreshCostColumns(Row, item);
+}
+
+bool TBQTreeMan::CommitPrice(TNode* Node, double Value) {
+    TItem* item = Node ? Node->Item() : nullptr;
+    if (!item) return false;
+    TRow* row = RowOfNode(Node);
+    if (item->DirectFlag) {
+        const double price = RoundPrice(Value);
+        const double rate = item->CalcBase.empty() ? 0 : item->Rate;
+        if (!ValueFits(kPriceCaption, Value, ProspectiveTotal(RoundQty(item->Quantity), price, rate))) {
+            SetCell(row, bqcol::Price, FormatPrice(item->Price));
+            return false;
+        }
+        item->SetPrice(price);
+        item->Rate = rate;
+        item->Save();
+        RecalcNode(Node);
+        return true;
+    }
+    bool committed = false;
     if (OnResPriceEdit && (item->Kind == ikResource || item->Kind == ikMainRes)) {
-        TItem* target = item->Kind == ikResource ? item : ParentItemOf(node);
+        TItem* target = item->Kind == ikResource ? item : ParentItemOf(Node);
+        if (!ValueFits(kPriceCaption, Value, ProspectiveTotal(item->Quantity, Value, 0))) {
+            SetCell(row, bqcol::Price, FormatPrice(item->Price));
+            return false;
+        }
         if (target) {
             bool ok = false;
-            OnResPriceEdit(this, target, item->Code, value, ok);
+            OnResPriceEdit(this, target, item->Code, Value, ok);
         }
         item->Save();
+        committed = true;
     }
-    SetCell(Row, bqcol::Price, FormatPrice(item->Price));
+    SetCell(row, bqcol::Price, FormatPrice(item->Price));
+    return committed;
 }
 
 void TBQTreeMan::CommitCeilingCell(TRow* Row) {
     TNode* node = nullptr;
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
-    item->HighestPrice = NumberOf(CommitCellText(Row, bqcol::HighestPrice));
-    item->Save();
-    SetCell(Row, bqcol::HighestPrice, FormatPrice(item->HighestPrice));
+    const std::string text = CommitCellText(Row, bqcol::HighestPrice);
+    const TTypedNumber read = ReadNumberText(text);
+    if (!read.Ok) {
+        common::ShowErrorMsg(RefusedNumberMsg(kCeilingCaption, text, read));
+        SetCell(Row, bqcol::HighestPrice, FormatPrice(item->HighestPrice));
+        return;
+    }
+    CommitCeiling(node, read.Value);
+    if (Row != RowOfNode(node)) SetCell(Row, bqcol::HighestPrice, FormatPrice(item->HighestPrice));
+}
+
+bool TBQTreeMan::CommitCeiling(TNode* Node, double Value) {
+    TItem* item = Node ? Node->Item() : nullptr;
+    if (!item) return false;
+    TRow* row = RowOfNode(Node);
+    const bool fits = ValueFits(kCeilingCaption, Value, 0);
+    if (fits) {
+        item->HighestPrice = Value;
+        item->Save();
+    }
+    SetCell(row, bqcol::HighestPrice, FormatPrice(item->HighestPrice));
+    return fits;
 }
 
 void TBQTreeMan::EditRate(TRow* Row) {
     TNode* node = nullptr;
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
-    item->Rate = RoundRate(NumberOf(CommitCellText(Row, bqcol::Rate)));
+    const std::string text = CommitCellText(Row, bqcol::Rate);
+    const TTypedNumber read = ReadNumberText(text);
+    if (!read.Ok) {
+        common::ShowErrorMsg(RefusedNumberMsg(kRateCaption, text, read));
+        SetCell(Row, bqcol::Rate, item->DirectFlag ? FormatRate(item->Rate) : std::string());
+        return;
+    }
+    ApplyRate(node, read.Value);
+    if (Row != RowOfNode(node)) RefreshCostColumns(Row, item);
+}
+
+bool TBQTreeMan::ApplyRate(TNode* Node, double Value) {
+    TItem* item = Node ? Node->Item() : nullptr;
+    if (!item) return false;
+    const double rate = RoundRate(Value);
+    if (!ValueFits(kRateCaption, Value, ProspectiveTotal(RoundQty(item->Quantity), 0, rate))) {
+        SetCell(RowOfNode(Node), bqcol::Rate, item->DirectFlag ? FormatRate(item->Rate) : std::string());
+        return false;
+    }
+    item->Rate = rate;
     item->SetPrice(0);
     item->Save();
     RecountTree();
-    RecalcNode(node);
+    RecalcNode(Node);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "rtl/Convert.h"
 #include "rtl/Utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -141,10 +142,46 @@ private:
     double Name() {
         std::string name;
         while (current_ != kEndOfText && current_ != ')' && !IsOperator(current_)) {
+            if (current_ == '(' && (name == "MAX" || name == "MIN")) return Function(name == "MAX");
+            if (current_ == ',' && arguments_ > 0) break; // ends an argument of MAX or MIN
             name += current_;
             NextChar();
         }
         return owner_.GetVariable(name);
+    }
+
+    // MAX(a, b, ...) or MIN(a, b, ...) with Current on the "(": every argument is a whole
+    // expression, the list ends with ")". An empty argument, a missing ")" or anything else
+    // after an argument is a syntax error.
+    double Function(bool Max) {
+        ++arguments_;
+        double result = 0;
+        for (bool first = true;; first = false) {
+            if (ArgumentIsEmpty()) {
+                error_ = true;
+                break;
+            }
+            const double v = Expr('(');
+            if (error_) break;
+            result = first ? v : (Max ? std::max(result, v) : std::min(result, v));
+            if (current_ == ',') continue;
+            if (current_ != ')') error_ = true;
+            break;
+        }
+        --arguments_;
+        if (error_) return 0;
+        NextChar(); // past the ")"
+        return result;
+    }
+
+    // Whether nothing but blanks stands between Current (a "(" or ",") and the next ",", ")"
+    // or the end of the text.
+    bool ArgumentIsEmpty() const {
+        for (std::size_t i = position_ - 1; i < text_.size(); ++i) {
+            if (text_[i] == ' ') continue;
+            return text_[i] == ',' || text_[i] == ')';
+        }
+        return true;
     }
 
     double Bracket() {
@@ -198,6 +235,7 @@ private:
     char current_ = ' ';
     bool error_ = false;
     int depth_ = 0;
+    int arguments_ = 0; // open argument lists of MAX and MIN
 };
 
 bool TCostParser::Calc(const std::string& expr, double& value) {

@@ -1,13 +1,18 @@
 #pragma once
-// Evaluator of calculation bases and quantity expressions ('RATE*1.5', '(2+3)*[12.5元]', '3..5').
-// Names, number ranges and literals go to the owner through three events, so the parser knows
-// nothing of the bill.
+// Evaluator of calculation bases and quantity expressions ('RATE*1.5', '(2+3)*[12.5元]', '3..5',
+// 'MAX(A1,B1)*2'). Names, number ranges and literals go to the owner through three events, so
+// the parser knows nothing of the bill.
+//
+// MAX(a, b, ...) and MIN(a, b, ...) are factors like any other: each argument is a whole
+// expression, so 'MAX(A1,B1)*2+1' is twice the larger plus one. Inside their argument lists a
+// "," ends a name; elsewhere a name may hold "," and "(" as before. A name MAX or MIN without
+// "(" is an ordinary name.
 //
 // Errors: a syntax error never raises; it sets ErrorText to "语法错误" and Calc answers false with
 // the value of the part evaluated so far. An exception from an event handler, or a result that is
-// not finite (overflow), gives the value 0 and false. Brackets and signs nested more than 256 deep
-// are a syntax error. A division by a value of magnitude at most
-// 1e-12 is worth 0 and is no error.
+// not finite (overflow), gives the value 0 and false with ErrorText empty. Brackets and signs
+// nested more than 256 deep are a syntax error. A division by a value of magnitude at most 1e-12
+// is worth 0 and is no error.
 #include "rtl/Event.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-// Names, units and the plain cells: what each stores, how unreadable numbers count, and
+// Names, units and the plain cells: what each stores, how unreadable integers count, and
 // resource rows whose new name or unit the resource side refuses.
 #include "CommitFixture.h"
 #include "rtl/Convert.h"
@@ -21,7 +21,8 @@ TEST_F(TextCommit, PlainCellsStoreWhatTheyRead) {
         {col::AttrStr, "C30 混凝土", [](const TBQItem& i) { return i.AttrText; }, "C30 混凝土"},
         {col::Remark, "见图", [](const TBQItem& i) { return i.Remark; }, "见图"},
         {col::HighestPrice, "12.5", [](const TBQItem& i) { return rtl::FloatToStr(i.HighestPrice); }, "12.5"},
-        {col::HighestPrice, "abc", [](const TBQItem& i) { return rtl::FloatToStr(i.HighestPrice); }, "0"},
+        // A ceiling that is no number is refused: the old one stays.
+        {col::HighestPrice, "abc", [](const TBQItem& i) { return rtl::FloatToStr(i.HighestPrice); }, "9"},
         {col::PrimaryBQ, "true", [](const TBQItem& i) { return std::string(i.PrimaryBQ ? "yes" : "no"); },
          "yes"},
         {col::PrimaryBQ, "False", [](const TBQItem& i) { return std::string(i.PrimaryBQ ? "yes" : "no"); },

@@ -100,8 +100,12 @@ TEST_F(ValueCommit, AResourcePriceGoesToTheResourceSide) {
         edits.push_back(item->ID + "|" + code + "|" + rtl::FloatToStr(price));
     };
     Edit(s, col::Price, "5.5");
+    Edit(m, col::Price, "4.5");
+    EXPECT_EQ(edits, (std::vector<std::string>{s + "|C001|5.5", r + "|ZC1|4.5"}));
+    // A price that is no number reaches nobody.
     Edit(m, col::Price, "x");
-    EXPECT_EQ(edits, (std::vector<std::string>{s + "|C001|5.5", r + "|ZC1|0"}));
+    EXPECT_EQ(edits.size(), 2u);
+    EXPECT_EQ(dialogs.Texts(common::TMsgKind::Error).size(), 1u);
     // The handler did not change the rows: they show their own prices.
     EXPECT_EQ(Cell(s, col::Price), "3.00");
     EXPECT_EQ(Cell(m, col::Price), "4.00");

@@ -144,3 +144,48 @@ TEST(CostParser, DeepNestingIsASyntaxErrorNotACrash) {
     EXPECT_TRUE(parser.Calc(std::string(100, '(') + "2" + std::string(100, ')') + "*3", v));
     EXPECT_DOUBLE_EQ(v, 6);
 }
+
+// MAX and MIN are terms of the expression: the text around them counts as well.
+TEST(CostParser, MaxAndMinAreEvaluatedAsTermsOfTheWholeExpression) {
+    struct Case {
+        const char* expr;
+        double value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"MAX(A1,B1)", 7, true},       {"MAX(A1,B1)*2", 14, true},
+        {"2*MAX(A1,B1)+1", 15, true},  {"MIN(A1,B1)*2", 6, true},
+        {" max( a1 , b1 ) ", 7, true}, {"MAX(A1+B1,C*3)", 10, true},
+        {"MAX(A1,B1,C)", 7, true},     {"MAX(MIN(A1,B1),C)-1", 2, true},
+        {"MAX(A1)", 3, true},          {"MAX(-A1,C)", -2, true},
+        {"MAX((1+2)*3,4)", 9, true},   {"MAX(A1,B1)/0", 0, true},
+        {"MAXA+1", 101, true}, // no "(": an ordinary name
+        {"MAX(A1,B1", 0, false},       {"MAX(A1,B1]", 0, false},
+        {"MAX(A1,)", 0, false},        {"MAX(,B1)", 0, false},
+        {"MAX()", 0, false},           {"MAX(A1,*B1)", 0, false},
+        {"MAX(A1,B1)2", 7, false},
+    };
+    TCostParser parser;
+    const std::vector<std::pair<std::string, double>> values = {
+        {"A1", 3}, {"B1", 7}, {"C", -2}, {"MAXA", 100}};
+    std::vector<std::string> names;
+    parser.OnVariable = [&](double& v, bool&, const std::string& name) {
+        names.push_back(name);
+        for (const auto& [n, x] : values)
+            if (n == name) v = x;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        double v = -1;
+        EXPECT_EQ(parser.Calc(c.expr, v), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
+        EXPECT_EQ(parser.ErrorText, c.ok ? "" : "语法错误");
+    }
+    // Both arguments are asked for, each by its own name.
+    names.clear();
+    double v = 0;
+    ASSERT_TRUE(parser.Calc("MAX(A1,B1)*2", v));
+    EXPECT_EQ(names, (std::vector<std::string>{"A1", "B1"}));
+}

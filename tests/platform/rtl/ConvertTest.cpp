@@ -43,3 +43,29 @@ TEST(Convert, FormatFixedRoundsTheExactBinaryValue) {
     const Case cases[] = {{12.5, 0, "12"}, {13.5, 0, "14"}, {1.005, 2, "1.00"}, {2.675, 2, "2.67"}};
     for (const auto& c : cases) EXPECT_EQ(rtl::FormatFixed(c.value, c.digits), c.want) << c.value;
 }
+
+TEST(Convert, NumberCharactersOfAChineseInputMethodReadAsAscii) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"１２．５", "12.5"},
+        {"－３", "-3"},
+        {"＋０１２３４５６７８９", "+0123456789"},
+        {"（２＋３）＊４／５", "(2+3)*4/5"},
+        {"［２．５米］", "[2.5米]"},
+        {"MAX(A1，B1)", "MAX(A1,B1)"},
+        {"　12　", " 12 "},          // ideographic spaces
+        {"12。5", "12.5"},           // a point typed in Chinese punctuation mode
+        {"2×3÷4−1", "2*3/4-1"},      // multiplication, division and minus signs
+        {"ＡＢ长；１", "ＡＢ长；1"}, // letters and other punctuation stay as they are
+        {"\xEF\xBC", "\xEF\xBC"},    // a cut sequence stays as it is
+        {"", ""},
+    };
+    for (const auto& [typed, ascii] : cases)
+        EXPECT_EQ(rtl::NormalizeNumberText(typed), ascii) << typed;
+}
+
+TEST(Convert, DecimalTextIncludesValuesOutOfRange) {
+    EXPECT_TRUE(rtl::IsDecimalText(" 1e999 "));
+    EXPECT_FALSE(rtl::TryStrToFloat("1e999"));
+    EXPECT_FALSE(rtl::IsDecimalText("1e"));
+    EXPECT_FALSE(rtl::IsDecimalText("1,000"));
+}
