@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility> // undo groups
 #include <vector>
 
@@ -693,6 +694,18 @@ public:
     bool CanLevelDown(bool Detail);
 
     // --- recalculation ---
+    // The recalculation reads and writes the data tree only: every node is computed from its
+    // children, whether or not a grid row shows it. What it changes is collected (MarkChanged)
+    // and the rows that show those items are refreshed once, when the outermost
+    // TBQRefreshScope ends (every recalculation entry point opens one), or by
+    // RefreshChangedRows.
+    void MarkChanged(const TItem* Item);
+    // Refreshes the value cells of every collected item that has a row now (bill grid or
+    // lower list), each once, and empties the collection; answers how many rows it refreshed.
+    // Items that went away or have no row are skipped.
+    int RefreshChangedRows();
+    // IDs of the items changed since the last refresh.
+    const std::unordered_set<std::string>& ChangedItemIDs() const { return changedIDs_; }
     // Progress of a recalculation: (Kind, Count).
     using TCalcProgress = rtl::TEvent<int, int>;
 
@@ -780,6 +793,11 @@ public:
     virtual bool ApplyCellEdit(TRow* Row);
     // --- end of recalculation ---
 
+private:
+    friend class TBQRefreshScope;
+    std::unordered_set<std::string> changedIDs_;
+    int refreshHolds_ = 0;
+
 protected:
     static TNode* NodeOf(const TRow* Row);
     // Writes a cell when the row's grid has the column (the lower list has fewer).
@@ -810,6 +828,19 @@ private:
     std::string beforeID_, afterID_;
 };
 // --- end undo groups ---
+
+// Holds the refresh of changed rows for a scope: when the outermost scope of a tree manager
+// ends (also by an exception), the rows of the items changed within are refreshed once.
+class TBQRefreshScope {
+public:
+    explicit TBQRefreshScope(TBQTreeMan& Man);
+    ~TBQRefreshScope();
+    TBQRefreshScope(const TBQRefreshScope&) = delete;
+    TBQRefreshScope& operator=(const TBQRefreshScope&) = delete;
+
+private:
+    TBQTreeMan& man_;
+};
 
 // "%.Nf" applied to X in the C locale; the empty format gives the empty text. Raises
 // rtl::EPlatformError for any other format.

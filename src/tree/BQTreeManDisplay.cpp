@@ -5,7 +5,10 @@
 #include "rtl/Convert.h"
 #include "tree/BQCodeRules.h"
 #include "tree/BQColumns.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
+
+#include <optional>
 
 namespace quantor {
 
@@ -125,6 +128,41 @@ void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
     SetCell(Row, c::Profit, total(GetCostValue("LR", Item)));
     SetCell(Row, c::MainEquip, total(GetCostValue("ZCSB", Item)));
     SetCell(Row, c::Provisional, total(GetCostValue("ZGJ", Item)));
+}
+
+void TBQTreeMan::MarkChanged(const TItem* Item) {
+    if (Item) changedIDs_.insert(Item->ID);
+}
+
+int TBQTreeMan::RefreshChangedRows() {
+    if (changedIDs_.empty()) return 0;
+    std::unordered_set<std::string> ids;
+    ids.swap(changedIDs_);
+    std::optional<treelist::TUpdateGuard> billUpdate, detailUpdate;
+    if (TreeList) billUpdate.emplace(*TreeList);
+    if (DetailList) detailUpdate.emplace(*DetailList);
+    int count = 0;
+    for (const std::string& id : ids) {
+        TNode* node = Tree ? Tree->FindNode(id) : nullptr;
+        TRow* row = RowOfNode(node);
+        if (!row || !node->Item()) continue;
+        RefreshCostColumns(row, node->Item());
+        ++count;
+    }
+    return count;
+}
+
+TBQRefreshScope::TBQRefreshScope(TBQTreeMan& Man) : man_(Man) {
+    ++man_.refreshHolds_;
+}
+
+TBQRefreshScope::~TBQRefreshScope() {
+    if (--man_.refreshHolds_ > 0) return;
+    try {
+        man_.RefreshChangedRows();
+    } catch (...) {
+        // A row that cannot be shown keeps its old cells; the items hold the values.
+    }
 }
 
 void TBQTreeMan::RefreshCurrentRow() {

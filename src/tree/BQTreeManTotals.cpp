@@ -68,6 +68,8 @@ double TBQTreeMan::QtyUnitFactor(const TItem* Item) const {
 
 bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom30, bool RecalcExpressions) {
     const std::string focusedID = FocusedItem ? FocusedItem->ID : std::string();
+    // The rows are refreshed once, after the whole tree (and after the refocus below).
+    TBQRefreshScope refresh(*this);
     std::optional<treelist::TUpdateGuard> update;
     if (TreeList) update.emplace(*TreeList);
     std::vector<TNode*> list;
@@ -107,7 +109,6 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
         TNode* node = list[i];
         TItem* item = node->Item();
         if (item) {
-            TRow* row = RowOfNode(node);
             if (RecalcExpressions && item->Express().GetCount() > 0) {
                 item->Express().Calc();
                 if (!item->DirectFlag) {
@@ -121,9 +122,9 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
             }
             if (item->DirectFlag) {
                 if (!item->CalcBase.empty())
-                    CalcBaseItem(item, row, true);
+                    CalcBaseItem(item, nullptr, true);
                 else
-                    CalcDirectItemAndShow(item, row, true);
+                    CalcDirectItemAndShow(item, nullptr, true);
             } else {
                 if (item->Kind <= ikResource && ResolveCostSys) ApplyCostSys(item, true, true);
                 if (IsRationKind(item->Kind)) {
@@ -131,9 +132,9 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
                         CalcRation(item, true, false);
                         item->Save();
                     }
-                    if (row) RefreshCostColumns(row, item);
+                    MarkChanged(item);
                     if (SyncMainRes) SyncMainResRows(node, item);
-                } else if (item->Kind <= ikContent && row) {
+                } else if (item->Kind <= ikContent) {
                     SumNode(node, 0, true);
                 }
             }
@@ -154,9 +155,11 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
 }
 
 bool TBQTreeMan::CalcTotals() {
+    TBQRefreshScope refresh(*this);
     TCalcSaveScope calcOnly(ItemTable);
-    if (!GetRootDxNode()) return false;
-    SumNode(GetRootIoNode(), 2, true);
+    TNode* root = GetRootIoNode();
+    if (!root) return false;
+    SumNode(root, 2, true);
     return true;
 }
 
@@ -188,6 +191,7 @@ bool TBQTreeMan::SetItemQuantity(TItem* Item, double Quantity, bool KeepExpr, co
 }
 
 void TBQTreeMan::ReapplyQuantities(const rtl::TStringList& IDs) {
+    TBQRefreshScope refresh(*this);
     std::optional<treelist::TUpdateGuard> update;
     if (TreeList) update.emplace(*TreeList);
     TCalcSaveScope calcOnly(ItemTable);
@@ -200,7 +204,7 @@ void TBQTreeMan::ReapplyQuantities(const rtl::TStringList& IDs) {
         if (!item || !IsRationKind(item->Kind) || !ids.Has(item->ID)) continue;
         if (SetItemQuantity(item, 0, true, std::string())) {
             SyncMainResRows(node, item);
-            RefreshCostColumns(RowOfNode(node), item);
+            MarkChanged(item);
         }
         list.push_back(node);
     }
@@ -208,6 +212,7 @@ void TBQTreeMan::ReapplyQuantities(const rtl::TStringList& IDs) {
 }
 
 void TBQTreeMan::CalcForPriceChange(const rtl::TStringList& IDs) {
+    TBQRefreshScope refresh(*this);
     std::optional<treelist::TUpdateGuard> update;
     if (TreeList) update.emplace(*TreeList);
     TCalcSaveScope calcOnly(ItemTable);
