@@ -1,5 +1,6 @@
 // TBQTreeMan: row display. Every cell of both grids is written here from the row's item,
-// and painted here from the row's cells.
+// and painted here from the row's item; the rows of items a recalculation changed are
+// refreshed here once it ends.
 #include "common/Dialogs.h"
 #include "frame/AppFuncs.h"
 #include "rtl/Convert.h"
@@ -200,12 +201,13 @@ void TBQTreeMan::TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs
     if (!row || !Filled) return;
     try {
         namespace c = bqcol;
-        const std::string kindText = row->Strings(c::Kind);
-        if (kindText.empty()) return;
-        const int kind = rtl::StrToIntDef(kindText, -1);
-        const bool direct = row->Strings(c::DirectFlag) == c::CheckedText;
-        const double price = rtl::StrToFloatDef(row->Strings(c::Price), 0);
-        const double ceiling = rtl::StrToFloatDef(row->Strings(c::HighestPrice), 0);
+        const int kind = KindOfRow(row);
+        if (kind < 0) return;
+        TNode* node = NodeOf(row);
+        const TItem* item = node ? node->Item() : nullptr;
+        const bool direct = item && item->DirectFlag;
+        const double price = item ? item->Price : 0;
+        const double ceiling = item ? item->HighestPrice : 0;
 
         if (BoldDirect && direct) Args.Font.Bold = true;
 
@@ -236,8 +238,6 @@ void TBQTreeMan::TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs
             Args.Font.Color = treelist::clWhite;
         }
 
-        TNode* node = NodeOf(row);
-        const TItem* item = node ? node->Item() : nullptr;
         if (MarkJDZZCheck && item && item->SubType == iodata::stJDZZRelated &&
             JDZZRefIDs.IndexOf(item->ID) < 0)
             Args.Color = RGBColor(0, 255, 255);

@@ -282,10 +282,10 @@ bool TBQTreeMan::GetEditContext(TRow* Row, TGrid*& Grid, bool& Direct, std::uint
     Grid = Row->Owner();
     Column = Grid ? Grid->FocusedColumnIndex() : -1;
     if (Column < 0) return false;
-    Direct = Row->Strings(bqcol::DirectFlag) == bqcol::CheckedText;
-    Kind = static_cast<std::uint8_t>(rtl::StrToIntDef(Row->Strings(bqcol::Kind), 0));
     const TNode* node = NodeOf(Row);
     Item = node ? node->Item() : nullptr;
+    Direct = Item && Item->DirectFlag;
+    Kind = static_cast<std::uint8_t>(Item ? Item->Kind : 0);
     return Item != nullptr;
 }
 

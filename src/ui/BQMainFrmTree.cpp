@@ -15,6 +15,7 @@
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQColumns.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQUndos.h"
 #include "treelist/DxTreeList.h"
@@ -53,10 +54,6 @@ enum TDetailPage {
 
 constexpr int KindMask = 0x7F;
 constexpr int FeeItemSubType = 20;
-
-iodata::TIoMemNode* NodeOfRow(const treelist::TdxTreeListNode* Row) {
-    return Row ? static_cast<iodata::TIoMemNode*>(Row->Data()) : nullptr;
-}
 
 iodata::TBQItem* ItemOfRow(const treelist::TdxTreeListNode* Row) {
     iodata::TIoMemNode* node = NodeOfRow(Row);
@@ -564,8 +561,9 @@ void TBQMainForm::AddiFeesChanged(iodata::TBQRatAddiFeeItem*) {
 void TBQMainForm::tlcBQCodeGetReferenceColumn(treelist::TdxTreeListWrapperColumn*,
                                               treelist::TdxTreeListNode* Row,
                                               treelist::TdxTreeListColumn*& EditorColumn) {
-    if (!Row || Row->Values(bqcol::Kind).IsEmpty()) return;
-    switch (static_cast<int>(Row->Values(bqcol::Kind).AsInt()) & KindMask) {
+    const int kind = KindOfRow(Row);
+    if (kind < 0) return;
+    switch (kind & KindMask) {
     case 1:
         EditorColumn = tlcBQCodeBranch;
         break;
@@ -588,9 +586,9 @@ void TBQMainForm::tlcBQCodeGetReferenceColumn(treelist::TdxTreeListWrapperColumn
 void TBQMainForm::tlcBqLockPriceDisplayGetReferenceColumn(treelist::TdxTreeListWrapperColumn*,
                                                           treelist::TdxTreeListNode* Row,
                                                           treelist::TdxTreeListColumn*& EditorColumn) {
-    if (!Row || !TreeMan || Row->Values(bqcol::Kind).IsEmpty()) return;
-    const int kind = static_cast<int>(Row->Values(bqcol::Kind).AsInt()) & KindMask;
-    if (kind == 3 && Row->Strings(bqcol::DirectFlag) != "True") EditorColumn = tlcBqLockPrice;
+    if (!TreeMan) return;
+    const int kind = KindOfRow(Row);
+    if (kind >= 0 && (kind & KindMask) == 3 && !DirectOfRow(Row)) EditorColumn = tlcBqLockPrice;
 }
 
 } // namespace quantor
