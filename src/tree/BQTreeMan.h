@@ -716,7 +716,8 @@ public:
     bool CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgress& OnProgress, bool ResolveCostSys);
     // Bottom-up roll-up of one node. Mode 0: the node only; 1: also its ancestors of depth 1
     // and more; 2: all ancestors up to the root (which then gets its project-level fees).
-    // Nothing for a node without a row in either grid.
+    // Every node is summed from its children in the data tree, whether a grid shows it or
+    // not; the item is marked changed (MarkChanged), no row is written.
     void SumNode(TNode* Node, int Mode, bool Save);
     // One child of the bill item or work content B into the sums T and P (quantity Q of B).
     void SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P);
@@ -731,6 +732,8 @@ public:
     // Total of a direct-entry row from quantity and price (or rate); answers the save result
     // when Save, else true; false for nullptr.
     bool CalcDirectItem(TItem* Item, bool Save);
+    // The "AndShow" steps compute the item and mark it changed; its row (Row is not
+    // consulted: the item's own row, if any) is refreshed when the views are told.
     bool CalcDirectItemAndShow(TItem* Item, TRow* Row, bool Save);
     // Quantity := the value of the calculation base, then CalcDirectItemAndShow.
     void CalcBaseItem(TItem* Item, TRow* Row, bool Save);
@@ -765,7 +768,7 @@ public:
     // Whole-tree recalculation (always true); the progress dialog shows for more than 100
     // records, or 30 and more with DialogFrom30.
     bool CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom30, bool RecalcExpressions);
-    // The root rolled up again; false when the root has no row.
+    // The root rolled up again; false without a root node.
     bool CalcTotals();
     void GetStatText(std::string& Text);
     // The only way a norm item's quantity changes: through OnSetRationQuantity. True when the
