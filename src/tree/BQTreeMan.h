@@ -700,11 +700,16 @@ public:
     // TBQRefreshScope ends (every recalculation entry point opens one), or by
     // RefreshChangedRows.
     void MarkChanged(const TItem* Item);
+    // Every item changed (the whole tree was recalculated): the refresh walks the tree
+    // instead of a collection of IDs.
+    void MarkAllChanged();
     // Refreshes the value cells of every collected item that has a row now (bill grid or
     // lower list), each once, and empties the collection; answers how many rows it refreshed.
     // Items that went away or have no row are skipped.
     int RefreshChangedRows();
-    // IDs of the items changed since the last refresh.
+    // The items changed since the last refresh: every one when AllItemsChanged, else those
+    // of ChangedItemIDs.
+    bool AllItemsChanged() const { return allChanged_; }
     const std::unordered_set<std::string>& ChangedItemIDs() const { return changedIDs_; }
     // Progress of a recalculation: (Kind, Count).
     using TCalcProgress = rtl::TEvent<int, int>;
@@ -799,6 +804,7 @@ public:
 private:
     friend class TBQRefreshScope;
     std::unordered_set<std::string> changedIDs_;
+    bool allChanged_ = false;
     int refreshHolds_ = 0;
 
 protected:

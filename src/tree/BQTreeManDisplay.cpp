@@ -132,19 +132,31 @@ void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
 }
 
 void TBQTreeMan::MarkChanged(const TItem* Item) {
-    if (Item) changedIDs_.insert(Item->ID);
+    if (Item && !allChanged_) changedIDs_.insert(Item->ID);
+}
+
+void TBQTreeMan::MarkAllChanged() {
+    allChanged_ = true;
+    changedIDs_.clear();
 }
 
 int TBQTreeMan::RefreshChangedRows() {
-    if (changedIDs_.empty()) return 0;
-    std::unordered_set<std::string> ids;
-    ids.swap(changedIDs_);
+    if (changedIDs_.empty() && !allChanged_) return 0;
+    std::vector<TNode*> nodes;
+    if (allChanged_) {
+        if (Tree) Tree->ToList(nodes);
+    } else {
+        nodes.reserve(changedIDs_.size());
+        for (const std::string& id : changedIDs_)
+            if (TNode* node = Tree ? Tree->FindNode(id) : nullptr) nodes.push_back(node);
+    }
+    changedIDs_.clear();
+    allChanged_ = false;
     std::optional<treelist::TUpdateGuard> billUpdate, detailUpdate;
     if (TreeList) billUpdate.emplace(*TreeList);
     if (DetailList) detailUpdate.emplace(*DetailList);
     int count = 0;
-    for (const std::string& id : ids) {
-        TNode* node = Tree ? Tree->FindNode(id) : nullptr;
+    for (TNode* node : nodes) {
         TRow* row = RowOfNode(node);
         if (!row || !node->Item()) continue;
         RefreshCostColumns(row, node->Item());

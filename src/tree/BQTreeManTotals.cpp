@@ -100,6 +100,7 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
     }
 
     if (Tree) Tree->DescLevelToList(list);
+    MarkAllChanged();
     if (dialog) dialog->SetMax(static_cast<int>(list.size()));
     RefItems.Clear();
     CalcBaseItems.Clear();

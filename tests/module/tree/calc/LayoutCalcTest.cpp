@@ -201,13 +201,20 @@ TEST(ChangedRows, AnOuterScopeHoldsTheRefreshUntilItEnds) {
     b.FillIn(Layout::TwoGrid, s.b1);
     {
         TBQRefreshScope command(b.man);
+        ASSERT_TRUE(b.CalcList({s.leaves.back()}));
+        // What changed is collected, rowless items too; no row shows it yet.
+        for (const std::string* id : {&s.leaves.back(), &s.c4, &s.b3, &s.d2, &s.root})
+            EXPECT_EQ(b.man.ChangedItemIDs().count(*id), 1u) << b.Item(*id)->Code;
+        EXPECT_EQ(b.man.ChangedItemIDs().count(s.c3), 0u) << "untouched";
+        EXPECT_EQ(b.Cell(s.b3, bqcol::Total), "");
         b.man.CalcAll(false, false, false, false);
-        ASSERT_TRUE(b.CalcList({s.leaves[1]}));
+        EXPECT_TRUE(b.man.AllItemsChanged());
         // (The lower list was rebuilt from its items when CalcAll refocused B1.)
         EXPECT_EQ(b.Cell(s.b1, bqcol::Total), "");
         EXPECT_EQ(b.Cell(s.d1, bqcol::Total), "");
-        EXPECT_EQ(b.man.ChangedItemIDs().count(s.leaves.back()), 1u) << "rowless items are collected too";
     }
+    EXPECT_FALSE(b.man.AllItemsChanged());
+    EXPECT_EQ(b.Cell(s.b3, bqcol::Total), b.man.FormatTotal(b.Total(s.b3)));
     EXPECT_EQ(b.Cell(s.b1, bqcol::Total), b.man.FormatTotal(b.Total(s.b1)));
     EXPECT_EQ(b.Cell(s.d1, bqcol::Total), b.man.FormatTotal(b.Total(s.d1)));
     EXPECT_EQ(b.man.RefreshChangedRows(), 0) << "nothing left";
