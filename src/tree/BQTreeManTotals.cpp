@@ -4,11 +4,8 @@
 #include "frame/AppFuncs.h"
 #include "frame/AppOption.h"
 #include "iodata/BQItemTable.h"
-#include "rtl/Convert.h"
 #include "rtl/Utf8.h"
 #include "tree/BQCalcRules.h"
-#include "tree/BQColumns.h"
-#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "vcl/Forms.h"
 
