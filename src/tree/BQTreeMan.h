@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility> // undo groups
 #include <vector>
 
@@ -712,6 +713,23 @@ public:
     bool CanLevelDown(bool Detail);
 
     // --- recalculation ---
+    // The recalculation reads and writes the data tree only: every node is computed from its
+    // children, whether or not a grid row shows it. What it changes is collected (MarkChanged)
+    // and the rows that show those items are refreshed once, when the outermost
+    // TBQRefreshScope ends (every recalculation entry point opens one), or by
+    // RefreshChangedRows.
+    void MarkChanged(const TItem* Item);
+    // Every item changed (the whole tree was recalculated): the refresh walks the tree
+    // instead of a collection of IDs.
+    void MarkAllChanged();
+    // Refreshes the value cells of every collected item that has a row now (bill grid or
+    // lower list), each once, and empties the collection; answers how many rows it refreshed.
+    // Items that went away or have no row are skipped.
+    int RefreshChangedRows();
+    // The items changed since the last refresh: every one when AllItemsChanged, else those
+    // of ChangedItemIDs.
+    bool AllItemsChanged() const { return allChanged_; }
+    const std::unordered_set<std::string>& ChangedItemIDs() const { return changedIDs_; }
     // Progress of a recalculation: (Kind, Count).
     using TCalcProgress = rtl::TEvent<int, int>;
 
@@ -722,7 +740,8 @@ public:
     bool CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgress& OnProgress, bool ResolveCostSys);
     // Bottom-up roll-up of one node. Mode 0: the node only; 1: also its ancestors of depth 1
     // and more; 2: all ancestors up to the root (which then gets its project-level fees).
-    // Nothing for a node without a row in either grid.
+    // Every node is summed from its children in the data tree, whether a grid shows it or
+    // not; the item is marked changed (MarkChanged), no row is written.
     void SumNode(TNode* Node, int Mode, bool Save);
     // One child of the bill item or work content B into the sums T and P (quantity Q of B).
     void SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P);
@@ -737,6 +756,8 @@ public:
     // Total of a direct-entry row from quantity and price (or rate); answers the save result
     // when Save, else true; false for nullptr.
     bool CalcDirectItem(TItem* Item, bool Save);
+    // The "AndShow" steps compute the item and mark it changed; its row (Row is not
+    // consulted: the item's own row, if any) is refreshed when the views are told.
     bool CalcDirectItemAndShow(TItem* Item, TRow* Row, bool Save);
     // Quantity := the value of the calculation base, then CalcDirectItemAndShow.
     void CalcBaseItem(TItem* Item, TRow* Row, bool Save);
@@ -771,7 +792,7 @@ public:
     // Whole-tree recalculation (always true); the progress dialog shows for more than 100
     // records, or 30 and more with DialogFrom30.
     bool CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom30, bool RecalcExpressions);
-    // The root rolled up again; false when the root has no row.
+    // The root rolled up again; false without a root node.
     bool CalcTotals();
     void GetStatText(std::string& Text);
     // The only way a norm item's quantity changes: through OnSetRationQuantity. True when the
@@ -798,6 +819,12 @@ public:
     virtual void FocusNodeByID(const std::string& ID);
     virtual bool ApplyCellEdit(TRow* Row);
     // --- end of recalculation ---
+
+private:
+    friend class TBQRefreshScope;
+    std::unordered_set<std::string> changedIDs_;
+    bool allChanged_ = false;
+    int refreshHolds_ = 0;
 
 protected:
     static TNode* NodeOf(const TRow* Row);
@@ -829,6 +856,19 @@ private:
     std::string beforeID_, afterID_;
 };
 // --- end undo groups ---
+
+// Holds the refresh of changed rows for a scope: when the outermost scope of a tree manager
+// ends (also by an exception), the rows of the items changed within are refreshed once.
+class TBQRefreshScope {
+public:
+    explicit TBQRefreshScope(TBQTreeMan& Man);
+    ~TBQRefreshScope();
+    TBQRefreshScope(const TBQRefreshScope&) = delete;
+    TBQRefreshScope& operator=(const TBQRefreshScope&) = delete;
+
+private:
+    TBQTreeMan& man_;
+};
 
 // "%.Nf" applied to X in the C locale; the empty format gives the empty text. Raises
 // rtl::EPlatformError for any other format.

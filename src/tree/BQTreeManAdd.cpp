@@ -1,6 +1,7 @@
 // TBQTreeMan: adding divisions, bill items, work contents and norm-item rows one at a time,
 // building division and bill-item records from library records, direct-entry rows, and
 // putting the focus on a row after an insert.
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
 #include "iodata/BQItemTable.h"
@@ -291,7 +292,7 @@ bool TBQTreeMan::AddBqRow(const std::string& Name) {
         PendingRow = row;
         SetCell(row, bqcol::Kind, ikBQ);
         std::string caption;
-        KindCaption(ikBQ, 0, row->Strings(bqcol::DirectFlag) == bqcol::CheckedText, caption);
+        KindCaption(ikBQ, 0, DirectOfRow(row), caption);
         SetCell(row, bqcol::KindStr, caption);
         SelectOnly(row);
         return true;
@@ -366,7 +367,7 @@ bool TBQTreeMan::AddPendingRationRow() {
     PendingRow = row;
     SetCell(row, bqcol::Kind, ikRation);
     std::string caption;
-    KindCaption(ikRation, 0, row->Strings(bqcol::DirectFlag) == bqcol::CheckedText, caption);
+    KindCaption(ikRation, 0, DirectOfRow(row), caption);
     SetCell(row, bqcol::KindStr, caption);
     SelectOnly(row);
     if (grid->AbsoluteCount() == 1) TreeChangeNode(grid, nullptr, row);

@@ -6,7 +6,6 @@
 #include "rtl/Utf8.h"
 #include "suite/FeeCalcModule.h"
 #include "tree/BQCalcRules.h"
-#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
 #include <algorithm>
@@ -19,7 +18,6 @@ namespace quantor {
 namespace {
 
 using TNode = iodata::TIoMemNode;
-using TRow = treelist::TdxTreeListNode;
 
 // The divisions whose fee lines the fee module computes.
 bool IsFeeDivisionCode(const std::string& code) {
@@ -112,6 +110,7 @@ int TBQTreeMan::FeeOwnerModuleID() const {
 bool TBQTreeMan::CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgress& OnProgress,
                               bool ResolveCostSys) {
     if (List.empty()) return false;
+    TBQRefreshScope refresh(*this);
     std::optional<treelist::TUpdateGuard> billUpdate, detailUpdate;
     if (TreeList) billUpdate.emplace(*TreeList);
     if (DetailList) detailUpdate.emplace(*DetailList);
@@ -137,18 +136,17 @@ bool TBQTreeMan::CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgr
         TItem* item = node->Item();
         if (item && item->Kind == ikRoot) break;
         if (item) {
-            TRow* row = RowOfNode(node);
             if (item->DirectFlag) {
                 if (item->CalcBase.empty()) {
-                    CalcDirectItemAndShow(item, row, true);
+                    CalcDirectItemAndShow(item, nullptr, true);
                 } else {
-                    CalcBaseItem(item, row, true);
+                    CalcBaseItem(item, nullptr, true);
                     node->RelationQueued = true;
                 }
             } else if (item->Kind >= ikBranch && item->Kind <= ikContent) {
                 SumNode(node, 0, true);
             } else if (IsRationKind(item->Kind)) {
-                CalcRationAndShow(row, item, ResolveCostSys);
+                CalcRationAndShow(nullptr, item, ResolveCostSys);
                 item->Save();
             }
         }
@@ -210,7 +208,7 @@ bool TBQTreeMan::CalcCurrent() {
 // Roll-up
 
 void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
-    if (!Node || !Node->GridRow) return;
+    if (!Node) return;
     TItem* item = Node->Item();
     if (!item) return;
     TNode* parent = Node->Parent();
@@ -219,9 +217,8 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
         if (parent) SumNode(parent, Mode, true);
         return;
     }
-    TRow* row = RowOfNode(Node);
     iodata::TCostCalcStream& cost = item->CostCalc();
-    if (kind == ikContent && !row->HasChildren()) {
+    if (kind == ikContent && !Node->HasChildren()) {
         cost.CalcTree.Clear();
         cost.Zero();
     } else if (kind == ikSubBranch) {
@@ -273,7 +270,7 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
     }
 
     if (Save) item->Save();
-    RefreshCostColumns(row, item);
+    MarkChanged(item);
 
     if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0))) SumNode(parent, Mode, true);
 
@@ -355,13 +352,13 @@ bool TBQTreeMan::CalcDirectItem(TItem* Item, bool Save) {
     return Save ? Item->Save() : true;
 }
 
-bool TBQTreeMan::CalcDirectItemAndShow(TItem* Item, TRow* Row, bool Save) {
+bool TBQTreeMan::CalcDirectItemAndShow(TItem* Item, TRow*, bool Save) {
     const bool result = CalcDirectItem(Item, Save);
-    RefreshCostColumns(Row, Item);
+    MarkChanged(Item);
     return result;
 }
 
-void TBQTreeMan::CalcBaseItem(TItem* Item, TRow* Row, bool Save) {
+void TBQTreeMan::CalcBaseItem(TItem* Item, TRow*, bool Save) {
     if (!Item) return;
     double value = 0;
     {
@@ -370,7 +367,7 @@ void TBQTreeMan::CalcBaseItem(TItem* Item, TRow* Row, bool Save) {
         if (!EvalCalcBase(Item, value)) value = Item->Quantity;
     }
     Item->SetQuantity(RoundQty(value));
-    CalcDirectItemAndShow(Item, Row, Save);
+    CalcDirectItemAndShow(Item, nullptr, Save);
 }
 
 bool TBQTreeMan::EvalCalcBase(TItem* Item, double& Value) {
@@ -416,7 +413,7 @@ bool TBQTreeMan::CalcNotCollectItems() {
         if (!item->DirectFlag)
             SumNode(node, 0, true);
         else if (!item->CalcBase.empty())
-            CalcBaseItem(item, RowOfNode(node), true);
+            CalcBaseItem(item, nullptr, true);
     }
     return true;
 }

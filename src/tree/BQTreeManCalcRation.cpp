@@ -43,9 +43,9 @@ bool TBQTreeMan::CalcRation(TItem* Item, bool FillCostRec, bool ResolveCostSys) 
     return result;
 }
 
-bool TBQTreeMan::CalcRationAndShow(TRow* Row, TItem* Item, bool ResolveCostSys) {
+bool TBQTreeMan::CalcRationAndShow(TRow*, TItem* Item, bool ResolveCostSys) {
     const bool result = CalcRation(Item, true, ResolveCostSys);
-    RefreshCostColumns(Row, Item);
+    MarkChanged(Item);
     return result;
 }
 

@@ -1,11 +1,15 @@
 // TBQTreeMan: row display. Every cell of both grids is written here from the row's item,
-// and painted here from the row's cells.
+// and painted here from the row's item; the rows of items a recalculation changed are
+// refreshed here once it ends.
 #include "common/Dialogs.h"
 #include "frame/AppFuncs.h"
 #include "rtl/Convert.h"
 #include "tree/BQCodeRules.h"
 #include "tree/BQColumns.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
+
+#include <optional>
 
 namespace quantor {
 
@@ -127,6 +131,53 @@ void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
     SetCell(Row, c::Provisional, total(GetCostValue("ZGJ", Item)));
 }
 
+void TBQTreeMan::MarkChanged(const TItem* Item) {
+    if (Item && !allChanged_) changedIDs_.insert(Item->ID);
+}
+
+void TBQTreeMan::MarkAllChanged() {
+    allChanged_ = true;
+    changedIDs_.clear();
+}
+
+int TBQTreeMan::RefreshChangedRows() {
+    if (changedIDs_.empty() && !allChanged_) return 0;
+    std::vector<TNode*> nodes;
+    if (allChanged_) {
+        if (Tree) Tree->ToList(nodes);
+    } else {
+        nodes.reserve(changedIDs_.size());
+        for (const std::string& id : changedIDs_)
+            if (TNode* node = Tree ? Tree->FindNode(id) : nullptr) nodes.push_back(node);
+    }
+    changedIDs_.clear();
+    allChanged_ = false;
+    std::optional<treelist::TUpdateGuard> billUpdate, detailUpdate;
+    if (TreeList) billUpdate.emplace(*TreeList);
+    if (DetailList) detailUpdate.emplace(*DetailList);
+    int count = 0;
+    for (TNode* node : nodes) {
+        TRow* row = RowOfNode(node);
+        if (!row || !node->Item()) continue;
+        RefreshCostColumns(row, node->Item());
+        ++count;
+    }
+    return count;
+}
+
+TBQRefreshScope::TBQRefreshScope(TBQTreeMan& Man) : man_(Man) {
+    ++man_.refreshHolds_;
+}
+
+TBQRefreshScope::~TBQRefreshScope() {
+    if (--man_.refreshHolds_ > 0) return;
+    try {
+        man_.RefreshChangedRows();
+    } catch (...) {
+        // A row that cannot be shown keeps its old cells; the items hold the values.
+    }
+}
+
 void TBQTreeMan::RefreshCurrentRow() {
     FillRow(FocusedRow.Get(), FocusedItem);
 }
@@ -162,12 +213,13 @@ void TBQTreeMan::TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs
     if (!row || !Filled) return;
     try {
         namespace c = bqcol;
-        const std::string kindText = row->Strings(c::Kind);
-        if (kindText.empty()) return;
-        const int kind = rtl::StrToIntDef(kindText, -1);
-        const bool direct = row->Strings(c::DirectFlag) == c::CheckedText;
-        const double price = rtl::StrToFloatDef(row->Strings(c::Price), 0);
-        const double ceiling = rtl::StrToFloatDef(row->Strings(c::HighestPrice), 0);
+        const int kind = KindOfRow(row);
+        if (kind < 0) return;
+        TNode* node = NodeOf(row);
+        const TItem* item = node ? node->Item() : nullptr;
+        const bool direct = item && item->DirectFlag;
+        const double price = item ? item->Price : 0;
+        const double ceiling = item ? item->HighestPrice : 0;
 
         if (BoldDirect && direct) Args.Font.Bold = true;
 
@@ -198,8 +250,6 @@ void TBQTreeMan::TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs
             Args.Font.Color = treelist::clWhite;
         }
 
-        TNode* node = NodeOf(row);
-        const TItem* item = node ? node->Item() : nullptr;
         if (MarkJDZZCheck && item && item->SubType == iodata::stJDZZRelated &&
             JDZZRefIDs.IndexOf(item->ID) < 0)
             Args.Color = RGBColor(0, 255, 255);

@@ -414,11 +414,6 @@ bool IsDirect(const TItem* Item) {
     return Item && Item->DirectFlag;
 }
 
-bool RowIsDirect(const TRow* Row) {
-    return Row && Row->Owner() && bqcol::DirectFlag < Row->Owner()->ColumnCount() &&
-           Row->Strings(bqcol::DirectFlag) == bqcol::CheckedText;
-}
-
 } // namespace
 
 bool TBQTreeMan::CanAddBranch() {
@@ -454,7 +449,7 @@ bool TBQTreeMan::CanAddSysBqContent() {
     const TItem* item = SingleList ? FocusedItem : ContextItem;
     const TRow* row = SingleList ? FocusedRow.Get() : ContextRow.Get();
     return TenderState != tsInviting && PricingMode != pmRation && item && !PendingRow &&
-           item->Kind >= ikBQ && !RowIsDirect(row);
+           item->Kind >= ikBQ && !DirectOfRow(row);
 }
 
 bool TBQTreeMan::CanAddRation() {
@@ -497,12 +492,12 @@ int TBQTreeMan::GetDirectState(TGrid* Grid) {
     TRow* row = Grid ? Grid->FocusedNode() : nullptr;
     if (!row) return -1;
     int state = -1;
-    switch (rtl::StrToIntDef(row->Strings(bqcol::Kind), -1)) {
+    switch (KindOfRow(row)) {
     case ikBranch:
     case ikBQ:
     case ikRation:
     case ikResource:
-        state = RowIsDirect(row) ? 1 : 0;
+        state = DirectOfRow(row) ? 1 : 0;
         break;
     default:
         break;

@@ -20,11 +20,6 @@ using TGrid = TBQTreeMan::TGrid;
 using TNode = TBQTreeMan::TNode;
 using TItem = TBQTreeMan::TItem;
 
-int KindCell(const TRow* Row) {
-    return Row && bqcol::Kind < Row->Owner()->ColumnCount() ? rtl::StrToIntDef(Row->Strings(bqcol::Kind), -1)
-                                                            : -1;
-}
-
 // A new row before BeforeRow under ParentRow, or at Grid's top level without a parent row;
 // with no row to stand before it goes last (first with AtStart). nullptr with neither a
 // parent row nor a grid. A BeforeRow that is not a child of the parent is not used.
@@ -132,7 +127,7 @@ bool TBQTreeMan::AddBqRecs(const iodata::TBQRecArray& Recs, const std::string& L
     if (!TreeList) return false;
 
     TRow* pending = PendingRow.Get();
-    if (pending && (KindCell(TreeList->FocusedNode()) != ikBQ || KindCell(pending) != ikBQ)) return false;
+    if (pending && (KindOfRow(TreeList->FocusedNode()) != ikBQ || KindOfRow(pending) != ikBQ)) return false;
 
     bool result = false;
     {
@@ -237,7 +232,7 @@ bool TBQTreeMan::AddBranchNamed(const std::string& Name) {
     // The division the new one follows, or the root it is appended to.
     TRow* parentRow = nullptr;
     TRow* afterRow = nullptr;
-    switch (KindCell(focused)) {
+    switch (KindOfRow(focused)) {
     case ikRoot:
         parentRow = focused;
         break;
@@ -245,14 +240,14 @@ bool TBQTreeMan::AddBranchNamed(const std::string& Name) {
         afterRow = focused;
         break;
     case ikBQ:
-        afterRow = focused->Parent() && KindCell(focused->Parent()) != ikRoot && focused->Parent()->Parent()
+        afterRow = focused->Parent() && KindOfRow(focused->Parent()) != ikRoot && focused->Parent()->Parent()
                        ? focused->Parent()
                        : focused;
         break;
     default: {
         TRow* row = focused->Parent();
         TRow* inside = focused;
-        while (row && KindCell(row) >= ikBQ) {
+        while (row && KindOfRow(row) >= ikBQ) {
             inside = row;
             row = row->Parent();
         }

@@ -7,6 +7,7 @@
 #include "rtl/Convert.h"
 #include "suite/LibraryModule.h"
 #include "tree/BQColumns.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 
@@ -24,11 +25,6 @@ bool OneOf(int value, std::initializer_list<int> set) {
     for (int v : set)
         if (v == value) return true;
     return false;
-}
-
-// Kind in the row's kind cell; -1 when the cell is empty or not a number.
-int RowKind(const TRow* row) {
-    return rtl::StrToIntDef(row->Strings(bqcol::Kind), -1);
 }
 
 void CloseSelector(const TBQTreeMan& man) {
@@ -106,8 +102,8 @@ void TBQTreeMan::TreeEditing(TGrid* Sender, TRow* Node, bool& Allow) {
     TColumn* column = Sender->FocusedColumn();
     if (!row || !column) return;
     const int c = column->Index();
-    const int kind = RowKind(row);
-    const bool direct = row->Strings(bqcol::DirectFlag) == bqcol::CheckedText;
+    const int kind = KindOfRow(row);
+    const bool direct = DirectOfRow(row);
     TNode* node = NodeOf(row);
     const TItem* item = node ? node->Item() : nullptr;
 
@@ -183,7 +179,7 @@ void TBQTreeMan::TreeKeyDown(TGrid* Sender, int& Key, treelist::TShiftState Shif
         Sender->ShowEditor();
         return;
     }
-    const int kind = RowKind(row);
+    const int kind = KindOfRow(row);
     int addKind = 0;
     switch (kind) {
     case ikRoot:
@@ -242,8 +238,8 @@ void TBQTreeMan::TreeChangeNode(TGrid* Sender, TRow* OldNode, TRow* Node) {
     // The old row may go while the pending row is dropped; the event then gets none.
     treelist::TNodeRef oldRow(OldNode);
     treelist::TNodeRef newRow(Node);
-    if (!Node->Strings(bqcol::Kind).empty()) {
-        const int kind = RowKind(Node);
+    if (KindOfRow(Node) >= 0) {
+        const int kind = KindOfRow(Node);
         AllowDrag = kind != ikMainRes;
         FocusedNode = NodeOf(Node);
         FocusedItem = FocusedNode ? FocusedNode->Item() : nullptr;
@@ -308,7 +304,7 @@ void TBQTreeMan::TreeExit(TGrid* Sender) {
 
 void TBQTreeMan::TreeExpanding(TGrid* Sender, TRow* Node, bool& Allow) {
     (void)Sender;
-    if (Node && RowKind(Node) == ikBQ) Allow = CanEditRations;
+    if (Node && KindOfRow(Node) == ikBQ) Allow = CanEditRations;
 }
 
 void TBQTreeMan::TreeClick(TGrid* Sender) {

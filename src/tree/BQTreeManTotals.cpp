@@ -4,11 +4,8 @@
 #include "frame/AppFuncs.h"
 #include "frame/AppOption.h"
 #include "iodata/BQItemTable.h"
-#include "rtl/Convert.h"
 #include "rtl/Utf8.h"
 #include "tree/BQCalcRules.h"
-#include "tree/BQColumns.h"
-#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "vcl/Forms.h"
 
@@ -70,6 +67,8 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
     // On an entry row (no item yet) the bill grid's focused item stands for it.
     std::string focusedID = FocusedItem ? FocusedItem->ID : std::string();
     if (focusedID.empty()) GetFocusedID(TreeList, focusedID);
+    // The rows are refreshed once, after the whole tree (and after the refocus below).
+    TBQRefreshScope refresh(*this);
     std::optional<treelist::TUpdateGuard> update;
     if (TreeList) update.emplace(*TreeList);
     std::vector<TNode*> list;
@@ -100,6 +99,7 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
     }
 
     if (Tree) Tree->DescLevelToList(list);
+    MarkAllChanged();
     if (dialog) dialog->SetMax(static_cast<int>(list.size()));
     RefItems.Clear();
     CalcBaseItems.Clear();
@@ -109,7 +109,6 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
         TNode* node = list[i];
         TItem* item = node->Item();
         if (item) {
-            TRow* row = RowOfNode(node);
             if (RecalcExpressions && item->Express().GetCount() > 0) {
                 item->Express().Calc();
                 if (!item->DirectFlag) {
@@ -123,9 +122,9 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
             }
             if (item->DirectFlag) {
                 if (!item->CalcBase.empty())
-                    CalcBaseItem(item, row, true);
+                    CalcBaseItem(item, nullptr, true);
                 else
-                    CalcDirectItemAndShow(item, row, true);
+                    CalcDirectItemAndShow(item, nullptr, true);
             } else {
                 if (item->Kind <= ikResource && ResolveCostSys) ApplyCostSys(item, true, true);
                 if (IsRationKind(item->Kind)) {
@@ -133,9 +132,9 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
                         CalcRation(item, true, false);
                         item->Save();
                     }
-                    if (row) RefreshCostColumns(row, item);
+                    MarkChanged(item);
                     if (SyncMainRes) SyncMainResRows(node, item);
-                } else if (item->Kind <= ikContent && row) {
+                } else if (item->Kind <= ikContent) {
                     SumNode(node, 0, true);
                 }
             }
@@ -156,9 +155,11 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
 }
 
 bool TBQTreeMan::CalcTotals() {
+    TBQRefreshScope refresh(*this);
     TCalcSaveScope calcOnly(ItemTable);
-    if (!GetRootDxNode()) return false;
-    SumNode(GetRootIoNode(), 2, true);
+    TNode* root = GetRootIoNode();
+    if (!root) return false;
+    SumNode(root, 2, true);
     return true;
 }
 
@@ -190,6 +191,7 @@ bool TBQTreeMan::SetItemQuantity(TItem* Item, double Quantity, bool KeepExpr, co
 }
 
 void TBQTreeMan::ReapplyQuantities(const rtl::TStringList& IDs) {
+    TBQRefreshScope refresh(*this);
     std::optional<treelist::TUpdateGuard> update;
     if (TreeList) update.emplace(*TreeList);
     TCalcSaveScope calcOnly(ItemTable);
@@ -202,7 +204,7 @@ void TBQTreeMan::ReapplyQuantities(const rtl::TStringList& IDs) {
         if (!item || !IsRationKind(item->Kind) || !ids.Has(item->ID)) continue;
         if (SetItemQuantity(item, 0, true, std::string())) {
             SyncMainResRows(node, item);
-            RefreshCostColumns(RowOfNode(node), item);
+            MarkChanged(item);
         }
         list.push_back(node);
     }
@@ -210,6 +212,7 @@ void TBQTreeMan::ReapplyQuantities(const rtl::TStringList& IDs) {
 }
 
 void TBQTreeMan::CalcForPriceChange(const rtl::TStringList& IDs) {
+    TBQRefreshScope refresh(*this);
     std::optional<treelist::TUpdateGuard> update;
     if (TreeList) update.emplace(*TreeList);
     TCalcSaveScope calcOnly(ItemTable);
@@ -279,10 +282,10 @@ bool TBQTreeMan::GetEditContext(TRow* Row, TGrid*& Grid, bool& Direct, std::uint
     Grid = Row->Owner();
     Column = Grid ? Grid->FocusedColumnIndex() : -1;
     if (Column < 0) return false;
-    Direct = Row->Strings(bqcol::DirectFlag) == bqcol::CheckedText;
-    Kind = static_cast<std::uint8_t>(rtl::StrToIntDef(Row->Strings(bqcol::Kind), 0));
     const TNode* node = NodeOf(Row);
     Item = node ? node->Item() : nullptr;
+    Direct = Item && Item->DirectFlag;
+    Kind = static_cast<std::uint8_t>(Item ? Item->Kind : 0);
     return Item != nullptr;
 }
 

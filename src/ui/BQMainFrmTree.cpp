@@ -16,6 +16,7 @@
 #include "tools/BqBlockMan.h"
 #include "tree/BQCodeRules.h"
 #include "tree/BQColumns.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQUndos.h"
 #include "treelist/DxTreeList.h"
@@ -54,10 +55,6 @@ enum TDetailPage {
 
 constexpr int KindMask = 0x7F;
 constexpr int FeeItemSubType = 20;
-
-iodata::TIoMemNode* NodeOfRow(const treelist::TdxTreeListNode* Row) {
-    return Row ? static_cast<iodata::TIoMemNode*>(Row->Data()) : nullptr;
-}
 
 iodata::TBQItem* ItemOfRow(const treelist::TdxTreeListNode* Row) {
     iodata::TIoMemNode* node = NodeOfRow(Row);
@@ -568,8 +565,9 @@ void TBQMainForm::AddiFeesChanged(iodata::TBQRatAddiFeeItem*) {
 void TBQMainForm::tlcBQCodeGetReferenceColumn(treelist::TdxTreeListWrapperColumn*,
                                               treelist::TdxTreeListNode* Row,
                                               treelist::TdxTreeListColumn*& EditorColumn) {
-    if (!Row || Row->Values(bqcol::Kind).IsEmpty()) return;
-    switch (static_cast<int>(Row->Values(bqcol::Kind).AsInt()) & KindMask) {
+    const int kind = KindOfRow(Row);
+    if (kind < 0) return;
+    switch (kind & KindMask) {
     case ikBranch:
         EditorColumn = tlcBQCodeBranch;
         break;
@@ -592,9 +590,9 @@ void TBQMainForm::tlcBQCodeGetReferenceColumn(treelist::TdxTreeListWrapperColumn
 void TBQMainForm::tlcBqLockPriceDisplayGetReferenceColumn(treelist::TdxTreeListWrapperColumn*,
                                                           treelist::TdxTreeListNode* Row,
                                                           treelist::TdxTreeListColumn*& EditorColumn) {
-    if (!Row || !TreeMan || Row->Values(bqcol::Kind).IsEmpty()) return;
-    const int kind = static_cast<int>(Row->Values(bqcol::Kind).AsInt()) & KindMask;
-    if (kind == ikBQ && Row->Strings(bqcol::DirectFlag) != "True") EditorColumn = tlcBqLockPrice;
+    if (!TreeMan) return;
+    const int kind = KindOfRow(Row);
+    if (kind >= 0 && (kind & KindMask) == ikBQ && !DirectOfRow(Row)) EditorColumn = tlcBqLockPrice;
 }
 
 } // namespace quantor

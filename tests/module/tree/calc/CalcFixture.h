@@ -12,11 +12,34 @@
 
 namespace calctest {
 
+// The two layouts of the bill: one grid with every row, or the bill grid with divisions and
+// bill items over a lower list that shows the work contents and norm items of the focused
+// bill item only.
+enum class Layout { Classic, TwoGrid };
+
 class CalcBill {
 public:
-    CalcBill() : grid(nullptr), man(bill.tree.get(), &grid) {
+    CalcBill() : grid(nullptr), detail(nullptr), man(bill.tree.get(), &grid) {
         treetest::AddBillColumns(grid, quantor::bqcol::BillColumnCount);
+        treetest::AddBillColumns(detail, quantor::bqcol::DetailColumnCount);
     }
+    // Fill in the layout; in the two-grid layout the bill item `focused` (none when empty)
+    // is focused and its lower list filled.
+    void FillIn(Layout layout, const std::string& focused = {}) {
+        man.SingleList = layout == Layout::Classic;
+        if (layout == Layout::TwoGrid) man.SetDetailTreeList(&detail);
+        Fill();
+        if (layout == Layout::TwoGrid && !focused.empty()) FocusBill(focused);
+    }
+    void FocusBill(const std::string& id) {
+        auto* row = static_cast<treelist::TdxTreeListNode*>(Node(id)->GridRow);
+        ASSERT_NE(row, nullptr) << id;
+        man.FocusedRow = row;
+        man.FocusedNode = Node(id);
+        man.FocusedItem = Item(id);
+        man.FillDetailList();
+    }
+    bool HasRow(const std::string& id) const { return Node(id)->GridRow != nullptr; }
     // Loads the tree, fills the grid, binds the siblings (the fee module only with WithFee).
     void Fill(bool WithFee = true) {
         bill.Load();
@@ -65,12 +88,51 @@ public:
         return out;
     }
 
+    // Every node's stored figures, keyed by ID and code: money rounded to the cent, the
+    // quantity to three decimals, and the fee tree's top lines.
+    std::map<std::string, std::string> Figures() const {
+        std::vector<iodata::TIoMemNode*> nodes;
+        bill.tree->ToList(nodes);
+        std::map<std::string, std::string> out;
+        auto cents = [](double v) { return rtl::FormatFixed(quantor::RoundTo(2, v), 2); };
+        for (auto* n : nodes) {
+            const iodata::TBQItem& i = *n->Item();
+            const auto& c = i.CostCalc();
+            std::string s = "q=" + rtl::FormatFixed(i.Quantity, 3) + " p=" + cents(i.Price) +
+                            " t=" + cents(i.Total) + " L=" + cents(c.Labour) + " M=" + cents(c.Material) +
+                            " J=" + cents(c.Machine) + " GLF=" + cents(c.ManageFee) +
+                            " LR=" + cents(c.Profit) + " D=" + cents(c.DirectAmount) + " tree:";
+            for (std::size_t k = 0; k < c.CalcTree.TopCount(); ++k)
+                s += " " + c.CalcTree.Top(k)->Code + "=" + cents(c.CalcTree.Top(k)->Value);
+            out[i.ID + ":" + i.Code] = s;
+        }
+        return out;
+    }
+
     treetest::ProjectBill bill;
     treelist::TdxTreeList grid;
+    treelist::TdxTreeList detail;
     quantor::TBQTreeMan man;
     testsupport::PricingFeeCalc fee;
     testsupport::FakeResUsage usage;
 };
+
+// The keys whose figures differ, one line each ("key: a <> b"; "-" for a missing key), so
+// a failed comparison names the nodes instead of printing both whole bills.
+inline std::vector<std::string> Differences(const std::map<std::string, std::string>& a,
+                                            const std::map<std::string, std::string>& b) {
+    std::vector<std::string> out;
+    auto line = [&](const std::string& key) {
+        auto x = a.find(key), y = b.find(key);
+        const std::string l = x == a.end() ? "-" : x->second, r = y == b.end() ? "-" : y->second;
+        if (l != r) out.push_back(key + ": " + l + " <> " + r);
+    };
+    for (const auto& [key, value] : a)
+        line(key);
+    for (const auto& [key, value] : b)
+        if (!a.count(key)) line(key);
+    return out;
+}
 
 inline iodata::TRatCostRec Costs(double labour, double material, double machine) {
     iodata::TRatCostRec r;

@@ -51,6 +51,7 @@ TEST_F(BillItemRollUp, PriceAndTotalByMode) {
         EXPECT_DOUBLE_EQ(b.Total(b1), k.total) << k.priceMode << "/" << k.totalMode;
         EXPECT_DOUBLE_EQ(b.Total(d1), k.total);
         EXPECT_DOUBLE_EQ(b.Total(root), k.total);
+        EXPECT_EQ(b.man.RefreshChangedRows(), 3) << "the bill item, its division and the root";
         EXPECT_EQ(b.Cell(b1, c::Total), rtl::FormatFixed(k.total, 2));
         auto stored = b.bill.table->LoadItem(b1);
         EXPECT_DOUBLE_EQ(stored->Total, k.total) << "saved";

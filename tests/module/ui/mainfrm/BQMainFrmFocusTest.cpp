@@ -116,6 +116,11 @@ TEST_F(WindowFixture, DetailPagesFollowTheKindAndKeepTheirPage) {
 
 TEST_F(WindowFixture, CodeCellsAreEditedThroughTheColumnOfTheirKind) {
     treelist::TdxTreeListNode* row = form->tlBQ->Items(0);
+    // The row's item says what the row is; its cells (the root's) are left as they are.
+    iodata::TBQItem* item = static_cast<iodata::TIoMemNode*>(row->Data())->Item();
+    ASSERT_NE(item, nullptr);
+    const int savedKind = item->Kind;
+    const bool savedDirect = item->DirectFlag;
     struct Case {
         int kind, mode;
         treelist::TdxTreeListColumn* editor;
@@ -132,21 +137,25 @@ TEST_F(WindowFixture, CodeCellsAreEditedThroughTheColumnOfTheirKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         form->SetPricingMode(static_cast<std::uint8_t>(c.mode));
-        row->SetValues(quantor::bqcol::Kind, rtl::Variant(static_cast<std::int64_t>(c.kind)));
+        item->Kind = c.kind;
         treelist::TdxTreeListColumn* editor = nullptr;
         form->tlcBQCodeGetReferenceColumn(form->tlcBQCode, row, editor);
         EXPECT_EQ(editor, c.editor);
     }
     // A locked-price cell of a bill item that is not a direct-entry row uses the check column.
-    row->SetValues(quantor::bqcol::Kind, rtl::Variant(static_cast<std::int64_t>(3)));
-    row->SetValues(quantor::bqcol::DirectFlag, rtl::Variant(false));
+    item->Kind = 3;
+    item->DirectFlag = false;
+    row->SetValues(quantor::bqcol::DirectFlag, rtl::Variant(true));
     treelist::TdxTreeListColumn* editor = nullptr;
     form->tlcBqLockPriceDisplayGetReferenceColumn(form->tlcBqLockPriceDisplay, row, editor);
     EXPECT_EQ(editor, form->tlcBqLockPrice);
-    row->SetValues(quantor::bqcol::DirectFlag, rtl::Variant(true));
+    item->DirectFlag = true;
+    row->SetValues(quantor::bqcol::DirectFlag, rtl::Variant(false));
     editor = nullptr;
     form->tlcBqLockPriceDisplayGetReferenceColumn(form->tlcBqLockPriceDisplay, row, editor);
     EXPECT_EQ(editor, nullptr);
+    item->Kind = savedKind;
+    item->DirectFlag = savedDirect;
 }
 
 TEST_F(WindowFixture, TenderStateAnnouncesTheMoveStateAndPricingModeSwitchesTheCommands) {
