@@ -82,8 +82,6 @@ void TBQTreeMan::FillRow(TRow* Row, TItem* Item) {
     SetCell(Row, c::OutPut, output);
     SetCell(Row, c::OutPutRoad, Item->SpecialProvisional == 1);
     RefreshCostColumns(Row, Item);
-    // A main-material row shows its own price times quantity rather than its stored total.
-    if (kind == ikMainRes) SetCell(Row, c::Total, FormatTotal(Item->Price * Item->Quantity));
 }
 
 void TBQTreeMan::RefreshCodeColumns(TRow* Row, TItem* Item) {
@@ -117,7 +115,11 @@ void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
     };
     auto quick = [](double x, int decimals) { return x == 0 ? std::string() : FormatAmount(x, decimals); };
     const int qtyDecimals = PlainDecimals(QtyFormat), priceDecimals = PlainDecimals(PriceFormat);
-    SetCell(Row, c::Total, total(Item->Total));
+    // A main-material row shows its own price times quantity rather than its stored total.
+    if (Item->Kind == ikMainRes)
+        SetCell(Row, c::Total, FormatTotal(Item->Price * Item->Quantity));
+    else
+        SetCell(Row, c::Total, total(Item->Total));
     SetCell(Row, c::Quantity,
             qtyDecimals < 0 ? FormatQty(Item->Quantity) : quick(Item->Quantity, qtyDecimals));
     SetCell(Row, c::Price, priceDecimals < 0 ? FormatPrice(Item->Price) : quick(Item->Price, priceDecimals));

@@ -213,7 +213,7 @@ TEST_F(BQTreeManDisplayTest, CostRefreshRewritesValuesOnly) {
     ASSERT_TRUE(man.FillTree());
     EXPECT_EQ(Cell(m1, c::Total), "6.00");
     man.RefreshCostColumns(Row(m1), bill.Item(m1));
-    EXPECT_EQ(Cell(m1, c::Total), "99.00") << "the refresh shows the stored total";
+    EXPECT_EQ(Cell(m1, c::Total), "6.00") << "a refresh shows what the fill shows: price times quantity";
 
     iodata::TBQItem* item = bill.Item(r1);
     item->Quantity = 2;
