@@ -79,23 +79,31 @@ private:
         if (mode_ == 1) {
             if (Item->Kind == ikBQ) {
                 ZeroPrice(*Item);
-                Item->Save();
+                Saved(Item->Save());
             } else if (iodata::TBQItemTable* table = Item->ItemTable(); table && table->Delete(*Item)) {
                 deleted_.push_back(Node);
+            } else {
+                Saved(false);
             }
         } else if (mode_ == 2) {
             ZeroPrice(*Item);
             if (Item->Kind > ikBQ) Item->SetQuantity(0);
-            Item->Save();
+            Saved(Item->Save());
         }
     }
+    void Saved(bool Ok) { failed_ = failed_ || !Ok; }
     static void ZeroPrice(iodata::TBQItem& Item) {
         Item.SetPrice(0);
         Item.Total = 0;
     }
 
     int mode_;
+    bool failed_ = false;
     std::vector<iodata::TIoMemNode*> deleted_;
+
+public:
+    // A record could not be written or deleted (the data module has said why).
+    bool Failed() const { return failed_; }
 };
 
 } // namespace
@@ -260,6 +268,12 @@ bool TInstBQ::ClearPrices(int Mode) {
 
     TPriceClearer clearer(Mode);
     clearer.Visit(rootRow);
+    if (clearer.Failed()) {
+        // What could not be written is not shown either: the bill comes back from the file.
+        Reload(focusedID, std::string(), false);
+        if (TBQMainForm* form = MainForm()) form->UpdateCounts();
+        return false;
+    }
 
     // The rows point into the tree: they go before the deleted nodes are freed.
     const bool wasFilled = TreeMan->Filled;

@@ -149,7 +149,7 @@ bool TBQTreeMan::CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgr
                 SumNode(node, 0, true);
             } else if (IsRationKind(item->Kind)) {
                 CalcRationAndShow(row, item, ResolveCostSys);
-                item->Save();
+                SaveOrFail(item);
             }
         }
         queue.PopFront();
@@ -272,7 +272,7 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
         return;
     }
 
-    if (Save) item->Save();
+    if (Save) SaveOrFail(item);
     RefreshCostColumns(row, item);
 
     if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0))) SumNode(parent, Mode, true);
@@ -391,7 +391,7 @@ void TBQTreeMan::GetVarValue(double& Value, bool&, const std::string& Name) {
         Value = item->Total;
         if (CalcBaseOwner && item->Relations().AddRation(CalcBaseOwnerID) >= 0) {
             iodata::TBQItemTable* table = ItemTable ? ItemTable : item->ItemTable();
-            if (table) table->SaveRelation(*item);
+            if (table && !table->SaveRelation(*item)) FailCommand({});
         }
         return;
     }

@@ -99,7 +99,7 @@ void TBQTreeMan::CommitQuantityCell(TRow* Row, bool KeepExpr) {
             item->CalcBase.clear();
             SetCell(Row, bqcol::CalcBase, std::string());
         }
-        item->Save();
+        SaveOrFail(item);
         RecalcNode(node);
         OnQuantityChanged(Row);
         return;
@@ -109,7 +109,7 @@ void TBQTreeMan::CommitQuantityCell(TRow* Row, bool KeepExpr) {
     case ikBranch:
         item->SetQuantity(value);
         ShowQuantity(Row, item);
-        item->Save();
+        SaveOrFail(item);
         SetRoadKmQuantity(item->Unit, value);
         break;
     case ikBQ: {
@@ -158,7 +158,7 @@ void TBQTreeMan::CommitMainResQuantity(TRow* Row, TNode* Node, TItem* Item, doub
         bool ok = false;
         OnResQuantityEdit(this, ration, Item->Code, passed, ok);
         if (ok)
-            Item->Save();
+            SaveOrFail(Item);
         else
             Item->SetQuantity(Old);
     }
@@ -191,7 +191,7 @@ void TBQTreeMan::ApplyBqQuantity(TRow* Row, bool KeepExpr, const std::string& Ex
         else
             item->Express().OnlyOneItem(item->Quantity);
     }
-    item->Save();
+    SaveOrFail(item);
     queue.push_back(node);
     CalcNodeList(queue, true, {}, false);
 }
@@ -245,7 +245,7 @@ void TBQTreeMan::SetRoadKmQuantity(const std::string& Unit, double Quantity) {
         TItem* item = node->Item();
         if (!item || item->Kind != ikBranch || item->Unit != kRoadKmUnit) continue;
         item->SetQuantity(Quantity);
-        item->Save();
+        SaveOrFail(item);
         ShowQuantity(RowOfNode(node), item);
     }
 }
@@ -266,7 +266,7 @@ void TBQTreeMan::CommitCalcBaseCell(TRow* Row) {
     Row->SetData(node);
     item->CalcBase = rtl::AsciiUpper(rtl::Trim(CommitCellText(Row, bqcol::CalcBase)));
     if (item->CalcBase.empty()) item->SetQuantity(0);
-    item->Save();
+    SaveOrFail(item);
     SetCell(Row, bqcol::CalcBase, item->CalcBase);
     RecountTree();
     RecalcNode(node);
@@ -280,7 +280,7 @@ void TBQTreeMan::CommitPriceCell(TRow* Row) {
     if (item->DirectFlag) {
         item->SetPrice(RoundPrice(value));
         if (item->CalcBase.empty()) item->Rate = 0;
-        item->Save();
+        SaveOrFail(item);
         RecalcNode(node);
         return;
     }
@@ -290,7 +290,7 @@ void TBQTreeMan::CommitPriceCell(TRow* Row) {
             bool ok = false;
             OnResPriceEdit(this, target, item->Code, value, ok);
         }
-        item->Save();
+        SaveOrFail(item);
     }
     SetCell(Row, bqcol::Price, FormatPrice(item->Price));
 }
@@ -300,7 +300,7 @@ void TBQTreeMan::CommitCeilingCell(TRow* Row) {
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
     item->HighestPrice = NumberOf(CommitCellText(Row, bqcol::HighestPrice));
-    item->Save();
+    SaveOrFail(item);
     SetCell(Row, bqcol::HighestPrice, FormatPrice(item->HighestPrice));
 }
 
@@ -310,7 +310,7 @@ void TBQTreeMan::EditRate(TRow* Row) {
     if (!CommitTarget(Row, node, item)) return;
     item->Rate = RoundRate(NumberOf(CommitCellText(Row, bqcol::Rate)));
     item->SetPrice(0);
-    item->Save();
+    SaveOrFail(item);
     RecountTree();
     RecalcNode(node);
 }
@@ -356,7 +356,7 @@ void TBQTreeMan::EditCostSysID(TRow* Row) {
     // Divisions and bill items hold the method too: every item that took it is saved and
     // recalculated, whether or not norm items changed with it.
     for (TNode* n : changed)
-        n->Item()->Save();
+        SaveOrFail(n->Item());
     CalcNodeList(changed, true, {}, false);
     OnCostSysChanged(this);
 }
@@ -382,7 +382,7 @@ void TBQTreeMan::CommitRefCodeCell(TRow* Row) {
         CollectRelations(item, list);
         item->Relations().Clear();
     }
-    item->Save();
+    SaveOrFail(item);
     // The rows whose base names the old code lose its value and those naming the new one
     // gain it: the second pass recomputes every calculation-base row.
     if (!list.empty())

@@ -129,7 +129,7 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
                 if (IsRationKind(item->Kind)) {
                     if (item->SubType < iodata::stAddiFee) {
                         CalcRation(item, true, false);
-                        item->Save();
+                        SaveOrFail(item);
                     }
                     if (row) RefreshCostColumns(row, item);
                     if (SyncMainRes) SyncMainResRows(node, item);
@@ -183,7 +183,7 @@ bool TBQTreeMan::SetItemQuantity(TItem* Item, double Quantity, bool KeepExpr, co
             Item->Express().OnlyOneItem(Quantity);
     }
     changed = Item->DirectFlag ? CalcDirectItem(Item, false) : CalcRation(Item, false, false);
-    Item->Save();
+    SaveOrFail(Item);
     return changed;
 }
 
