@@ -13,6 +13,7 @@
 #include "suite/ResUsageModule.h"
 #include "tools/BQ_JDZZMan.h"
 #include "tree/BQTreeMan.h"
+#include "tree/GuardedCall.h"
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
@@ -144,7 +145,7 @@ int TInstBQ::ExecCommand(const std::string& Cmd, std::intptr_t ArgA, std::intptr
     if (!MainForm() || !TreeMan) return 0;
     const std::string command = rtl::AsciiUpper(rtl::Trim(Cmd));
     if (command == "CALC") {
-        RunCalcCommand();
+        GuardedCall([this] { RunCalcCommand(); });
         return 1;
     }
     // Moving up and down, promoting and demoting come with the tree manager's moving
@@ -165,7 +166,8 @@ void TInstBQ::RunCalcCommand() {
 
 bool TInstBQ::Recalculate(bool TotalsOnly, bool A, bool B) {
     if (!TreeMan) return false;
-    return TotalsOnly ? TreeMan->CalcTotals() : TreeMan->CalcAll(B, A, false, false);
+    return GuardedValue(false,
+                        [&] { return TotalsOnly ? TreeMan->CalcTotals() : TreeMan->CalcAll(B, A, false, false); });
 }
 
 bool TInstBQ::IsBusy() {

@@ -1,6 +1,5 @@
 #include "tree/BQUndos.h"
 
-#include "common/Dialogs.h"
 #include "contract/IntfBQ.h"
 #include "iodata/IoModule.h"
 #include "suite/ProjectDocument.h"
@@ -36,14 +35,6 @@ void ReleaseUndoOwner(iodata::TIoModule& Module, const TIntfBQ* Owner) {
         }
         return false;
     });
-}
-
-void ReportCommandException(const char* What) noexcept {
-    try {
-        common::ShowErrorMsg(std::string("操作失败: ") + (What ? What : "未知错误"));
-    } catch (...) {
-        // Nothing is left to tell the user with.
-    }
 }
 
 // ---- TBQItemUndo

@@ -7,7 +7,7 @@
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQTreeMan.h"
-#include "tree/BQUndos.h"
+#include "tree/GuardedCall.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 

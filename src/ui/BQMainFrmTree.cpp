@@ -18,6 +18,7 @@
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQUndos.h"
+#include "tree/GuardedCall.h"
 #include "treelist/DxTreeList.h"
 #include "treelist/DxTreeListColumn.h"
 #include "ui/BQAddiFeeFrm.h"
