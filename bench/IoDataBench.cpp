@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -19,6 +20,14 @@
 using namespace iodata;
 
 namespace {
+
+// A write the measured work depends on: a failure ends the run, it would measure nothing.
+void Written(bool ok) {
+    if (!ok) {
+        std::fputs("benchmark setup: a write failed\n", stderr);
+        std::abort();
+    }
+}
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) {
@@ -78,7 +87,7 @@ std::string ProjectFile(int rows) {
     m.BeginUndo(nullptr, 120, "build");
     auto root = t->NewItem();
     root->Kind = 0;
-    root->Save(2);
+    Written(root->Save(2));
     std::string bill = root->ID;
     int seq = 0;
     for (int i = 1; i < rows; ++i) {
@@ -93,9 +102,9 @@ std::string ProjectFile(int rows) {
             it->ParentID = bill;
             it->Seq = ++seq;
         }
-        it->Save(2);
+        Written(it->Save(2));
     }
-    m.EndUndo();
+    Written(m.EndUndo());
     m.ClearUndo();
     m.Checkpoint();
     return p;
@@ -130,9 +139,9 @@ void BM_BuildAndSave(benchmark::State& state) {
             FillTypical(*it, i);
             it->ParentID = "1";
             it->Seq = i;
-            it->Save(2);
+            Written(it->Save(2));
         }
-        m.EndUndo();
+        Written(m.EndUndo());
         state.PauseTiming();
         m.Close();
         std::filesystem::remove(p);
@@ -198,9 +207,9 @@ void BM_FullSaveOneGroup(benchmark::State& state) {
         for (auto* n : all) {
             n->Item()->Quantity += 1; // every row really changes
             n->Item()->CostCalc().Labour = round;
-            n->Item()->Save(2);
+            Written(n->Item()->Save(2));
         }
-        m.EndUndo();
+        Written(m.EndUndo());
         state.PauseTiming();
         m.ClearUndo();
         state.ResumeTiming();
@@ -221,9 +230,9 @@ void BM_UndoRedoGroup(benchmark::State& state) {
     m.BeginUndo(nullptr, 120, "edit all");
     for (auto* n : all) {
         n->Item()->Quantity += 1;
-        n->Item()->Save(2);
+        Written(n->Item()->Save(2));
     }
-    m.EndUndo();
+    Written(m.EndUndo());
     for (auto _ : state) {
         if (!m.Undo() || !m.Redo()) state.SkipWithError("undo/redo failed");
     }
@@ -240,27 +249,27 @@ void BM_FileBillFirstSaveOneGroup(benchmark::State& state) {
         std::filesystem::copy_file(ProjectFile(rows), p, std::filesystem::copy_options::overwrite_existing);
         TIoModule m;
         m.OpenProject(p);
-        m.SetBillInTableFile(true);
+        Written(m.SetBillInTableFile(true));
         m.Close();
         m.OpenProject(p);
         auto* t = m.GetIoTable<TIoFileTable>();
         {
             TIoMemTreeEx tree(t);
             tree.LoadFromTable();
-            t->SaveTree(tree);
+            Written(t->SaveTree(tree));
         }
         TIoMemTreeEx tree(t);
         t->LoadTree(tree);
-        m.ClearTableRows(*t);
+        Written(m.ClearTableRows(*t));
         std::vector<TIoMemNode*> all;
         tree.ToList(all);
         state.ResumeTiming();
         m.BeginUndo(nullptr, 120, "save all");
         for (auto* n : all) {
             n->Item()->Quantity += 1;
-            n->Item()->Save(2);
+            Written(n->Item()->Save(2));
         }
-        m.EndUndo();
+        Written(m.EndUndo());
         state.PauseTiming();
         m.Close();
         std::filesystem::remove(p);

@@ -29,12 +29,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
+
+// A write the measured work depends on: a failure ends the run, it would measure nothing.
+void Written(bool ok) {
+    if (!ok) {
+        std::fputs("benchmark setup: a write failed\n", stderr);
+        std::abort();
+    }
+}
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) {
@@ -67,7 +76,7 @@ const std::string& ProjectFile() {
             item->Quantity = kind == 0 ? 0 : 1.5 + seq % 7;
             item->Price = kind == 5 ? 1234.56 : 0;
             item->Total = item->Quantity * item->Price;
-            item->Save();
+            Written(item->Save());
             return item->ID;
         };
         const std::string root = add("0", 0, 1, "", "");
@@ -80,7 +89,7 @@ const std::string& ProjectFile() {
                     add(bill, 5, n, "A1-" + std::to_string(n), "人工挖土方 一二类土 深度2m以内");
             }
         }
-        io.EndUndo();
+        Written(io.EndUndo());
         io.ClearUndo();
         io.Checkpoint();
         std::atexit([] {

@@ -201,7 +201,9 @@ iodata::TResSum* TResSumMod::ImportBlockRecord(const iodata::TResSum& Block, boo
     copy.RelaBQs.Items.clear();
     copy.Components.Items.clear(); // the block's component IDs mean nothing here
     if (!table->SaveRecord(copy)) {
-        table->Delete(id);
+        if (!table->Delete(id)) {
+            // The empty record stays; the command it belongs to rolls back with it.
+        }
         return nullptr;
     }
     iodata::TResSum* listed = table->FindID(id);

@@ -96,7 +96,7 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     iodata::TRatCostRec cost;
     FillRatCostRec(item.get(), cost);
     iodata::SyncRatCostRecToCostInfo(item->CostCalc(), cost, [](double v) { return v; });
-    item->Save(iodata::saWriteItem);
+    if (!item->Save(iodata::saWriteItem)) return; // no item: the data module has said why
     NewItem = item.release(); // the caller owns it
 }
 
@@ -221,7 +221,7 @@ void TResUsageMan::CreateResItem(iodata::TBQItemTable* Table, const std::string&
     item->Quantity = StoredQuantity(module, item->Unit, Quantity);
     item->ResUsage().Add({}, 1, Code);
     RegisterResources(module, *item);
-    item->Save(iodata::saWriteItem);
+    if (!item->Save(iodata::saWriteItem)) return; // no item: the data module has said why
     NewItem = item.release(); // the caller owns it
 }
 

@@ -131,7 +131,7 @@ private:
         X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream) X(BasePrice, TBQRatBasePriceStream)
 
 // One bill row.
-class TBQItem : public TIoObject {
+class TBQItem final : public TIoObject {
 public:
     std::string ID;
     std::string ParentID;
@@ -202,7 +202,7 @@ public:
 #undef IODATA_DECLARE_STREAM
 
     // Writes the row through its table; false when detached or on a database error.
-    bool Save(int action = saWriteItem) override;
+    [[nodiscard]] bool Save(int action = saWriteItem) override;
     // A copy of the whole record (same ID, same table).
     std::unique_ptr<TBQItem> Clone() const {
         return std::make_unique<TBQItem>(*this);
@@ -234,19 +234,19 @@ public:
     // A new record with a fresh ID (decimal, never reused); not saved.
     std::unique_ptr<TBQItem> NewItem();
     // Writes the whole record (or only what a save switch allows); false on failure.
-    bool SaveItem(TBQItem& item);
+    [[nodiscard]] bool SaveItem(TBQItem& item);
     // Deletes the record; action 2. False when the item is not of this table or on failure.
-    bool Delete(TBQItem& item, int action = saWriteItem);
-    bool DeleteByID(std::string_view id);
+    [[nodiscard]] bool Delete(TBQItem& item, int action = saWriteItem);
+    [[nodiscard]] bool DeleteByID(std::string_view id);
     // Deletes every record below the parent ID (the whole subtree, not the parent).
-    bool DeleteChildren(std::string_view parentID);
+    [[nodiscard]] bool DeleteChildren(std::string_view parentID);
     int RecordCount();
     // Writes the sequence numbers of the items in one transaction.
-    bool SaveSeq(const std::vector<TBQItem*>& items);
+    [[nodiscard]] bool SaveSeq(const std::vector<TBQItem*>& items);
     // Writes the item's relation list only.
     // Both write the whole record of an item whose row is absent because the record is kept
     // elsewhere (KeptElsewhere): a bill in its table file after its rows were emptied.
-    bool SaveRelation(TBQItem& item);
+    [[nodiscard]] bool SaveRelation(TBQItem& item);
 
     // Save switches: while set, SaveItem writes only the calculated values; only quantity
     // and quantity expression; only the code serial. A record not yet stored is always

@@ -11,7 +11,7 @@ namespace iodata {
 
 class TExtraValueTable;
 
-class TExtraValue : public TIoObject {
+class TExtraValue final : public TIoObject {
 public:
     std::string ID;
     std::string Name;
@@ -20,7 +20,7 @@ public:
 
     explicit TExtraValue(TExtraValueTable* table);
     // Writes the record (action 0); false when detached or on failure.
-    bool Save(int action = saWrite) override;
+    [[nodiscard]] bool Save(int action = saWrite) override;
 };
 
 class TExtraValueTable : public TIoTable {
@@ -39,8 +39,8 @@ public:
     std::unique_ptr<TExtraValue> Append(std::string_view id, std::string_view name);
     // The stored record of the ID, or a new unsaved one with that ID.
     std::unique_ptr<TExtraValue> LocateOrNew(std::string_view id);
-    bool SaveValue(TExtraValue& v);
-    bool Delete(std::string_view id);
+    [[nodiscard]] bool SaveValue(TExtraValue& v);
+    [[nodiscard]] bool Delete(std::string_view id);
 
 private:
     std::unique_ptr<TStatement> select_, upsert_, delete_;

@@ -53,7 +53,7 @@ public:
     // Writes the tree to the file atomically, makes it the baseline and empties the side
     // table of deleted IDs; false with a message on failure (the file, the baseline and the
     // side table are then unchanged). Refused inside an undo group.
-    bool SaveTree(const TIoMemTreeEx& tree);
+    [[nodiscard]] bool SaveTree(const TIoMemTreeEx& tree);
 
     // The baseline holds a record of the ID.
     bool FileHolds(std::string_view id) const { return index_.count(std::string(id)) > 0; }

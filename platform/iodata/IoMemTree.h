@@ -158,7 +158,7 @@ public:
     using TIoMemTree::TIoMemTree;
     // Writes the file atomically; false (with the table's module told, when there is one)
     // on failure.
-    bool SaveTableFile(const std::string& path) const;
+    [[nodiscard]] bool SaveTableFile(const std::string& path) const;
     // Replaces the tree by the file's items. Throws rtl::EPlatformError on a corrupt file;
     // the tree is then unchanged.
     void LoadTreeFromFile(const std::string& path);

@@ -51,6 +51,14 @@ TIoModule::~TIoModule() {
 }
 
 void TIoModule::Fail(const std::string& message) {
+    if (depth_ > 0 && !performing_) {
+        if (!groupFailed_) groupError_ = message;
+        groupFailed_ = true;
+    }
+    Refuse(message);
+}
+
+void TIoModule::Refuse(const std::string& message) {
     lastError_ = message;
     if (OnLog)
         OnLog(message);
@@ -191,11 +199,11 @@ void TIoModule::ApplyUpgrade() {
 
 bool TIoModule::UpgradeSchema() {
     if (!db_) {
-        Fail("upgrade refused: not connected");
+        Refuse("upgrade refused: not connected");
         return false;
     }
     if (depth_ > 0) {
-        Fail("upgrade refused: an undo group is open");
+        Refuse("upgrade refused: an undo group is open");
         return false;
     }
     if (schemaVersion_ >= kSchemaVersion) return true;
@@ -322,6 +330,7 @@ void TIoModule::Close() {
         Fail("project closed with an open undo group; its changes are discarded");
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         depth_ = 0;
+        groupFailed_ = false;
         group_.reset();
         recorded_.clear();
     }
@@ -345,7 +354,7 @@ bool TIoModule::Checkpoint() {
         return false;
     }
     if (depth_ > 0) {
-        Fail("Checkpoint refused: an undo group is open");
+        Refuse("Checkpoint refused: an undo group is open");
         return false;
     }
     try {
@@ -370,7 +379,7 @@ bool TIoModule::Checkpoint() {
 
 bool TIoModule::BackupTo(const std::string& path) {
     if (!db_ || depth_ > 0) {
-        Fail("BackupTo refused: not connected or an undo group is open");
+        Refuse("BackupTo refused: not connected or an undo group is open");
         return false;
     }
     sqlite3* dst = nullptr;
@@ -409,15 +418,15 @@ void TIoModule::WriteCounter(std::string_view key, std::int64_t value) {
 
 bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std::string& caption) {
     if (!db_) {
-        Fail("BeginUndo refused: not connected");
+        Refuse("BeginUndo refused: not connected");
         return false;
     }
     if (performing_) {
-        Fail("BeginUndo refused: an undo or redo is running");
+        Refuse("BeginUndo refused: an undo or redo is running");
         return false;
     }
     if (readOnly_) {
-        Fail("BeginUndo refused: the project is open read-only");
+        Refuse("BeginUndo refused: the project is open read-only");
         return false;
     }
     if (depth_ > 0) {
@@ -437,6 +446,8 @@ bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std
     }
     group_ = std::move(step);
     recorded_.clear();
+    groupFailed_ = false;
+    groupError_.clear();
     depth_ = 1;
     group_->Create();
     return true;
@@ -444,6 +455,13 @@ bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std
 
 TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
     if (depth_ == 0 || !group_) return nullptr;
+    if (groupFailed_) rtl::Raise("refused: the command failed earlier (" + groupError_ + ")");
+    if (sqlite3_get_autocommit(db_)) {
+        // A database error ended the transaction under the group: nothing written from here
+        // on could be rolled back with it.
+        Fail("the command's transaction was ended by a database error");
+        rtl::Raise("refused: the command's transaction was lost");
+    }
     std::string key = table.SqlName();
     key.push_back('\0');
     key.append(id);
@@ -465,17 +483,25 @@ TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
 
 bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
     if (depth_ == 0) {
-        Fail("EndUndo refused: no undo group is open");
+        Refuse("EndUndo refused: no undo group is open");
         return false;
     }
-    if (--depth_ > 0) return true; // joined group: the outermost data object wins
+    if (depth_ > 1) {
+        --depth_; // joined group: the outermost data object wins
+        return !groupFailed_;
+    }
+    if (groupFailed_) {
+        RollbackGroup();
+        return false;
+    }
     std::unique_ptr<TIoUndo> step = std::move(group_);
-    recorded_.clear();
     step->data_ = std::move(data);
     try {
-        std::vector<TIoUndoChange> kept;
-        kept.reserve(step->changes_.size());
-        for (auto& c : step->changes_) {
+        // Rows that ended as they began are dropped once the commit went through; until
+        // then every recorded change stays, for a rollback to name.
+        std::vector<char> keep(step->changes_.size(), 0);
+        for (std::size_t i = 0; i < step->changes_.size(); ++i) {
+            TIoUndoChange& c = step->changes_[i];
             if (!c.AfterKnown) c.HasAfter = c.Table->ReadImage(c.ID, c.After);
             if (!c.HadBefore && !c.HasAfter) continue;
             if (c.HadBefore && c.HasAfter && c.Before == c.After) continue;
@@ -486,17 +512,62 @@ bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
                 step->BeforeDeleteData(c);
             else
                 step->BeforeModifyData(c);
-            kept.push_back(std::move(c));
+            keep[i] = 1;
         }
-        step->changes_ = std::move(kept);
         ExecSQL(db_, "COMMIT");
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < step->changes_.size(); ++i)
+            if (keep[i]) {
+                if (n != i) step->changes_[n] = std::move(step->changes_[i]);
+                ++n;
+            }
+        step->changes_.resize(n);
     } catch (const rtl::EPlatformError& e) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         Fail(std::string("EndUndo: the command could not be committed: ") + e.what());
+        group_ = std::move(step); // its recorded changes say what goes back
+        RollbackGroup();
         return false;
     }
+    depth_ = 0;
+    recorded_.clear();
     if (!step->changes_.empty()) PushUndo(std::move(step));
     return true;
+}
+
+bool TIoModule::CancelUndo() {
+    if (depth_ == 0) {
+        Refuse("CancelUndo refused: no undo group is open");
+        return false;
+    }
+    if (depth_ > 1) {
+        --depth_;
+        groupFailed_ = true;
+        if (groupError_.empty()) groupError_ = "a part of the command failed";
+        return true;
+    }
+    RollbackGroup();
+    return true;
+}
+
+void TIoModule::RollbackGroup() {
+    std::unique_ptr<TIoUndo> step = std::move(group_);
+    depth_ = 0;
+    groupFailed_ = false;
+    recorded_.clear();
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!step) return;
+    // The rows are as they were before the group: the tables (and the trees over them) hear
+    // which, as after an undo.
+    std::map<TIoTable*, std::vector<std::string>> touched;
+    for (auto& c : step->changes_)
+        touched[c.Table].push_back(c.ID);
+    for (auto& [table, ids] : touched) {
+        try {
+            table->DataRestored(ids);
+        } catch (const rtl::EPlatformError& e) {
+            Fail(std::string("cannot re-read the rows of a rolled back command: ") + e.what());
+        }
+    }
 }
 
 void TIoModule::PushUndo(std::unique_ptr<TIoUndo> step) {
@@ -532,17 +603,17 @@ bool TIoModule::Redo() {
 bool TIoModule::Perform(int kind) {
     const char* what = kind == pkUndo ? "Undo" : "Redo";
     if (!db_) {
-        Fail(std::string(what) + " refused: not connected");
+        Refuse(std::string(what) + " refused: not connected");
         return false;
     }
     if (depth_ > 0 || performing_) {
-        Fail(std::string(what) + " refused: an undo group is open");
+        Refuse(std::string(what) + " refused: an undo group is open");
         return false;
     }
     auto& from = kind == pkUndo ? undo_ : redo_;
     auto& to = kind == pkUndo ? redo_ : undo_;
     if (from.empty()) {
-        Fail(std::string(what) + " refused: nothing to " + (kind == pkUndo ? "undo" : "redo"));
+        Refuse(std::string(what) + " refused: nothing to " + (kind == pkUndo ? "undo" : "redo"));
         return false;
     }
     TIoUndo& step = *from.back();

@@ -14,6 +14,13 @@
 // trees over them) which IDs were restored, then run the step's AfterPerform. Writes made
 // outside a group are committed at once and are not undoable.
 //
+// A group that fails is rolled back whole: CancelUndo ends it without commit (a nested
+// CancelUndo marks the open group failed, so the outermost end rolls it back), and any failure
+// reported while a group is open (a write refused or failing, a lost transaction) marks it
+// failed too; further writes of that group are refused, and its EndUndo rolls back, leaves
+// no step and answers false. After a rollback the tables (and the in-memory trees over them)
+// are told which IDs went back to their stored rows (DataRestored), as after an undo.
+//
 // Errors: operations answer false and keep the message in LastError (also sent to OnLog,
 // or to standard error when OnLog is unset). Misuse -- EndUndo without BeginUndo, Undo or
 // Redo while a group is open, BeginUndo inside an undo or redo -- is refused that way and
@@ -23,6 +30,7 @@
 #include "rtl/Event.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,14 +81,14 @@ public:
     // Project information kept in the file: a text per key ("" when missing). Writing is
     // immediate, outside any undo group's step, and refused while read-only.
     std::string ReadInfo(std::string_view key);
-    bool WriteInfo(std::string_view key, std::string_view value);
+    [[nodiscard]] bool WriteInfo(std::string_view key, std::string_view value);
     // Keeps the bill in a table file ("BQITEM.TABLE" beside the project file) from the next
     // open on: the project's bill table is then a TIoFileTable.
-    bool SetBillInTableFile(bool on);
+    [[nodiscard]] bool SetBillInTableFile(bool on);
     // Deletes every stored row of the table (the database copy of a bill kept in its table
     // file, with its deleted IDs). Recorded in an open undo group like any delete; false with
     // a message on failure.
-    bool ClearTableRows(TIoTable& table);
+    [[nodiscard]] bool ClearTableRows(TIoTable& table);
     // Full sync checkpoint (the host's Save); refused while an undo group is open.
     bool Checkpoint();
     // Copies the project into a new file with SQLite's backup API.
@@ -92,7 +100,19 @@ public:
     template <typename T> T* GetIoTable() const { return dynamic_cast<T*>(GetIoTable(T::kTableClass)); }
 
     bool BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std::string& caption);
-    bool EndUndo(std::unique_ptr<TIoUndoData> data = nullptr);
+    // Closes a group level. The outermost level commits (false: rolled back, see above); an
+    // inner level answers whether the group is still sound.
+    [[nodiscard]] bool EndUndo(std::unique_ptr<TIoUndoData> data = nullptr);
+    // Closes a group level without commit: the outermost level rolls the group back (no step),
+    // an inner one marks the group failed. False when no group is open.
+    bool CancelUndo();
+    // The open group failed (it can only roll back now).
+    bool GroupFailed() const { return depth_ > 0 && groupFailed_; }
+    // The first failure reported while the last group was open; empty when it had none. Kept
+    // until the next group opens.
+    const std::string& GroupError() const { return groupError_; }
+    // Rows the open group has recorded so far (0 outside a group).
+    std::size_t GroupChangeCount() const { return recorded_.size(); }
     int UndoDepth() const { return depth_; }
     bool InUndoGroup() const { return depth_ > 0; }
     bool Undo();
@@ -114,12 +134,14 @@ public:
 
     // ---- for the tables ----
     sqlite3* Db() const { return db_; }
-    // Records the stored row of the ID before its first change in the open group. Answers
+    // Records the stored row of the ID before its first change in the open group (throws
+    // rtl::EPlatformError when the group failed or lost its transaction: nothing more may be
+    // written in it). Answers
     // the change (nullptr outside a group), valid until the next call, with StoredAs set and
     // AfterKnown cleared: the write that follows makes EndUndo read the row back unless the
     // writer sets After and AfterKnown.
     TIoUndoChange* RecordBefore(TIoTable& table, std::string_view id);
-    // Logs the message, keeps it as LastError.
+    // Logs the message, keeps it as LastError; inside a group it marks the group failed.
     void Fail(const std::string& message);
     // A persistent counter of the project (fresh IDs); never decreases, not undone.
     std::int64_t ReadCounter(std::string_view key);
@@ -162,6 +184,10 @@ private:
     void CreateTables();
     void ApplyUpgrade();
     bool Perform(int kind);
+    // Logs a misuse that was refused (keeps LastError) without failing the open group.
+    void Refuse(const std::string& message);
+    // Rolls the open group back (depth 0 afterwards) and tells the tables what was restored.
+    void RollbackGroup();
     void PushUndo(std::unique_ptr<TIoUndo> step);
 
     sqlite3* db_ = nullptr;
@@ -174,6 +200,8 @@ private:
     std::unique_ptr<TStatement> readCounter_, writeCounter_, info_, writeInfo_;
 
     int depth_ = 0;
+    bool groupFailed_ = false;
+    std::string groupError_;
     bool performing_ = false;
     TIoUndo* performed_ = nullptr; // the step Undo or Redo is performing
     std::unique_ptr<TIoUndo> group_;
@@ -181,22 +209,30 @@ private:
     std::vector<std::unique_ptr<TIoUndo>> undo_, redo_;
 };
 
-// Scope guard of an undo group: EndUndo on leaving the scope (also by an exception).
+// Scope guard of an undo group: EndUndo on leaving the scope normally, CancelUndo (rollback,
+// no step) when an exception is unwinding it or Cancel was called.
 class TIoUndoGroup {
 public:
     TIoUndoGroup(TIoModule& m, const TIoUndoClass& cls, int moduleID, const std::string& caption)
-        : m_(m), open_(m.BeginUndo(cls, moduleID, caption)) {}
+        : m_(m), open_(m.BeginUndo(cls, moduleID, caption)), uncaught_(std::uncaught_exceptions()) {}
     ~TIoUndoGroup() {
-        if (open_) m_.EndUndo(std::move(data_));
+        if (!open_) return;
+        if (cancel_ || std::uncaught_exceptions() != uncaught_)
+            m_.CancelUndo();
+        else if (!m_.EndUndo(std::move(data_)))
+            return; // the data module has reported why
     }
     bool Opened() const { return open_; }
     void SetData(std::unique_ptr<TIoUndoData> data) { data_ = std::move(data); }
+    void Cancel() { cancel_ = true; }
     TIoUndoGroup(const TIoUndoGroup&) = delete;
     TIoUndoGroup& operator=(const TIoUndoGroup&) = delete;
 
 private:
     TIoModule& m_;
     bool open_;
+    bool cancel_ = false;
+    int uncaught_;
     std::unique_ptr<TIoUndoData> data_;
 };
 

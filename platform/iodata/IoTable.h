@@ -82,7 +82,7 @@ public:
     void Attach(TIoTable* table) { table_ = table; }
     // Writes the record at once; true on success. Failures are reported by the table's module
     // (LastError, OnLog) and leave the stored record as it was.
-    virtual bool Save(int action) = 0;
+    [[nodiscard]] virtual bool Save(int action) = 0;
 
 protected:
     TIoObject(const TIoObject&) = default;

@@ -84,7 +84,7 @@ public:
     void FromBytes(std::string_view bytes);
 };
 
-class TResSum : public TIoObject {
+class TResSum final : public TIoObject {
 public:
     std::string ID;
     std::string Code;    // project code (unique in the summary when not empty)
@@ -106,7 +106,7 @@ public:
 
     TResSumTable* SumTable() const;
     // Writes the record through its table; false when detached or on failure.
-    bool Save(int action = saWrite) override;
+    [[nodiscard]] bool Save(int action = saWrite) override;
 
     double GetPrice() const { return PriceInfo.MarketPrice; }
     bool IsEquipment() const { return (Flags & rfEquipment) != 0; }
@@ -178,11 +178,11 @@ public:
     // Writes the record (the listed one of its ID; a copy with a listed ID updates it, one
     // with an unknown ID is listed as new). Refused when the ID is empty or the code belongs
     // to another record.
-    bool SaveRecord(TResSum& rec);
-    bool Modify(TResSum& rec) { return SaveRecord(rec); }
+    [[nodiscard]] bool SaveRecord(TResSum& rec);
+    [[nodiscard]] bool Modify(TResSum& rec) { return SaveRecord(rec); }
     // Adds delta to the record's slot quantity and writes it.
-    bool Modify(TResSum& rec, int slot, double delta);
-    bool Delete(std::string_view id);
+    [[nodiscard]] bool Modify(TResSum& rec, int slot, double delta);
+    [[nodiscard]] bool Delete(std::string_view id);
 
     // A code that no record has: prefix followed by the next number after the highest one
     // used with that prefix, at least `digits` digits wide (0: 4), e.g. "ZC0001". `start`

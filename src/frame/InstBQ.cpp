@@ -17,7 +17,9 @@
 #include "tools/BQTreeManEx.h"
 #include "tools/BQ_JDZZMan.h"
 #include "tree/BQTreeMan.h"
+#include "common/Dialogs.h"
 #include "tree/BQUndos.h"
+#include "tree/GuardedCall.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 
@@ -55,6 +57,7 @@ TInstBQ::TInstBQ() = default;
 TInstBQ::~TInstBQ() {
     // The data module outlives this object and keeps the undo steps that name it.
     if (IoModule) ReleaseUndoOwner(*IoModule, this);
+    if (IoModule && IoModule->OnLog.Object() == this) IoModule->OnLog.Clear();
     if (TBQMainForm* form = MainForm()) {
         form->SetTreeMan(nullptr);
         form->TreeManEx = nullptr;
@@ -77,6 +80,11 @@ TInstBQ::~TInstBQ() {
     TreeMan.reset();
     MemTree.reset();
     ItemTable = nullptr;
+}
+
+void TInstBQ::DataModuleLog(const std::string& Message) {
+    if ((IoModule && IoModule->InUndoGroup()) || (TreeMan && TreeMan->InCommand())) return;
+    GuardedCall([&] { common::ShowErrorMsg(Message); });
 }
 
 TFormClass TInstBQ::GetFormClass() {
@@ -149,6 +157,9 @@ void TInstBQ::AfterConstruction() {
 }
 
 int TInstBQ::Initialize() {
+    // What the data module reports reaches the user: at once, or, while a command runs, as
+    // the one message its scope shows when it rolls back.
+    if (IoModule && !IoModule->OnLog) IoModule->OnLog.Bind(this, &TInstBQ::DataModuleLog);
     if (!RationAdjustModule)
         RationAdjustModule = FindSibling<suite::TRationAdjustModule>(*this, RationAdjustModuleID);
     if (!LibraryModule) LibraryModule = FindSibling<suite::TLibraryModule>(*this, LibraryModuleID);

@@ -136,6 +136,9 @@ public:
 
     // The module ID in decimal.
     std::string GetModuleIDText() const;
+    // The data module's OnLog: the message through the dialog service, unless a command is
+    // running (its scope shows the reason once when it fails).
+    void DataModuleLog(const std::string& Message);
     // Binds the events of one resource-usage view to the module; nothing for nullptr.
     void BindResUsageForm(suite::TResUsageView* Form);
     // The main window (nullptr when the form could not be created).

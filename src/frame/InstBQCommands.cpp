@@ -13,6 +13,7 @@
 #include "suite/ResUsageModule.h"
 #include "tools/BQ_JDZZMan.h"
 #include "tree/BQTreeMan.h"
+#include "tree/GuardedCall.h"
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
@@ -79,23 +80,31 @@ private:
         if (mode_ == 1) {
             if (Item->Kind == ikBQ) {
                 ZeroPrice(*Item);
-                Item->Save();
+                Saved(Item->Save());
             } else if (iodata::TBQItemTable* table = Item->ItemTable(); table && table->Delete(*Item)) {
                 deleted_.push_back(Node);
+            } else {
+                Saved(false);
             }
         } else if (mode_ == 2) {
             ZeroPrice(*Item);
             if (Item->Kind > ikBQ) Item->SetQuantity(0);
-            Item->Save();
+            Saved(Item->Save());
         }
     }
+    void Saved(bool Ok) { failed_ = failed_ || !Ok; }
     static void ZeroPrice(iodata::TBQItem& Item) {
         Item.SetPrice(0);
         Item.Total = 0;
     }
 
     int mode_;
+    bool failed_ = false;
     std::vector<iodata::TIoMemNode*> deleted_;
+
+public:
+    // A record could not be written or deleted (the data module has said why).
+    bool Failed() const { return failed_; }
 };
 
 } // namespace
@@ -136,7 +145,7 @@ int TInstBQ::ExecCommand(const std::string& Cmd, std::intptr_t ArgA, std::intptr
     if (!MainForm() || !TreeMan) return 0;
     const std::string command = rtl::AsciiUpper(rtl::Trim(Cmd));
     if (command == "CALC") {
-        RunCalcCommand();
+        GuardedCall([this] { RunCalcCommand(); });
         return 1;
     }
     // Moving up and down, promoting and demoting come with the tree manager's moving
@@ -158,7 +167,8 @@ void TInstBQ::RunCalcCommand() {
 
 bool TInstBQ::Recalculate(bool TotalsOnly, bool A, bool B) {
     if (!TreeMan) return false;
-    return TotalsOnly ? TreeMan->CalcTotals() : TreeMan->CalcAll(B, A, false, false);
+    return GuardedValue(false,
+                        [&] { return TotalsOnly ? TreeMan->CalcTotals() : TreeMan->CalcAll(B, A, false, false); });
 }
 
 bool TInstBQ::IsBusy() {
@@ -261,6 +271,12 @@ bool TInstBQ::ClearPrices(int Mode) {
 
     TPriceClearer clearer(Mode);
     clearer.Visit(rootRow);
+    if (clearer.Failed()) {
+        // What could not be written is not shown either: the bill comes back from the file.
+        Reload(focusedID, std::string(), false);
+        if (TBQMainForm* form = MainForm()) form->UpdateCounts();
+        return false;
+    }
 
     // The rows point into the tree: they go before the deleted nodes are freed.
     const bool wasFilled = TreeMan->Filled;

@@ -182,11 +182,15 @@ bool TInstBQ::LoadFileTableTree(iodata::TIoFileTable& Table, const std::string& 
     if (Table.RecordCount() > 0) {
         // The bill moved into a table file: its rows are the bill, and the file starts from them.
         if (!MemTree->LoadFromTable()) return false;
-        Table.SaveTree(*MemTree);
+        if (!Table.SaveTree(*MemTree)) {
+            // The rows stay the bill until a file holds them: a failed write loses nothing.
+        }
         return true;
     }
     if (!CreateFromTemplate(TemplateFile)) return false;
-    Table.SaveTree(*MemTree);
+    if (!Table.SaveTree(*MemTree)) {
+        // The template's bill is in the rows as well; the file follows at the next save.
+    }
     return true;
 }
 
@@ -241,7 +245,8 @@ void TInstBQ::SaveLastFocusedID() {
         if (!record) return;
     }
     record->TextValue = TreeMan->FocusedID;
-    record->Save();
+    // Only a convenience for the next open; the data module reports a failure.
+    if (!record->Save()) return;
 }
 
 bool TInstBQ::Open() {

@@ -36,12 +36,7 @@ void FocusRow(treelist::TdxTreeList& Grid, treelist::TdxTreeListNode* Row) {
 void TInstBQ::ReleaseTreeRows() {
     if (!TreeMan) return;
     if (TBQMainForm* form = MainForm()) form->ReleaseItems();
-    if (TreeMan->TreeList) TreeMan->TreeList->Clear();
-    TreeMan->ClearDetailList();
-    TreeMan->Filled = false;
-    TreeMan->FocusedNode = TreeMan->ContextNode = TreeMan->RootNode = nullptr;
-    TreeMan->FocusedItem = TreeMan->ContextItem = TreeMan->RootItem = nullptr;
-    TreeMan->ClearCounters();
+    TreeMan->ReleaseRows();
 }
 
 int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) {

@@ -325,7 +325,7 @@ public:
     // Every command that changes the bill runs as one undo group of the data module; its step
     // (TBQItemUndo) reloads the owner and refocuses the item after an undo or redo. Groups
     // opened while one is open join it (the outermost caption and IDs win); a group that
-    // changed nothing leaves no step. Close each group on every path: TBQUndoScope does.
+    // changed nothing leaves no step. Commands run in a TBQCommandScope (below).
 
     // The module object as the undo steps reach it, through the contract: UndoOwner when
     // set, else Owner.
@@ -347,8 +347,28 @@ public:
     bool BeginUndoFocused(const std::string& Caption, std::string& ID);
     // Closes the group with a TBQItemUndoData; an empty BeforeID or AfterID stands for the
     // item focused in the bill grid now. False when no group is open or the commit failed
-    // (the data module keeps the message).
-    bool EndUndo(const std::string& BeforeID, const std::string& AfterID);
+    // (the data module keeps the message). Commands use TBQCommandScope instead.
+    [[nodiscard]] bool EndUndo(const std::string& BeforeID, const std::string& AfterID);
+    // Closes the group without commit (see TIoModule::CancelUndo).
+    bool CancelUndo();
+
+    // A command of TBQCommandScope is running.
+    bool InCommand() const { return commandDepth_ > 0; }
+    // Saves the item; a failed save (or a nil item) fails the running command, whose scope
+    // then rolls it back. Outside a command the data module reports the failure. Answers
+    // whether the item was saved.
+    bool SaveOrFail(TItem* Item);
+    // Fails the running command with the message the user is shown (the first one counts;
+    // empty: the data module's last failure); outside a command the message is shown at once.
+    void FailCommand(const std::string& Message);
+    bool CommandFailed() const { return commandFailed_; }
+    // Brings the tree and both grids back to what the file holds after a command was rolled
+    // back, focusing FocusID: through the undo owner's Reload (as after an undo), or here
+    // when there is no owner. Caption is the command's full caption.
+    void ReloadAfterRollback(const std::string& FocusID, const std::string& Caption);
+    // The rows go before the tree is rebuilt under them: both grids emptied, the focused,
+    // context and root links dropped, the counters 0, Filled := false.
+    void ReleaseRows();
     // --- end undo groups ---
 
     // --- find and locate ---
@@ -689,6 +709,8 @@ public:
                     bool WithSerial);
 
 protected:
+    // AddNode without its command scope.
+    bool AddNodeOfKind(int Kind, const std::string& Name, bool IsChapter);
     // The steps of AddNode by kind, given the current row (row, node, item) and its parent.
     bool AddBranchRow(TRow* Row, TNode* Node, TItem* Item, TNode* ParentNode, TItem* ParentItem,
                       const std::string& Name, bool IsChapter);
@@ -830,29 +852,65 @@ protected:
     static TNode* NodeOf(const TRow* Row);
     // Writes a cell when the row's grid has the column (the lower list has fewer).
     static void SetCell(TRow* Row, int Column, rtl::Variant Value);
+
+private:
+    // --- undo groups ---
+    friend class TBQCommandScope;
+    int commandDepth_ = 0;
+    bool commandFailed_ = false;
+    std::string commandError_;
+    // --- end undo groups ---
 };
 
 // --- undo groups ---
-// One undo group of the tree manager for a scope: BeginUndoFocused (or BeginUndo) on
-// construction, EndUndo on leaving the scope, also by an exception.
-class TBQUndoScope {
+// One command of the tree manager: one undo group, one SQLite transaction, one step. Opened
+// on construction (BeginUndoFocused, or BeginUndo without Focused); the command ends it with
+// Commit once it has done all it meant to. Anything else rolls it back: leaving the scope
+// without Commit (a refusal, an early return, an exception), a write that failed (SaveOrFail,
+// or any failure the data module reported while the group was open), Fail, or a commit that
+// did not go through. A rolled back command leaves the file as it was and no step; the
+// outermost scope then rebuilds the tree and both grids from the file (ReloadAfterRollback)
+// unless nothing was written, and, when the command failed, shows one message saying why
+// (an exception is shown by the boundary that catches it, see GuardedCall). Scopes opened
+// inside a command join it; an inner one that fails fails the whole command.
+//
+//     TBQCommandScope cmd(*this, "修改名称");
+//     item->Name = Name;
+//     if (!SaveOrFail(item)) return false; // rolled back, memory restored, message shown
+//     RecalcNode(node);
+//     return cmd.Commit();
+class TBQCommandScope {
 public:
     // Focused: remember the focused item as the before-ID (BeginUndoFocused).
-    TBQUndoScope(TBQTreeMan& Man, const std::string& Caption, bool Focused = true);
-    ~TBQUndoScope();
-    TBQUndoScope(const TBQUndoScope&) = delete;
-    TBQUndoScope& operator=(const TBQUndoScope&) = delete;
+    TBQCommandScope(TBQTreeMan& Man, const std::string& Caption, bool Focused = true);
+    ~TBQCommandScope();
+    TBQCommandScope(const TBQCommandScope&) = delete;
+    TBQCommandScope& operator=(const TBQCommandScope&) = delete;
 
+    // The group is open (false without a data module, read-only, or while an undo runs; the
+    // command then writes nothing undoable, and Commit answers whether nothing failed).
     bool Opened() const { return opened_; }
     const std::string& BeforeID() const { return beforeID_; }
+    // The item to focus after an undo, for a command that does not start on the focused row.
+    void SetBeforeID(std::string ID) { beforeID_ = std::move(ID); }
     // The item to focus after a redo; empty (the default): the item focused at the end.
     void SetAfterID(std::string ID) { afterID_ = std::move(ID); }
-    // Closes the group now; false when it was not open or the commit failed.
-    bool End();
+    // Fails the command with the reason the user is shown; it will not commit.
+    void Fail(const std::string& Message);
+    // Ends the command: commits unless it failed, else rolls back as above. True when the
+    // command's changes stay (for an inner scope: when the command is still sound). Later
+    // calls answer false and do nothing.
+    bool Commit();
 
 private:
+    bool End(bool Commit);
     TBQTreeMan& man_;
+    std::string caption_;
     bool opened_ = false;
+    bool ended_ = false;
+    bool outermost_ = false; // the command's first scope, which opened the group
+    int uncaught_ = 0;
+    std::size_t changesAtOpen_ = 0;
     std::string beforeID_, afterID_;
 };
 // --- end undo groups ---

@@ -8,6 +8,8 @@
 #include "rtl/Utf8.h"
 #include "tree/BQColumns.h"
 
+#include <optional>
+
 namespace quantor {
 
 namespace {
@@ -140,7 +142,7 @@ TBQTreeMan::TRow* TBQTreeMan::NewBqNode(TRow* ParentRow, TRow* BeforeRow, TNode*
     }
     if (!item) return nullptr;
     item->ParentID = ParentNode->ID();
-    if (!item->Save()) return nullptr;
+    if (!SaveOrFail(item.get())) return nullptr;
 
     TGrid* grid = ParentRow ? ParentRow->Owner() : TreeList;
     if (!grid) return nullptr;
@@ -165,27 +167,24 @@ bool TBQTreeMan::AddNode(int Kind, const std::string& Name, bool IsChapter) {
     // The focused item before and after, for the undo step: from the lower list for work
     // contents and norm items in split mode.
     TGrid* idGrid = !SingleList && Kind >= ikContent && DetailList ? DetailList : TreeList;
-    struct TOwnGroup {
-        TBQTreeMan& man;
-        TGrid* grid;
-        bool opened = false;
-        std::string before;
-        ~TOwnGroup() {
-            if (!opened) return;
-            std::string after;
-            GetFocusedID(grid, after);
-            try {
-                man.EndUndo(before, after);
-            } catch (const std::exception&) {
-                // The data module keeps its own message; a destructor must not throw.
-            }
-        }
-    } group{*this, idGrid, false, {}};
+    // A named add and a work content are commands of their own; a bare row joins the command
+    // that asked for it.
+    std::optional<TBQCommandScope> command;
     if (!Name.empty() || Kind == ikContent) {
-        GetFocusedID(idGrid, group.before);
-        group.opened = BeginUndo("增加节点");
+        std::string before;
+        GetFocusedID(idGrid, before);
+        command.emplace(*this, "增加节点", false);
+        command->SetBeforeID(std::move(before));
     }
+    const bool added = AddNodeOfKind(Kind, Name, IsChapter);
+    if (!command) return added;
+    std::string after;
+    GetFocusedID(idGrid, after);
+    command->SetAfterID(std::move(after));
+    return command->Commit() && added;
+}
 
+bool TBQTreeMan::AddNodeOfKind(int Kind, const std::string& Name, bool IsChapter) {
     TRow* row = SingleList ? FocusedRow.Get() : ContextRow.Get();
     TNode* node = SingleList ? FocusedNode : ContextNode;
     TItem* item = SingleList ? FocusedItem : ContextItem;
@@ -229,7 +228,7 @@ bool TBQTreeMan::AddBranchRow(TRow* Row, TNode* Node, TItem* Item, TNode* Parent
     item->PosKind = IsChapter ? 0 : kNoChapter;
     SetFeeMethod(*item, InheritCostSys ? ParentItem->CostSysID : 0);
     ResolveCostSysID(item.get(), false);
-    if (!item->Save()) return false;
+    if (!SaveOrFail(item.get())) return false;
 
     TNode* node = underRoot ? AddDataNode(Tree, ParentNode, nullptr, item->ID, false)
                             : AddDataNode(Tree, ParentNode, Node, item->ID, false);
@@ -240,7 +239,7 @@ bool TBQTreeMan::AddBranchRow(TRow* Row, TNode* Node, TItem* Item, TNode* Parent
         underRoot ? Row->AddChild() : InsertRow(TreeList, Row->Parent(), Row->GetNextSibling(), false);
     SetCell(row, bqcol::Kind, ikBranch);
     Link(row, node);
-    const bool saved = added->Save();
+    const bool saved = SaveOrFail(added);
     DoSyncGuiNode(row, node);
     RenumberSiblings(node);
 
@@ -263,7 +262,7 @@ bool TBQTreeMan::AddSubBranchRow(TRow* Row, TNode* Node, TItem* Item, const std:
     item->PosKind = kNoChapter;
     SetFeeMethod(*item, InheritCostSys ? Item->CostSysID : 0);
     ResolveCostSysID(item.get(), false);
-    if (!item->Save()) return false;
+    if (!SaveOrFail(item.get())) return false;
     TNode* node = AddDataNode(Tree, Node, nullptr, item->ID, false);
     if (!node) return false;
     node->SetItem(std::move(item));
@@ -308,7 +307,7 @@ bool TBQTreeMan::AddBqRow(const std::string& Name) {
     item->Quantity = 1;
     item->Name = Name;
     ResolveCostSysID(item.get(), false);
-    if (!item->Save()) return false;
+    if (!SaveOrFail(item.get())) return false;
     TNode* node = AddDataNode(Tree, parentNode, afterNode, item->ID, false);
     if (!node) return false;
     node->SetItem(std::move(item));
@@ -335,7 +334,7 @@ bool TBQTreeMan::AddContentRow() {
     item->Kind = ikContent;
     item->ParentID = parentNode->ID();
     item->Seq = seq;
-    if (!item->Save()) return false;
+    if (!SaveOrFail(item.get())) return false;
     TNode* node = AddDataNode(Tree, parentNode, afterNode, item->ID, atStart);
     if (!node) return false;
     node->SetItem(std::move(item));
@@ -382,7 +381,7 @@ bool TBQTreeMan::InsertDirect(TGrid* Grid) {
     if (PendingRow || !TreeList || !ItemTable) return false;
     TGrid* target = SingleList ? TreeList : DetailList;
     if (!target) return false;
-    TBQUndoScope undo(*this, "增加清单");
+    TBQCommandScope undo(*this, "增加清单");
 
     const int focusedKind = FocusedItem ? FocusedItem->Kind : -1;
     int kind = ikBQ;
@@ -419,7 +418,7 @@ bool TBQTreeMan::InsertDirect(TGrid* Grid) {
     ResolveCostSysID(item.get(), false);
     item->DirectFlag = true;
     item->ParentID = parentNode->ID();
-    if (!item->Save()) return false;
+    if (!SaveOrFail(item.get())) return false;
     TNode* node = AddDataNode(Tree, parentNode, afterNode, item->ID, false);
     if (!node) return false;
     node->SetItem(std::move(item));
@@ -432,7 +431,7 @@ bool TBQTreeMan::InsertDirect(TGrid* Grid) {
     row->Owner()->ClearSelection();
     row->SetSelected(true);
     row->SetFocused(true);
-    return true;
+    return undo.Commit();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -147,7 +147,7 @@ bool TBQTreeMan::CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgr
                 SumNode(node, 0, true);
             } else if (IsRationKind(item->Kind)) {
                 CalcRationAndShow(nullptr, item, ResolveCostSys);
-                item->Save();
+                SaveOrFail(item);
             }
         }
         queue.PopFront();
@@ -269,7 +269,7 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
         return;
     }
 
-    if (Save) item->Save();
+    if (Save) SaveOrFail(item);
     MarkChanged(item);
 
     if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0))) SumNode(parent, Mode, true);
@@ -287,7 +287,7 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
     }
     // The fee lines go into the cost record after the save above: stored too, or a reload
     // (an undo, the next session) would lose them.
-    if (feesChanged && Save) item->Save();
+    if (feesChanged && Save) SaveOrFail(item);
 }
 
 void TBQTreeMan::SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P) {
@@ -349,7 +349,7 @@ bool TBQTreeMan::CalcDirectItem(TItem* Item, bool Save) {
         Item->CostCalc().Zero();
     }
     if (Item->DirectFlag) Item->CostCalc().DirectAmount = Item->Total;
-    return Save ? Item->Save() : true;
+    return Save ? SaveOrFail(Item) : true;
 }
 
 bool TBQTreeMan::CalcDirectItemAndShow(TItem* Item, TRow*, bool Save) {
@@ -388,7 +388,7 @@ void TBQTreeMan::GetVarValue(double& Value, bool&, const std::string& Name) {
         Value = item->Total;
         if (CalcBaseOwner && item->Relations().AddRation(CalcBaseOwnerID) >= 0) {
             iodata::TBQItemTable* table = ItemTable ? ItemTable : item->ItemTable();
-            if (table) table->SaveRelation(*item);
+            if (table && !table->SaveRelation(*item)) FailCommand({});
         }
         return;
     }

@@ -70,7 +70,7 @@ bool TBQTreeMan::ApplyCostSys(TItem* Item, bool Recalc, bool Resolve) {
         result = FeeIntf->ResolveFeeSystem(Item, Item->CostCalc().GetCostSysID(), FeeOwnerModuleID());
     if (Recalc) {
         CalcRation(Item, true, Resolve);
-        Item->Save();
+        SaveOrFail(Item);
     }
     return result;
 }

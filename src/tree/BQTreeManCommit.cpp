@@ -49,15 +49,15 @@ bool TBQTreeMan::ApplyCellEdit(TRow* Row) {
     if (column < 0) return false;
 
     // Both IDs of the step are the item focused when the edit ends.
-    TBQUndoScope undo(*this, CellEditCaption(CommitCellText(Row, bqcol::Code)), false);
+    TBQCommandScope undo(*this, CellEditCaption(CommitCellText(Row, bqcol::Code)), false);
     if (Row == PendingRow.Get()) {
-        if (column != bqcol::Code) return true;
+        if (column != bqcol::Code) return undo.Commit();
         const int kind = rtl::StrToIntDef(CommitCellText(Row, bqcol::Kind), -1);
         if (kind == ikBQ)
             CommitNewBQ(true);
         else if (kind == ikRation || kind == ikResource)
             CommitNewRation(CommitCellText(Row, bqcol::Code), true);
-        return true;
+        return undo.Commit();
     }
 
     switch (column) {
@@ -118,7 +118,7 @@ bool TBQTreeMan::ApplyCellEdit(TRow* Row) {
     default:
         break; // columns without a commit change nothing
     }
-    return true;
+    return undo.Commit();
 }
 
 bool TBQTreeMan::CommitTarget(TRow* Row, TNode*& Node, TItem*& Item) {
@@ -151,18 +151,18 @@ void TBQTreeMan::CommitCodeCell(TRow* Row) {
     if (item->DirectFlag) {
         item->Code = typed;
         item->LibCode = typed;
-        item->Save();
+        SaveOrFail(item);
         return;
     }
     switch (item->Kind) {
     case ikBranch:
         item->Code = text;
         item->LibCode = text;
-        item->Save();
+        SaveOrFail(item);
         RefreshCodeColumns(Row, item);
         break;
     case ikBQ:
-        if (CommitBqCode(Row)) item->Save();
+        if (CommitBqCode(Row)) SaveOrFail(item);
         break;
     case ikContent:
         RefreshCodeColumns(Row, item);
@@ -303,7 +303,7 @@ bool TBQTreeMan::ApplyBqCode(const std::string& Code, TItem* Item) {
     Item->Unit = rec.Unit;
     Item->PosKind = 3;
     if (ShowCodeSerial) Item->CodeSeq = NextBqCodeSeq(Item->LibCode, Item->Kind);
-    return Item->Save();
+    return SaveOrFail(Item);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -316,7 +316,7 @@ void TBQTreeMan::CommitDefSeqCell(TRow* Row) {
     const std::string text = CommitCellText(Row, bqcol::DefSeq);
     if (text == item->DefSeq) return;
     item->DefSeq = text;
-    item->Save();
+    SaveOrFail(item);
 }
 
 void TBQTreeMan::CommitDecFlagCell(TRow* Row) {
@@ -330,7 +330,7 @@ void TBQTreeMan::CommitDecFlagCell(TRow* Row) {
     const bool value = CommitCellText(Row, bqcol::DecFlag) == bqcol::CheckedText;
     if (value == item->IncFeeFlag) return;
     item->IncFeeFlag = value;
-    item->Save();
+    SaveOrFail(item);
 
     TNode* parent = node->Parent();
     if (!parent) return;
@@ -373,14 +373,14 @@ void TBQTreeMan::CommitNameOrUnit(TRow* Row, int Column, std::string TItem::*Fie
             }
         }
         if (ok) {
-            item->Save();
+            SaveOrFail(item);
         } else {
             // The resource side keeps the old name or unit: so do the item and the cell.
             item->*Field = old;
             SetCell(Row, Column, old);
         }
     } else {
-        item->Save();
+        SaveOrFail(item);
     }
     if (Column == bqcol::Name && item->Kind == ikBranch) OnBranchRenamed(this, Row);
 }
@@ -390,7 +390,7 @@ void TBQTreeMan::CommitAttrCell(TRow* Row) {
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
     item->AttrText = CommitCellText(Row, bqcol::AttrStr);
-    item->Save();
+    SaveOrFail(item);
     OnAttrTextEdited(this);
 }
 
@@ -399,7 +399,7 @@ void TBQTreeMan::EditPrimaryBQ(TRow* Row) {
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
     item->PrimaryBQ = rtl::AsciiUpper(CommitCellText(Row, bqcol::PrimaryBQ)) == "TRUE";
-    item->Save();
+    SaveOrFail(item);
 }
 
 void TBQTreeMan::EditRemark(TRow* Row) {
@@ -407,7 +407,7 @@ void TBQTreeMan::EditRemark(TRow* Row) {
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
     item->Remark = CommitCellText(Row, bqcol::Remark);
-    item->Save();
+    SaveOrFail(item);
 }
 
 void TBQTreeMan::EditCodeSeq(TRow* Row) {
@@ -416,7 +416,7 @@ void TBQTreeMan::EditCodeSeq(TRow* Row) {
     if (!CommitTarget(Row, node, item)) return;
     item->CodeSeq = rtl::StrToIntDef(rtl::Trim(CommitCellText(Row, bqcol::CodeSeq)), 0);
     RefreshCodeColumns(Row, item);
-    item->Save();
+    SaveOrFail(item);
 }
 
 void TBQTreeMan::EditPosKind(TRow* Row) {
@@ -424,7 +424,7 @@ void TBQTreeMan::EditPosKind(TRow* Row) {
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
     item->PosKind = rtl::StrToIntDef(rtl::Trim(CommitCellText(Row, bqcol::PosKind)), -2);
-    item->Save();
+    SaveOrFail(item);
 }
 
 void TBQTreeMan::EditSumType(TRow* Row) {
@@ -432,7 +432,7 @@ void TBQTreeMan::EditSumType(TRow* Row) {
     TItem* item = nullptr;
     if (!CommitTarget(Row, node, item)) return;
     item->SumType = rtl::StrToIntDef(rtl::Trim(CommitCellText(Row, bqcol::SumType)), 0);
-    item->Save();
+    SaveOrFail(item);
 }
 
 } // namespace quantor

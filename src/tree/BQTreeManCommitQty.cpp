@@ -153,7 +153,7 @@ bool TBQTreeMan::CommitQuantity(TNode* Node, double Value, const std::string& Ex
             item->CalcBase.clear();
             SetCell(row, bqcol::CalcBase, std::string());
         }
-        item->Save();
+        SaveOrFail(item);
         RecalcNode(Node);
         OnQuantityChanged(row);
         return true;
@@ -163,7 +163,7 @@ bool TBQTreeMan::CommitQuantity(TNode* Node, double Value, const std::string& Ex
     case ikBranch:
         item->SetQuantity(Value);
         ShowQuantity(row, item);
-        item->Save();
+        SaveOrFail(item);
         SetRoadKmQuantity(item->Unit, Value);
         return true;
     case ikBQ: {
@@ -212,7 +212,7 @@ void TBQTreeMan::CommitMainResQuantity(TNode* Node, TItem* Item, double Old, dou
         bool ok = false;
         OnResQuantityEdit(this, ration, Item->Code, passed, ok);
         if (ok)
-            Item->Save();
+            SaveOrFail(Item);
         else
             Item->SetQuantity(Old);
     }
@@ -245,7 +245,7 @@ void TBQTreeMan::ApplyBqQuantity(TNode* Node, bool KeepExpr, const std::string& 
         else
             item->Express().OnlyOneItem(item->Quantity);
     }
-    item->Save();
+    SaveOrFail(item);
     queue.push_back(node);
     CalcNodeList(queue, true, {}, false);
 }
@@ -298,7 +298,7 @@ void TBQTreeMan::SetRoadKmQuantity(const std::string& Unit, double Quantity) {
         TItem* item = node->Item();
         if (!item || item->Kind != ikBranch || item->Unit != kRoadKmUnit) continue;
         item->SetQuantity(Quantity);
-        item->Save();
+        SaveOrFail(item);
         ShowQuantity(RowOfNode(node), item);
     }
 }
@@ -347,7 +347,7 @@ bool TBQTreeMan::CommitCalcBase(TNode* Node, const std::string& Text) {
     }
     item->CalcBase = base;
     if (item->CalcBase.empty()) item->SetQuantity(0);
-    item->Save();
+    SaveOrFail(item);
     SetCell(row, bqcol::CalcBase, item->CalcBase);
     RecountTree();
     RecalcNode(Node);
@@ -382,7 +382,7 @@ bool TBQTreeMan::CommitPrice(TNode* Node, double Value) {
         }
         item->SetPrice(price);
         item->Rate = rate;
-        item->Save();
+        SaveOrFail(item);
         RecalcNode(Node);
         return true;
     }
@@ -397,7 +397,7 @@ bool TBQTreeMan::CommitPrice(TNode* Node, double Value) {
             bool ok = false;
             OnResPriceEdit(this, target, item->Code, Value, ok);
         }
-        item->Save();
+        SaveOrFail(item);
         committed = true;
     }
     SetCell(row, bqcol::Price, FormatPrice(item->Price));
@@ -426,7 +426,7 @@ bool TBQTreeMan::CommitCeiling(TNode* Node, double Value) {
     const bool fits = ValueFits(kCeilingCaption, Value, 0);
     if (fits) {
         item->HighestPrice = Value;
-        item->Save();
+        SaveOrFail(item);
     }
     SetCell(row, bqcol::HighestPrice, FormatPrice(item->HighestPrice));
     return fits;
@@ -457,7 +457,7 @@ bool TBQTreeMan::ApplyRate(TNode* Node, double Value) {
     }
     item->Rate = rate;
     item->SetPrice(0);
-    item->Save();
+    SaveOrFail(item);
     RecountTree();
     RecalcNode(Node);
     return true;
@@ -504,7 +504,7 @@ void TBQTreeMan::EditCostSysID(TRow* Row) {
     // Divisions and bill items hold the method too: every item that took it is saved and
     // recalculated, whether or not norm items changed with it.
     for (TNode* n : changed)
-        n->Item()->Save();
+        SaveOrFail(n->Item());
     CalcNodeList(changed, true, {}, false);
     OnCostSysChanged(this);
 }
@@ -530,7 +530,7 @@ void TBQTreeMan::CommitRefCodeCell(TRow* Row) {
         CollectRelations(item, list);
         item->Relations().Clear();
     }
-    item->Save();
+    SaveOrFail(item);
     // The rows whose base names the old code lose its value and those naming the new one
     // gain it: the second pass recomputes every calculation-base row.
     if (!list.empty())

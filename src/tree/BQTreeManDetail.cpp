@@ -37,18 +37,18 @@ void TBQTreeMan::SetDetailTreeList(TGrid* Grid) {
     // Bound through the base's slots, so that an override is what the list calls.
     TDxTreeManBase* self = this;
     using B = TDxTreeManBase;
-    Grid->OnClick.Bind(self, &B::TreeClick);
-    Grid->OnEditing.Bind(self, &B::TreeEditing);
-    Grid->OnEditChange.Bind(self, &B::TreeEditChange);
-    Grid->OnEdited.Bind(self, &B::TreeEdited);
-    Grid->OnExit.Bind(self, &B::TreeExit);
-    Grid->OnEnter.Bind(self, &B::TreeEnter);
-    Grid->OnCustomDrawCell.Bind(self, &B::TreeCustomDrawCell);
-    Grid->OnChangeNode.Bind(self, &B::TreeChangeNode);
-    Grid->OnStartDrag.Bind(self, &B::TreeStartDrag);
-    Grid->OnDragOver.Bind(this, &TBQTreeMan::RationListDragOver);
-    Grid->OnDragDrop.Bind(self, &B::TreeDragDrop);
-    Grid->OnKeyDown.Bind(self, &B::TreeKeyDown);
+    BindGuarded(Grid->OnClick, self, &B::TreeClick);
+    BindGuarded(Grid->OnEditing, self, &B::TreeEditing);
+    BindGuarded(Grid->OnEditChange, self, &B::TreeEditChange);
+    BindGuarded(Grid->OnEdited, self, &B::TreeEdited);
+    BindGuarded(Grid->OnExit, self, &B::TreeExit);
+    BindGuarded(Grid->OnEnter, self, &B::TreeEnter);
+    BindGuarded(Grid->OnCustomDrawCell, self, &B::TreeCustomDrawCell);
+    BindGuarded(Grid->OnChangeNode, self, &B::TreeChangeNode);
+    BindGuarded(Grid->OnStartDrag, self, &B::TreeStartDrag);
+    BindGuarded(Grid->OnDragOver, this, &TBQTreeMan::RationListDragOver);
+    BindGuarded(Grid->OnDragDrop, self, &B::TreeDragDrop);
+    BindGuarded(Grid->OnKeyDown, self, &B::TreeKeyDown);
 }
 
 void TBQTreeMan::RationListDragOver(TGrid* Sender, vcl::TComponent* Source, int X, int Y,

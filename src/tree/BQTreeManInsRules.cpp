@@ -104,7 +104,7 @@ void TBQTreeMan::RenumberSiblings(TNode* Node) {
     if (!item) return;
     const TItem* prev = ItemOf(Node->PrevSibling());
     if (!prev || item->Seq >= prev->Seq + 1) {
-        if (NeedsSave(*item)) item->Save();
+        if (NeedsSave(*item)) SaveOrFail(item);
         return;
     }
     std::vector<TItem*> changed;
@@ -118,7 +118,8 @@ void TBQTreeMan::RenumberSiblings(TNode* Node) {
         sibling->Seq = ++n;
         changed.push_back(sibling);
     }
-    if (iodata::TBQItemTable* table = item->ItemTable()) table->SaveSeq(changed);
+    if (iodata::TBQItemTable* table = item->ItemTable(); table && !table->SaveSeq(changed))
+        FailCommand({});
 }
 
 int TBQTreeMan::NextChildSeq(const TNode* Node) const {

@@ -9,6 +9,7 @@
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
+#include <optional>
 #include <unordered_set>
 
 namespace quantor {
@@ -81,7 +82,7 @@ private:
 // closes with the row focused at the end, also after an exception.
 class TAfterFocusScope {
 public:
-    TAfterFocusScope(TBQUndoScope& Undo, const TGrid* Grid) : undo_(Undo), grid_(Grid) {}
+    TAfterFocusScope(TBQCommandScope& Undo, const TGrid* Grid) : undo_(Undo), grid_(Grid) {}
     ~TAfterFocusScope() {
         std::string id;
         TBQTreeMan::GetFocusedID(grid_, id);
@@ -91,7 +92,7 @@ public:
     TAfterFocusScope& operator=(const TAfterFocusScope&) = delete;
 
 private:
-    TBQUndoScope& undo_;
+    TBQCommandScope& undo_;
     const TGrid* grid_;
 };
 
@@ -131,7 +132,7 @@ bool TBQTreeMan::AddBqRecs(const iodata::TBQRecArray& Recs, const std::string& L
 
     bool result = false;
     {
-        TBQUndoScope undo(*this, CaptionWith("增加清单", first.Code));
+        TBQCommandScope undo(*this, CaptionWith("增加清单", first.Code));
         treelist::TUpdateGuard update(*TreeList);
         if (pending) {
             result = FillPendingBq(first, Library);
@@ -150,6 +151,7 @@ bool TBQTreeMan::AddBqRecs(const iodata::TBQRecArray& Recs, const std::string& L
                     OnQueryAllowAdd(0, allow, std::string());
                     if (!allow) continue;
                     TNode* node = AddBqRecAt(rec, Library, parentRow, beforeRow, parentNode, afterNode, seq);
+                    if (CommandFailed()) break;
                     if (!node) continue;
                     afterNode = node;
                     ++seq;
@@ -162,6 +164,7 @@ bool TBQTreeMan::AddBqRecs(const iodata::TBQRecArray& Recs, const std::string& L
                 result = true;
             }
         }
+        if (result) result = undo.Commit();
     }
     if (result) OnTreeChanged(this);
     return result;
@@ -180,7 +183,7 @@ TBQTreeMan::TNode* TBQTreeMan::AddBqRecAt(const iodata::TBQRec& Rec, const std::
     TNode* node = ParentNode->Add(AfterNode, item->ID);
     if (!node) return nullptr;
     node->SetItem(std::move(created));
-    item->Save();
+    if (!SaveOrFail(item)) return nullptr;
     TRow* row = InsertRow(TreeList, ParentRow, BeforeRow, false);
     if (row) DoSyncGuiNode(row, node);
     if (row && AddLibContents && GetOutputContent(Options))
@@ -206,7 +209,7 @@ bool TBQTreeMan::FillPendingBq(const iodata::TBQRec& Rec, const std::string& Lib
     TNode* node = parentNode->Add(prev, item->ID, !prev && next && next->Parent() == parentNode);
     if (!node) return false;
     node->SetItem(std::move(created));
-    item->Save();
+    if (!SaveOrFail(item)) return false;
     RenumberSiblings(node);
     if (TNode* following = node->NextSibling()) RenumberSiblings(following);
     DoSyncGuiNode(row, node);
@@ -262,7 +265,7 @@ bool TBQTreeMan::AddBranchNamed(const std::string& Name) {
     if (!parentNode || !parentNode->Item() || (afterRow && (!afterNode || afterNode->Parent() != parentNode)))
         return false;
 
-    TBQUndoScope undo(*this, CaptionWith("增加分部", Name));
+    TBQCommandScope undo(*this, CaptionWith("增加分部", Name));
     treelist::TUpdateGuard update(*TreeList);
     std::unique_ptr<TItem> created = ItemTable->NewItem();
     TItem* item = created.get();
@@ -273,18 +276,19 @@ bool TBQTreeMan::AddBranchNamed(const std::string& Name) {
     item->CostSysID = 0;
     item->Seq = afterNode && afterNode->Item() ? afterNode->Item()->Seq + 1 : NextChildSeq(parentNode);
     ResolveCostSysID(item, false);
-    item->Save();
+    if (!SaveOrFail(item)) return false;
     TNode* node = parentNode->Add(afterNode, item->ID);
     if (!node) return false;
     node->SetItem(std::move(created));
     TRow* row = InsertRow(TreeList, parentRow, afterRow ? afterRow->GetNextSibling() : nullptr, false);
     row->SetData(node);
     node->GridRow = row;
-    item->Save();
+    if (!SaveOrFail(item)) return false;
     DoSyncGuiNode(row, node);
     RenumberSiblings(node);
     FocusOnly(row);
     CountKind(ikBranch);
+    if (!undo.Commit()) return false;
     if (parentRow && !parentRow->Parent()) OnTopBranchAdded(this);
     OnTreeChanged(this);
     return true;
@@ -292,11 +296,11 @@ bool TBQTreeMan::AddBranchNamed(const std::string& Name) {
 
 bool TBQTreeMan::ReplaceBranchName(const std::string& Name) {
     if (!FocusedItem || FocusedItem->Kind != ikBranch) return false;
-    TBQUndoScope undo(*this, "替换分部");
+    TBQCommandScope undo(*this, "替换分部");
     FocusedItem->Name = Name;
-    FocusedItem->Save();
+    if (!SaveOrFail(FocusedItem)) return false;
     SetCell(FocusedRow.Get(), bqcol::Name, Name);
-    return true;
+    return undo.Commit();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -319,7 +323,7 @@ bool TBQTreeMan::AddWorkContents(iodata::TBQItemTable* Table, TRow* BqRow,
         item->ParentID = bq->ID;
         item->Name = name;
         item->Seq = seq++;
-        item->Save();
+        if (!SaveOrFail(item)) break;
         TNode* node = bqNode->Add(nullptr, item->ID);
         if (!node) continue;
         node->SetItem(std::move(created));
@@ -343,8 +347,8 @@ bool TBQTreeMan::AddWorkContents(iodata::TBQItemTable* Table, TRow* BqRow,
 
 bool TBQTreeMan::AddSysBqContents() {
     if (PendingRow || !TreeList || TreeList->SelectionCount() == 0) return false;
-    TBQUndoScope undo(*this, "插入系统工程内容");
-    TAfterFocusScope after(undo, SingleList ? TreeList : DetailList);
+    TBQCommandScope undo(*this, "插入系统工程内容");
+    std::optional<TAfterFocusScope> after(std::in_place, undo, SingleList ? TreeList : DetailList);
 
     const std::vector<TRow*> selected = TreeList->SelectedNodes();
     std::unordered_set<const TNode*> handled;
@@ -361,9 +365,11 @@ bool TBQTreeMan::AddSysBqContents() {
         if (LibraryIntf) LibraryIntf->GetBQRecord(node->Item()->LibCode, rec);
         if (rec.Code.empty()) continue;
         result = AddWorkContents(ItemTable, row, rec.WorkContents, i + 1 == selected.size());
+        if (CommandFailed()) break;
         if (result) OnTreeChanged(this);
     }
-    return result;
+    after.reset();
+    return undo.Commit() && result;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -371,9 +377,11 @@ bool TBQTreeMan::AddSysBqContents() {
 
 bool TBQTreeMan::AddRationRecs(const iodata::TRatInfoRecArray& Recs, const std::string& Library) {
     if (TenderState == tsInviting) return false;
-    TBQUndoScope undo(*this, CaptionWith("增加定额", Recs.empty() ? std::string() : Recs.front().Code));
-    TAfterFocusScope after(undo, SingleList ? TreeList : DetailList);
-    const bool result = AddRations(Recs, Library);
+    TBQCommandScope undo(*this, CaptionWith("增加定额", Recs.empty() ? std::string() : Recs.front().Code));
+    std::optional<TAfterFocusScope> after(std::in_place, undo, SingleList ? TreeList : DetailList);
+    bool result = AddRations(Recs, Library);
+    after.reset();
+    if (!undo.Commit()) return false;
     if (result) OnTreeChanged(this);
     return result;
 }
@@ -506,7 +514,7 @@ TBQTreeMan::TNode* TBQTreeMan::AddRationRec(TGrid* Grid, const T_RatInfoRec& Rec
         if (!Rec.IsRelated) OnRationCodeApplied(item, row, 1, CodeText, codeColumn);
         if (jdzzKind != 1 || Rec.IsRelated) OnRationCodeApplied(item, row, 0, CodeText, codeColumn);
     }
-    item->Save();
+    if (!SaveOrFail(item)) return nullptr;
     return node;
 }
 
@@ -533,7 +541,7 @@ TBQTreeMan::TItem* TBQTreeMan::AddResByRec(TGrid* Grid, TRow* ParentRow, TRow* B
         ResolveCostSysID(item, false);
     }
     CalcRation(item, false, false);
-    item->Save();
+    if (!SaveOrFail(item)) return nullptr;
     TNode* node = ParentNode->Add(AfterNode, item->ID);
     if (!node) return nullptr;
     node->SetItem(std::move(created));

@@ -205,8 +205,8 @@ void TBQTreeMan::TreeKeyDown(TGrid* Sender, int& Key, treelist::TShiftState Shif
     bool added = false;
     if (addKind != 0) {
         // A row added by Enter is a step of its own, as with the add commands.
-        TBQUndoScope undo(*this, "增加节点");
-        added = AddNode(addKind, {}, false);
+        TBQCommandScope undo(*this, "增加节点");
+        added = AddNode(addKind, {}, false) && undo.Commit();
     }
     if (added && OneOf(kind, {ikBranch, ikSubBranch, ikBQ, ikRation, ikResource})) {
         // The new row is the focused row of the grid it went to.
@@ -275,7 +275,9 @@ void TBQTreeMan::TreeChangeNode(TGrid* Sender, TRow* OldNode, TRow* Node) {
                     value = RoundQty(value * (factor != 0 ? factor : 1));
                 }
                 item->Express().OnlyOneItem(value);
-                item->Save();
+                // Written at once, outside any step; a refused write is reported by the
+                // data module and the item keeps what the file holds.
+                if (!item->Save()) item->Express().Items.clear();
             }
         } catch (const std::exception&) {
             // An expression list that does not decode stays as it is stored.

@@ -123,7 +123,7 @@ bool TBQTreeMan::CommitNewBQ(bool Announce) {
     item->Express().OnlyOneItem(quantity);
     item->Remark = remark;
     item->AttrText = attrText;
-    item->Save();
+    if (!SaveOrFail(item)) return false;
 
     TNode* node = AddNodeAtRow(parentNode, row, item->ID);
     if (!node) return false;
@@ -222,10 +222,13 @@ void TBQTreeMan::CancelNewRow() {
     if (!row) return;
     if (KindCell(row) == ikBQ) {
         // A bill item committed by leaving its row is a step of its own, like the code cell's.
-        TBQUndoScope undo(*this, CellEditCaption(Cell(row, bqcol::Code)), false);
+        TBQCommandScope undo(*this, CellEditCaption(Cell(row, bqcol::Code)), false);
         // No group while an undo or redo runs (its reload leaves the row): nothing is written
         // then, the row only goes.
-        if ((undo.Opened() || !IoModule) && CommitNewBQ(false)) return;
+        if ((undo.Opened() || !IoModule) && CommitNewBQ(false)) {
+            undo.Commit();
+            return;
+        }
     }
     // The committing attempt may have dropped the row already.
     if ((row = PendingRow.Get())) {

@@ -130,7 +130,7 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
                 if (IsRationKind(item->Kind)) {
                     if (item->SubType < iodata::stAddiFee) {
                         CalcRation(item, true, false);
-                        item->Save();
+                        SaveOrFail(item);
                     }
                     MarkChanged(item);
                     if (SyncMainRes) SyncMainResRows(node, item);
@@ -186,7 +186,7 @@ bool TBQTreeMan::SetItemQuantity(TItem* Item, double Quantity, bool KeepExpr, co
             Item->Express().OnlyOneItem(Quantity);
     }
     changed = Item->DirectFlag ? CalcDirectItem(Item, false) : CalcRation(Item, false, false);
-    Item->Save();
+    SaveOrFail(Item);
     return changed;
 }
 

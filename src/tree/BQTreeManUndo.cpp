@@ -1,4 +1,5 @@
-// Undo groups of the tree manager.
+// Undo groups and command scopes of the tree manager.
+#include "common/Dialogs.h"
 #include "frame/InstBQ.h"
 #include "iodata/IoModule.h"
 #include "tree/BQTreeMan.h"
@@ -58,25 +59,137 @@ bool TBQTreeMan::EndUndo(const std::string& BeforeID, const std::string& AfterID
     return IoModule->EndUndo(std::make_unique<TBQItemUndoData>(GetUndoOwner(), before, after));
 }
 
-// ---- TBQUndoScope
-
-TBQUndoScope::TBQUndoScope(TBQTreeMan& Man, const std::string& Caption, bool Focused) : man_(Man) {
-    opened_ = Focused ? man_.BeginUndoFocused(Caption, beforeID_) : man_.BeginUndo(Caption);
+bool TBQTreeMan::CancelUndo() {
+    return IoModule && IoModule->CancelUndo();
 }
 
-TBQUndoScope::~TBQUndoScope() {
+bool TBQTreeMan::SaveOrFail(TItem* Item) {
+    if (!Item) {
+        FailCommand("无法保存: 没有要保存的项目");
+        return false;
+    }
+    if (Item->Save()) return true;
+    // The data module has logged a database failure; outside a command that was all.
+    if (InCommand()) FailCommand(Item->Table() ? std::string() : "cannot save bill item " + Item->ID + ": it belongs to no table");
+    return false;
+}
+
+void TBQTreeMan::FailCommand(const std::string& Message) {
+    std::string why = Message;
+    if (why.empty() && IoModule) why = IoModule->GroupError();
+    if (why.empty() && IoModule) why = IoModule->LastError();
+    if (!InCommand()) {
+        if (!why.empty()) common::ShowErrorMsg(why);
+        return;
+    }
+    if (!commandFailed_) commandError_ = why;
+    commandFailed_ = true;
+}
+
+void TBQTreeMan::ReleaseRows() {
+    if (TreeList) TreeList->Clear();
+    ClearDetailList();
+    Filled = false;
+    FocusedNode = ContextNode = RootNode = nullptr;
+    FocusedItem = ContextItem = RootItem = nullptr;
+    ClearCounters();
+}
+
+void TBQTreeMan::ReloadAfterRollback(const std::string& FocusID, const std::string& Caption) {
+    if (TIntfBQ* owner = GetUndoOwner()) {
+        owner->Reload(FocusID, Caption, false);
+        return;
+    }
+    // No module object: the manager rebuilds its own tree and grid.
+    ReleaseRows();
+    PendingRow.Reset();
+    if (Tree) Tree->LoadFromTable();
+    FillTree();
+    LocateNode(FocusID);
+    RecountTree();
+}
+
+// ---- TBQCommandScope
+
+TBQCommandScope::TBQCommandScope(TBQTreeMan& Man, const std::string& Caption, bool Focused)
+    : man_(Man), caption_(Man.GetUndoPrefix() + Caption), uncaught_(std::uncaught_exceptions()) {
+    const bool groupWasOpen = man_.IoModule && man_.IoModule->InUndoGroup();
+    outermost_ = man_.commandDepth_ == 0 && !groupWasOpen;
+    if (man_.commandDepth_ == 0) {
+        man_.commandFailed_ = false;
+        man_.commandError_.clear();
+    }
+    ++man_.commandDepth_;
+    opened_ = Focused ? man_.BeginUndoFocused(Caption, beforeID_) : man_.BeginUndo(Caption);
+    changesAtOpen_ = opened_ ? man_.IoModule->GroupChangeCount() : 0;
+}
+
+TBQCommandScope::~TBQCommandScope() {
+    if (ended_) return;
     try {
-        End();
-    } catch (const std::exception&) {
-        // EndUndo reports its own failures; only running out of memory arrives here, and a
-        // destructor must not throw.
+        End(false);
+    } catch (...) {
+        // Ending reports its own failures; a destructor must not throw.
     }
 }
 
-bool TBQUndoScope::End() {
-    if (!opened_) return false;
-    opened_ = false;
-    return man_.EndUndo(beforeID_, afterID_);
+void TBQCommandScope::Fail(const std::string& Message) {
+    man_.FailCommand(Message);
+}
+
+bool TBQCommandScope::Commit() {
+    if (ended_) return false;
+    return End(true);
+}
+
+bool TBQCommandScope::End(bool Commit) {
+    ended_ = true;
+    --man_.commandDepth_;
+    iodata::TIoModule* io = man_.IoModule;
+    const bool unwinding = std::uncaught_exceptions() > uncaught_;
+    if (!Commit && !unwinding && !outermost_) {
+        // An inner part that stopped without committing: harmless when it wrote nothing,
+        // else the command holds half of it and cannot stay.
+        const std::size_t changes = opened_ ? io->GroupChangeCount() : 0;
+        if (changes > changesAtOpen_) man_.FailCommand("a part of the command stopped half way");
+    }
+    const bool failed = man_.commandFailed_ || (opened_ && io->GroupFailed());
+    const bool wrote = opened_ && io->GroupChangeCount() > 0;
+    bool kept = false;
+    if (opened_) {
+        if (Commit && !failed && !unwinding)
+            kept = man_.EndUndo(beforeID_, afterID_);
+        else if (!outermost_ && !failed && !unwinding)
+            kept = man_.EndUndo(beforeID_, afterID_); // joins: nothing of this part to drop
+        else
+            man_.CancelUndo();
+    } else {
+        kept = Commit && !failed && !unwinding;
+    }
+    if (!outermost_) return kept && Commit;
+
+    // The command is over: what did not stay is rolled back; memory follows the file.
+    const bool commitFailed = Commit && !failed && !unwinding && !kept;
+    const bool showMessage = failed || commitFailed;
+    std::string reason = man_.commandError_;
+    if (reason.empty() && io) reason = io->GroupError();
+    if (reason.empty() && io) reason = io->LastError();
+    man_.commandFailed_ = false;
+    man_.commandError_.clear();
+    if (kept) return true;
+    if (showMessage || unwinding || wrote) {
+        std::string focusID = beforeID_;
+        if (focusID.empty()) TBQTreeMan::GetFocusedID(man_.TreeList, focusID);
+        try {
+            man_.ReloadAfterRollback(focusID, caption_);
+        } catch (const std::exception& e) {
+            reason += std::string("\n") + e.what();
+        }
+    }
+    if (showMessage) {
+        common::ShowErrorMsg("操作未能完成, 所做的修改已撤消: " + caption_ + (reason.empty() ? "" : "\n" + reason));
+    }
+    return false;
 }
 
 } // namespace quantor

@@ -45,27 +45,27 @@ void TDxTreeManBase::HookEvents() {
     TdxTreeList* g = TreeList;
     if (!g) return;
     using B = TDxTreeManBase;
-    g->OnChangeColumn.Bind(this, &B::TreeChangeColumn);
-    g->OnCustomDrawCell.Bind(this, &B::TreeCustomDrawCell);
-    g->OnKeyDown.Bind(this, &B::TreeKeyDown);
-    g->OnKeyPress.Bind(this, &B::TreeKeyPress);
-    g->OnEditing.Bind(this, &B::TreeEditing);
-    g->OnEditChange.Bind(this, &B::TreeEditChange);
-    g->OnEditValidate.Bind(this, &B::TreeEditValidate);
-    g->OnEdited.Bind(this, &B::TreeEdited);
-    g->OnEnter.Bind(this, &B::TreeEnter);
-    g->OnExit.Bind(this, &B::TreeExit);
-    g->OnStartDrag.Bind(this, &B::TreeStartDrag);
-    g->OnDragOver.Bind(this, &B::TreeDragOver);
-    g->OnDragDrop.Bind(this, &B::TreeDragDrop);
-    g->OnEndDrag.Bind(this, &B::TreeEndDrag);
-    g->OnCollapsed.Bind(this, &B::TreeCollapsed);
-    g->OnExpanded.Bind(this, &B::TreeExpanded);
-    g->OnCollapsing.Bind(this, &B::TreeCollapsing);
-    g->OnExpanding.Bind(this, &B::TreeExpanding);
-    g->OnClick.Bind(this, &B::TreeClick);
-    g->OnDblClick.Bind(this, &B::TreeDblClick);
-    g->OnChangeNode.Bind(this, &B::TreeChangeNode);
+    BindGuarded(g->OnChangeColumn, static_cast<B*>(this), &B::TreeChangeColumn);
+    BindGuarded(g->OnCustomDrawCell, static_cast<B*>(this), &B::TreeCustomDrawCell);
+    BindGuarded(g->OnKeyDown, static_cast<B*>(this), &B::TreeKeyDown);
+    BindGuarded(g->OnKeyPress, static_cast<B*>(this), &B::TreeKeyPress);
+    BindGuarded(g->OnEditing, static_cast<B*>(this), &B::TreeEditing);
+    BindGuarded(g->OnEditChange, static_cast<B*>(this), &B::TreeEditChange);
+    BindGuarded(g->OnEditValidate, static_cast<B*>(this), &B::TreeEditValidate);
+    BindGuarded(g->OnEdited, static_cast<B*>(this), &B::TreeEdited);
+    BindGuarded(g->OnEnter, static_cast<B*>(this), &B::TreeEnter);
+    BindGuarded(g->OnExit, static_cast<B*>(this), &B::TreeExit);
+    BindGuarded(g->OnStartDrag, static_cast<B*>(this), &B::TreeStartDrag);
+    BindGuarded(g->OnDragOver, static_cast<B*>(this), &B::TreeDragOver);
+    BindGuarded(g->OnDragDrop, static_cast<B*>(this), &B::TreeDragDrop);
+    BindGuarded(g->OnEndDrag, static_cast<B*>(this), &B::TreeEndDrag);
+    BindGuarded(g->OnCollapsed, static_cast<B*>(this), &B::TreeCollapsed);
+    BindGuarded(g->OnExpanded, static_cast<B*>(this), &B::TreeExpanded);
+    BindGuarded(g->OnCollapsing, static_cast<B*>(this), &B::TreeCollapsing);
+    BindGuarded(g->OnExpanding, static_cast<B*>(this), &B::TreeExpanding);
+    BindGuarded(g->OnClick, static_cast<B*>(this), &B::TreeClick);
+    BindGuarded(g->OnDblClick, static_cast<B*>(this), &B::TreeDblClick);
+    BindGuarded(g->OnChangeNode, static_cast<B*>(this), &B::TreeChangeNode);
 }
 
 void TDxTreeManBase::AddNodeRows(TdxTreeListNode* ParentRow, iodata::TIoMemNode* Node) {

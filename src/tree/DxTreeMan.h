@@ -9,6 +9,7 @@
 // grid build.
 #include "iodata/IoMemTree.h"
 #include "rtl/Event.h"
+#include "tree/GuardedCall.h"
 #include "treelist/DxTreeList.h"
 
 namespace quantor {
@@ -80,6 +81,13 @@ public:
 
     // Replaces the bound data tree.
     void SetTree(iodata::TIoMemTree* Value);
+
+    // Binds a grid event to a handler of Man as its object (Event.Object() is Man), through
+    // GuardedCall: an exception of the handler goes no further than the event.
+    template <typename T, typename... P, typename... A>
+    static void BindGuarded(rtl::TEvent<A...>& Event, T* Man, void (T::*Method)(P...)) {
+        Event.Set([Man, Method](A... Args) { GuardedCall([&] { (Man->*Method)(Args...); }); }, Man);
+    }
 
 protected:
     // Whether the bound tree holds a loaded bill; a tree whose table rows were rewritten

@@ -7,6 +7,7 @@
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQTreeMan.h"
+#include "tree/GuardedCall.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 
@@ -167,8 +168,10 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
 
 void TBQMainForm::AddNodeCommand(int Kind) {
     if (!TreeMan) return;
-    TBQUndoScope undo(*TreeMan, "增加节点");
-    TreeMan->AddNode(static_cast<std::uint8_t>(Kind), {}, false);
+    GuardedCall([&] {
+        TBQCommandScope command(*TreeMan, "增加节点");
+        if (TreeMan->AddNode(static_cast<std::uint8_t>(Kind), {}, false)) command.Commit();
+    });
 }
 
 void TBQMainForm::btnAddBranchClick(vcl::TComponent*) {

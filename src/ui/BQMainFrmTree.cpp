@@ -1,6 +1,7 @@
 // The main window's side of loading the bill and of every focus change: the counts, the
 // locate menu, the fee-method columns, the detail pages, the status line, the move state and
 // the small events of the docked sub-forms.
+#include "common/Dialogs.h"
 #include "contract/IntfBQ.h"
 #include "frame/AppFuncs.h"
 #include "iodata/IoMemTree.h"
@@ -19,6 +20,7 @@
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQUndos.h"
+#include "tree/GuardedCall.h"
 #include "treelist/DxTreeList.h"
 #include "treelist/DxTreeListColumn.h"
 #include "ui/BQAddiFeeFrm.h"
@@ -510,9 +512,16 @@ void TBQMainForm::DoDetailUndo(vcl::TComponent*, int PageIndex, bool Begin, cons
         }
         ProjectModule->BeginUndo(iodata::UndoClassOf<TBQDetailUndo>(), ModuleID, caption);
     } else {
+        if (!ProjectModule->InUndoGroup()) return; // the begin was refused
+        const bool outermost = ProjectModule->UndoDepth() == 1;
         auto data = std::make_unique<TBQDetailUndoData>(dynamic_cast<TIntfBQ*>(Module), PageIndex, TreeMan);
         data->OnShowPage.Bind(this, &TBQMainForm::ShowDetailPage);
-        ProjectModule->EndUndo(std::move(data));
+        const std::string itemID = data->ItemID;
+        if (ProjectModule->EndUndo(std::move(data)) || !outermost) return;
+        // The page's edit did not go through: the file is as before, and so is the bill.
+        const std::string why = ProjectModule->GroupError();
+        if (TreeMan) GuardedCall([&] { TreeMan->ReloadAfterRollback(itemID, std::string()); });
+        common::ShowErrorMsg("操作未能完成, 所做的修改已撤消" + (why.empty() ? std::string() : "\n" + why));
     }
 }
 

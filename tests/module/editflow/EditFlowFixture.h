@@ -221,8 +221,8 @@ protected:
 
     // A command of the window's toolbar: AddNode in the command's own undo group.
     bool AddCommand(int kind) {
-        quantor::TBQUndoScope undo(Man(), "增加节点");
-        return Man().AddNode(kind, {}, false);
+        quantor::TBQCommandScope undo(Man(), "增加节点");
+        return Man().AddNode(kind, {}, false) && undo.Commit();
     }
 
     BillImage Image() {

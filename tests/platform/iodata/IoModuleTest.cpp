@@ -184,14 +184,14 @@ TEST_F(IoModuleTest, UndoStepKnowsItsChangesAndKeepsTheDataObject) {
     TBQItem* b = Add("0", 2, 2);
     ASSERT_TRUE(m.BeginUndo(UndoClassOf<RecordingUndo>(), 120, "c"));
     a->Name = "x";
-    a->Save(2);
-    a->Save(2); // second save of the same row records nothing new
-    table->Delete(*b, 2);
+    ASSERT_TRUE(a->Save(2));
+    ASSERT_TRUE(a->Save(2)); // second save of the same row records nothing new
+    ASSERT_TRUE(table->Delete(*b, 2));
     auto c = table->NewItem();
-    c->Save(2);
+    ASSERT_TRUE(c->Save(2));
     auto d = table->NewItem();
-    d->Save(2);
-    table->Delete(*d, 2); // added and removed inside the group: no change
+    ASSERT_TRUE(d->Save(2));
+    ASSERT_TRUE(table->Delete(*d, 2)); // added and removed inside the group: no change
     ASSERT_TRUE(m.EndUndo(std::make_unique<TagData>("outer")));
     TIoMemTree tree(table);
     ASSERT_TRUE(m.Undo());
@@ -208,11 +208,11 @@ TEST_F(IoModuleTest, NestedGroupsJoinTheOutermost) {
     TagData* outerData = nullptr;
     ASSERT_TRUE(m.BeginUndo(UndoClassOf<Probe>(), 120, "outer"));
     a->Name = "1";
-    a->Save(2);
+    ASSERT_TRUE(a->Save(2));
     ASSERT_TRUE(m.BeginUndo(UndoClassOf<RecordingUndo>(), 120, "inner"));
     EXPECT_EQ(m.UndoDepth(), 2);
     a->Quantity = 5;
-    a->Save(2);
+    ASSERT_TRUE(a->Save(2));
     ASSERT_TRUE(m.EndUndo(std::make_unique<TagData>("inner")));
     EXPECT_FALSE(m.CanUndo()); // nothing committed yet
     auto data = std::make_unique<TagData>("outer");
@@ -236,13 +236,13 @@ TEST_F(IoModuleTest, GroupThatChangedNothingLeavesNoStep) {
     ASSERT_TRUE(m.EndUndo());
     EXPECT_FALSE(m.CanUndo());
     ASSERT_TRUE(m.BeginUndo(nullptr, 120, "same values"));
-    a->Save(2); // rewrites what is stored
+    ASSERT_TRUE(a->Save(2)); // rewrites what is stored
     ASSERT_TRUE(m.EndUndo());
     EXPECT_FALSE(m.CanUndo());
     // A new step clears the redo list; an empty group does not.
     ASSERT_TRUE(m.BeginUndo(nullptr, 120, "real"));
     a->Name = "z";
-    a->Save(2);
+    ASSERT_TRUE(a->Save(2));
     ASSERT_TRUE(m.EndUndo());
     ASSERT_TRUE(m.Undo());
     ASSERT_TRUE(m.BeginUndo(nullptr, 120, "empty again"));
@@ -366,7 +366,7 @@ TEST_F(IoModuleTest, MisuseIsRefusedAndLogged) {
     EXPECT_FALSE(m.Redo());
     ASSERT_TRUE(m.BeginUndo(nullptr, 120, "open"));
     a->Name = "q";
-    a->Save(2);
+    ASSERT_TRUE(a->Save(2));
     logged.clear();
     EXPECT_FALSE(m.Undo());
     EXPECT_FALSE(m.Redo());
@@ -378,18 +378,19 @@ TEST_F(IoModuleTest, MisuseIsRefusedAndLogged) {
     EXPECT_TRUE(m.Undo());
 }
 
-TEST_F(IoModuleTest, ScopeGuardClosesTheGroupOnException) {
+TEST_F(IoModuleTest, ScopeGuardRollsTheGroupBackOnException) {
     TBQItem* a = Add("0", 1, 1);
+    const std::string before = table->LoadItem(a->ID)->Name;
     try {
         TIoUndoGroup g(m, nullptr, 120, "throws");
-        a->Name = "kept";
-        a->Save(2);
+        a->Name = "half done";
+        ASSERT_TRUE(a->Save(2));
         throw std::runtime_error("command failed");
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(m.UndoDepth(), 0);
-    EXPECT_TRUE(m.CanUndo()); // what was saved stays in the step
-    EXPECT_EQ(table->LoadItem(a->ID)->Name, "kept");
+    EXPECT_FALSE(m.CanUndo()) << "a command that did not finish leaves no step";
+    EXPECT_EQ(table->LoadItem(a->ID)->Name, before) << "and nothing of it in the file";
 }
 
 TEST_F(IoModuleTest, ExtraValuesAreStoredAndUndoable) {
@@ -516,14 +517,14 @@ TEST(IoModuleCrash, KilledInsideAnUndoGroupLeavesTheFileAsBeforeTheGroup) {
         t->LoadAll([&](std::unique_ptr<TBQItem> it) { items.push_back(std::move(it)); });
         for (auto& it : items) {
             it->Name = "half done";
-            it->Save(2);
+            ASSERT_TRUE(it->Save(2));
         }
         for (int i = 0; i < 2000; ++i) {
             auto it = t->NewItem();
             iodatatest::FillItem(*it, i);
-            it->Save(2);
+            ASSERT_TRUE(it->Save(2));
         }
-        t->DeleteChildren("");
+        ASSERT_TRUE(t->DeleteChildren(""));
         char c = 'x';
         if (write(fds[1], &c, 1) != 1) _exit(3);
         for (;;)

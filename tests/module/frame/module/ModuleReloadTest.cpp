@@ -96,13 +96,14 @@ protected:
     // the group starts on `before`, the rename happens with `after` focused.
     void RenameInGroup(const std::string& before, const std::string& after, const std::string& name) {
         Focus(before);
-        quantor::TBQUndoScope undo(Man(), "修改名称");
+        quantor::TBQCommandScope undo(Man(), "修改名称");
         ASSERT_TRUE(undo.Opened());
         Focus(after);
         iodata::TBQItem* item = module->GetMemTree()->FindNode(after)->Item();
         item->Name = name;
         ASSERT_TRUE(item->Save()) << io.LastError();
         Man().FillRow(RowOf(after), item);
+        ASSERT_TRUE(undo.Commit());
     }
 
     std::string root, d1, b1, b2, d2;

@@ -146,11 +146,12 @@ TEST_F(TableFileFixture, UndoAndRedoOfAFileBillKeepTheWholeBill) {
     ASSERT_EQ(Items().RecordCount(), 0);
 
     {
-        quantor::TBQUndoScope undo(*module->TreeMan, "修改名称", false);
+        quantor::TBQCommandScope undo(*module->TreeMan, "修改名称", false);
         ASSERT_TRUE(undo.Opened());
         iodata::TBQItem* item = module->GetMemTree()->FindNode(first)->Item();
         item->Name = "建筑工程";
         ASSERT_TRUE(item->Save());
+        ASSERT_TRUE(undo.Commit());
     }
     ASSERT_TRUE(io.Undo()) << io.LastError();
     EXPECT_EQ(ChildNames(), (Names{"土建", "安装"}));
@@ -210,9 +211,10 @@ class TableFileChangeKinds : public TableFileChangeFixture,
 protected:
     void Change() {
         {
-            quantor::TBQUndoScope undo(*module->TreeMan, GetParam().Name, false);
+            quantor::TBQCommandScope undo(*module->TreeMan, GetParam().Name, false);
             ASSERT_TRUE(undo.Opened());
             GetParam().Make(*this);
+            ASSERT_TRUE(undo.Commit());
         }
         module->Reload(std::string(), std::string(), false);
         ASSERT_EQ(State(), GetParam().After);
@@ -284,13 +286,15 @@ TEST_P(TableFileChangeKinds, UndoneAfterASaveIsGone) {
 
 TEST_F(TableFileChangeFixture, AnUndoAfterASaveShowsTheVersionBeforeTheCommand) {
     {
-        quantor::TBQUndoScope undo(*module->TreeMan, "删除", false);
+        quantor::TBQCommandScope undo(*module->TreeMan, "删除", false);
         ASSERT_TRUE(Items().Delete(Item(second)));
+        ASSERT_TRUE(undo.Commit());
     }
     {
-        quantor::TBQUndoScope undo(*module->TreeMan, "修改名称", false);
+        quantor::TBQCommandScope undo(*module->TreeMan, "修改名称", false);
         Item(first).Name = "建筑工程";
         ASSERT_TRUE(Item(first).Save());
+        ASSERT_TRUE(undo.Commit());
     }
     module->Reload(std::string(), std::string(), false);
     ASSERT_EQ(State(), "建筑工程(0) 市政(0) ");
@@ -322,10 +326,10 @@ TEST_F(TableFileChangeFixture, AFailedDeletionLeavesTheBillAsItWas) {
             vfs.FailWrite(1, true);
             bool ok = false;
             if (inCommand) {
-                quantor::TBQUndoScope undo(*module->TreeMan, "删除", false);
+                quantor::TBQCommandScope undo(*module->TreeMan, "删除", false);
                 ASSERT_TRUE(undo.Opened());
                 ok = Items().Delete(Item(second));
-                ok = undo.End() && ok;
+                ok = undo.Commit() && ok;
             } else {
                 ok = Items().Delete(Item(second));
             }

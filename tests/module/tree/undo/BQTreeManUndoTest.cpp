@@ -4,10 +4,9 @@
 #include "support/UndoState.h"
 #include "tree/BQUndos.h"
 
-#include <stdexcept>
 
 using namespace undotest;
-using quantor::TBQUndoScope;
+using quantor::TBQCommandScope;
 using testsupport::UndoState;
 using testsupport::UndoStateIs;
 
@@ -20,9 +19,10 @@ TEST_F(UndoBill, CaptionIsThePrefixFollowedByTheCommandsCaption) {
     EXPECT_EQ(man.GetOwnerModuleID(), 120);
     Focus(b1);
     {
-        TBQUndoScope undo(man, "修改名称");
+        TBQCommandScope undo(man, "修改名称");
         ASSERT_TRUE(undo.Opened());
         Rename(b1, "挖沟槽");
+        ASSERT_TRUE(undo.Commit());
     }
     EXPECT_TRUE(UndoStateIs(bill.module, {true, kPrefix + "修改名称", false, ""}));
     ASSERT_TRUE(bill.module.Undo());
@@ -34,11 +34,12 @@ TEST_F(UndoBill, CaptionIsThePrefixFollowedByTheCommandsCaption) {
 TEST_F(UndoBill, UndoFocusesTheStartItemAndRedoTheEndItem) {
     Focus(b1);
     {
-        TBQUndoScope undo(man, "改名");
+        TBQCommandScope undo(man, "改名");
         EXPECT_EQ(undo.BeforeID(), b1);
         Rename(b1, "挖沟槽");
         Rename(b2, "回填土");
         Focus(b2);
+        ASSERT_TRUE(undo.Commit());
     }
     Focus(d2);
 
@@ -59,9 +60,10 @@ TEST_F(UndoBill, UndoFocusesTheStartItemAndRedoTheEndItem) {
 TEST_F(UndoBill, ExplicitIDsWinOverTheFocusedRow) {
     Focus(b1);
     {
-        TBQUndoScope undo(man, "移动");
+        TBQCommandScope undo(man, "移动");
         Rename(b3, "砖墙2");
         undo.SetAfterID(b3);
+        ASSERT_TRUE(undo.Commit());
     }
     Focus(d1);
     ASSERT_TRUE(bill.module.Undo());
@@ -82,9 +84,10 @@ TEST_F(UndoBill, ExplicitIDsWinOverTheFocusedRow) {
 TEST_F(UndoBill, CommandWithoutFocusedRowRecordsEmptyIDs) {
     grid.Clear();
     {
-        TBQUndoScope undo(man, "改名");
+        TBQCommandScope undo(man, "改名");
         EXPECT_EQ(undo.BeforeID(), "");
         Rename(b1, "挖沟槽");
+        ASSERT_TRUE(undo.Commit());
     }
     ASSERT_TRUE(bill.module.Undo());
     EXPECT_EQ(calls.front(), "Reload |" + kPrefix + "改名|table");
@@ -92,15 +95,16 @@ TEST_F(UndoBill, CommandWithoutFocusedRowRecordsEmptyIDs) {
 }
 
 TEST_F(UndoBill, GroupThatChangedNothingLeavesNoStep) {
-    { TBQUndoScope undo(man, "什么也没做"); }
+    { TBQCommandScope undo(man, "什么也没做"); }
     EXPECT_TRUE(UndoStateIs(bill.module, {false, "", false, ""}));
     // Store the record once as the editor writes it (the grid decoded its streams), so that
     // the renaming below ends byte for byte as it began.
     ASSERT_TRUE(bill.Item(b1)->Save());
     {
-        TBQUndoScope undo(man, "改了又改回");
+        TBQCommandScope undo(man, "改了又改回");
         Rename(b1, "临时");
         Rename(b1, "挖土方");
+        ASSERT_TRUE(undo.Commit());
     }
     EXPECT_TRUE(UndoStateIs(bill.module, {false, "", false, ""}));
     EXPECT_FALSE(bill.module.InUndoGroup());
@@ -109,18 +113,20 @@ TEST_F(UndoBill, GroupThatChangedNothingLeavesNoStep) {
 TEST_F(UndoBill, NestedGroupsJoinTheOutermost) {
     Focus(b1);
     {
-        TBQUndoScope outer(man, "批量修改");
+        TBQCommandScope outer(man, "批量修改");
         Rename(b1, "挖沟槽");
         {
             Focus(b2);
-            TBQUndoScope inner(man, "单项修改");
+            TBQCommandScope inner(man, "单项修改");
             ASSERT_TRUE(inner.Opened());
             Rename(b2, "回填土");
             inner.SetAfterID(b2);
+            ASSERT_TRUE(inner.Commit());
         }
         EXPECT_TRUE(bill.module.InUndoGroup()) << "closing the inner group keeps the outer one open";
         Rename(b3, "砖墙2");
         Focus(b3);
+        ASSERT_TRUE(outer.Commit());
     }
     EXPECT_TRUE(UndoStateIs(bill.module, {true, kPrefix + "批量修改", false, ""}));
     ASSERT_TRUE(bill.module.Undo());
@@ -133,30 +139,15 @@ TEST_F(UndoBill, NestedGroupsJoinTheOutermost) {
     EXPECT_EQ(FocusedID(), b3);
 }
 
-TEST_F(UndoBill, FailingCommandStillClosesItsGroup) {
-    Focus(b1);
-    try {
-        TBQUndoScope undo(man, "失败的命令");
-        Rename(b1, "挖沟槽");
-        throw std::runtime_error("boom");
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_FALSE(bill.module.InUndoGroup());
-    EXPECT_EQ(NameOf(b1), "挖沟槽") << "the saved change stays";
-    EXPECT_TRUE(UndoStateIs(bill.module, {true, kPrefix + "失败的命令", false, ""}));
-    ASSERT_TRUE(bill.module.Undo());
-    EXPECT_EQ(NameOf(b1), "挖土方");
-}
-
-TEST_F(UndoBill, EndingTwiceClosesOnlyOnce) {
-    TBQUndoScope outer(man, "外层");
+TEST_F(UndoBill, CommittingTwiceClosesOnlyOnce) {
+    TBQCommandScope outer(man, "外层");
     {
-        TBQUndoScope inner(man, "内层");
-        EXPECT_TRUE(inner.End());
-        EXPECT_FALSE(inner.End());
+        TBQCommandScope inner(man, "内层");
+        EXPECT_TRUE(inner.Commit());
+        EXPECT_FALSE(inner.Commit());
     }
     EXPECT_TRUE(bill.module.InUndoGroup()) << "the outer group is still open";
-    EXPECT_TRUE(outer.End());
+    EXPECT_TRUE(outer.Commit());
     EXPECT_FALSE(bill.module.InUndoGroup());
 }
 
@@ -167,19 +158,20 @@ TEST(BQTreeManUndoTest, WithoutDataModuleNothingOpens) {
     EXPECT_FALSE(man.BeginUndoFocused("x", id));
     EXPECT_EQ(id, "");
     EXPECT_FALSE(man.EndUndo("", ""));
-    TBQUndoScope undo(man, "x");
+    TBQCommandScope undo(man, "x");
     EXPECT_FALSE(undo.Opened());
 }
 
 TEST_F(UndoBill, ReadOnlyOrRunningUndoRefusesTheGroup) {
     {
-        TBQUndoScope undo(man, "改名");
+        TBQCommandScope undo(man, "改名");
         Rename(b1, "挖沟槽");
+        ASSERT_TRUE(undo.Commit());
     }
     // A command started from inside the reload of an undo may not open a group.
     bool opened = true;
     owner.OnReload = [&](const std::string& id) {
-        TBQUndoScope nested(man, "嵌套");
+        TBQCommandScope nested(man, "嵌套");
         opened = nested.Opened();
         ReloadAndFocus(id);
     };

@@ -7,7 +7,7 @@
 #include <functional>
 
 using namespace undotest;
-using quantor::TBQUndoScope;
+using quantor::TBQCommandScope;
 using testsupport::UndoState;
 using testsupport::UndoStateIs;
 
@@ -80,9 +80,10 @@ TEST_F(UndoSnapshotTest, EveryCommandUndoesToTheBillBeforeAndRedoesToTheBillAfte
         {"批量修改", d1,
          [&] {
              Rename(d1, "土石方工程");
-             TBQUndoScope inner(man, "单项修改");
+             TBQCommandScope inner(man, "单项修改");
              Rename(d2, "砌筑工程");
              SetQuantity(b3, 2, 100);
+             EXPECT_TRUE(inner.Commit());
          }},
         {"新增后修改", d2,
          [&] {
@@ -102,9 +103,10 @@ TEST_F(UndoSnapshotTest, EveryCommandUndoesToTheBillBeforeAndRedoesToTheBillAfte
         Focus(c.focus);
         before.push_back(Snap());
         {
-            TBQUndoScope undo(man, c.caption);
+            TBQCommandScope undo(man, c.caption);
             ASSERT_TRUE(undo.Opened()) << c.caption;
             c.run();
+            ASSERT_TRUE(undo.Commit()) << c.caption;
         }
         focusAfter.push_back(FocusedID());
         Refill(); // the window's refresh after the command
