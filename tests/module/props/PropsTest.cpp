@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace propstest {
 
@@ -32,51 +33,7 @@ struct TKnownFault {
     const char* Check;
     const char* Reason;
 };
-constexpr const char* kWriteUnreported =
-    "a refused write is not reported and not rolled back in memory: the commits ignore the answer of "
-    "Save, the command scope commits the rest, no message is shown and the data tree keeps the "
-    "change the file does not hold";
-const TKnownFault kKnownFaults[] = {
-    {"DivisionCode", "both", "fault", kWriteUnreported},
-    {"DivisionName", "both", "fault", kWriteUnreported},
-    {"BillCodeFromLibrary", "both", "fault", kWriteUnreported},
-    {"BillName", "both", "fault", kWriteUnreported},
-    {"BillUnit", "both", "fault", kWriteUnreported},
-    {"BillQuantity", "both", "fault", kWriteUnreported},
-    {"BillQuantityExpression", "both", "fault", kWriteUnreported},
-    {"BillCharacteristics", "both", "fault", kWriteUnreported},
-    {"BillRemark", "both", "fault", kWriteUnreported},
-    {"BillRefCode", "both", "fault", kWriteUnreported},
-    {"BillDefSeq", "both", "fault", kWriteUnreported},
-    {"BillCeiling", "both", "fault", kWriteUnreported},
-    {"BillPrimary", "both", "fault", kWriteUnreported},
-    {"BillPosKind", "both", "fault", kWriteUnreported},
-    {"BillSumType", "both", "fault", kWriteUnreported},
-    {"BillCodeSeq", "both", "fault", kWriteUnreported},
-    {"DirectPrice", "both", "fault", kWriteUnreported},
-    {"DirectQuantity", "both", "fault", kWriteUnreported},
-    {"DirectCalcBase", "both", "fault", kWriteUnreported},
-    {"DirectRate", "both", "fault", kWriteUnreported},
-    {"ContentName", "both", "fault", kWriteUnreported},
-    {"ContentCodeOpensNorm", "both", "fault", kWriteUnreported},
-    {"NormQuantity", "both", "fault", kWriteUnreported},
-    {"NormName", "both", "fault", kWriteUnreported},
-    {"NormReduction", "both", "fault", kWriteUnreported},
-    {"AddDivision", "both", "fault", kWriteUnreported},
-    {"AddSubDivision", "both", "fault", kWriteUnreported},
-    {"AddContent", "both", "fault", kWriteUnreported},
-    {"AddDivisionToEmptyBill", "both", "fault", kWriteUnreported},
-    {"NewBillRow", "both", "fault", kWriteUnreported},
-    {"NewNormRow", "both", "fault", kWriteUnreported},
-    {"LibraryBills", "both", "fault", kWriteUnreported},
-    {"LibraryBillIntoPendingRow", "both", "fault", kWriteUnreported},
-    {"LibraryNorms", "both", "fault", kWriteUnreported},
-    {"LibraryNormIntoContent", "both", "fault", kWriteUnreported},
-    {"LibraryWorkContents", "both", "fault", kWriteUnreported},
-    {"LibraryDivision", "both", "fault", kWriteUnreported},
-    {"DirectBillRow", "both", "fault", kWriteUnreported},
-    {"DirectNormRow", "both", "fault", kWriteUnreported},
-};
+const std::vector<TKnownFault> kKnownFaults = {};
 
 const TKnownFault* KnownFault(const std::string& action, TLayout layout, const std::string& check) {
     for (const TKnownFault& f : kKnownFaults)
