@@ -165,6 +165,7 @@ bool TScriptDriver::Run(const TScriptCommand& Command, std::string& Error) {
         ok = false;
     }
     const std::vector<std::string> errors = dialogs_->TakeErrors();
+    if (!ok && !errors.empty()) Error += " (the module reports: " + errors.front() + ")";
     if (ok && !errors.empty()) {
         Error = "the module reports: " + errors.front();
         for (std::size_t i = 1; i < errors.size(); ++i)

@@ -6,6 +6,7 @@
 #include "rtl/Utf8.h"
 #include "suite/FeeCalcModule.h"
 #include "tree/BQCalcRules.h"
+#include "tree/BQDamage.h"
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
@@ -219,6 +220,12 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
         if (parent) SumNode(parent, Mode, true);
         return;
     }
+    if (KeepsStoredFigures(Node)) {
+        // A damaged item, and a row that sums one, keep their stored figures.
+        if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0)))
+            SumNode(parent, Mode, true);
+        return;
+    }
     TRow* row = RowOfNode(Node);
     iodata::TCostCalcStream& cost = item->CostCalc();
     if (kind == ikContent && !row->HasChildren()) {
@@ -335,7 +342,7 @@ void TBQTreeMan::AddCalcTreeNodes(iodata::TCalcTree& DestTree, iodata::TCalcNode
 // Direct-entry and calculation-base rows
 
 bool TBQTreeMan::CalcDirectItem(TItem* Item, bool Save) {
-    if (!Item) return false;
+    if (!Item || Item->Damaged()) return false; // a damaged item keeps its stored figures
     Item->Total = DirectItemTotal(RoundQty(Item->Quantity), Item->Price, Item->Rate,
                                   [this](double v) { return RoundTotal(v); });
     if (Item->CostSysID != 0) {
@@ -355,7 +362,7 @@ bool TBQTreeMan::CalcDirectItemAndShow(TItem* Item, TRow* Row, bool Save) {
 }
 
 void TBQTreeMan::CalcBaseItem(TItem* Item, TRow* Row, bool Save) {
-    if (!Item) return;
+    if (!Item || Item->Damaged()) return; // a damaged item keeps its stored figures
     double value = 0;
     {
         TCalcBaseOwnerScope owner(*this, Item);
