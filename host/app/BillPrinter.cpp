@@ -21,11 +21,15 @@ std::string Number(double v, int digits) {
     return rtl::FormatFixed(v, digits);
 }
 
+std::string DisplayName(const TBillRow& row) {
+    return row.Damaged.empty() ? row.Name : row.Name + DamagedMark;
+}
+
 std::vector<std::string> Cells(const TBillRow& row, const TBillDigits& d) {
     return {std::to_string(row.Level),
             std::to_string(row.Kind),
             row.Code,
-            row.Name,
+            DisplayName(row),
             row.Unit,
             Number(row.Quantity, d.Qty),
             Number(row.Price, d.Price),
@@ -154,10 +158,12 @@ std::string FormatJson(const TBill& bill, const TBillDigits& d) {
         const TBillRow& row = bill.Rows[i];
         out += i ? ",\n  " : "\n  ";
         out += "{\"level\": " + std::to_string(row.Level) + ", \"kind\": " + std::to_string(row.Kind) +
-               ", \"code\": " + JsonString(row.Code) + ", \"name\": " + JsonString(row.Name) +
+               ", \"code\": " + JsonString(row.Code) + ", \"name\": " + JsonString(DisplayName(row)) +
                ", \"unit\": " + JsonString(row.Unit) + ", \"quantity\": " + JsonNumber(row.Quantity, d.Qty) +
                ", \"price\": " + JsonNumber(row.Price, d.Price) +
-               ", \"total\": " + JsonNumber(row.Total, d.Total) + "}";
+               ", \"total\": " + JsonNumber(row.Total, d.Total);
+        if (!row.Damaged.empty()) out += ", \"damaged\": " + JsonString(row.Damaged);
+        out += "}";
     }
     out += bill.Rows.empty() ? "]" : "\n]";
     out += ", \"total\": " + JsonNumber(bill.Total, d.Total) + "}\n";
@@ -194,6 +200,7 @@ TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption
         row.Quantity = item->Quantity;
         row.Price = item->Price;
         row.Total = item->Total;
+        row.Damaged = item->Damage().Stream;
         bill.Rows.push_back(std::move(row));
     }
     if (const iodata::TIoMemNode* root = Tree.Top(0))

@@ -11,6 +11,10 @@
 //   line break are quoted, quotes doubled; lines end in CRLF);
 // - json: {"rows": [{"level", "kind", "code", "name", "unit", "quantity", "price", "total"}],
 //   "total": n}; a number that is not finite is written as null.
+//
+// A row whose item has a damaged stream (one that does not decode, see iodata/BQItemTable.h)
+// shows its stored figures, and its name ends in DamagedMark in every form; in json the row
+// also has "damaged": the stream's column name ("ResUsage").
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +25,9 @@ class TIoMemTree;
 
 namespace host {
 
+// Ends the name of a row whose item is damaged.
+inline constexpr const char* DamagedMark = " [损坏]";
+
 struct TBillRow {
     int Level = 0;
     int Kind = 0;
@@ -30,6 +37,7 @@ struct TBillRow {
     double Quantity = 0;
     double Price = 0;
     double Total = 0;
+    std::string Damaged; // the damaged stream's column name; empty: none
 };
 
 struct TBillDigits {

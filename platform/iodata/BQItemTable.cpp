@@ -197,10 +197,12 @@ TBQItemDamage TBQItem::Damage() const {
 }
 
 namespace {
-// "bill item 7 (010101001001 平整场地): its resource usage (ResUsage) is damaged: <why>"
+// "bill item 7 (010101001001 平整场地): the stream resource usage (ResUsage) is damaged: <why>"
 std::string DamagedItemText(const TBQItem& item, const TBQItemDamage& d) {
-    return "bill item " + item.ID + " (" + item.Code + " " + item.Name + "): its " + d.What + " (" +
-           d.Stream + ") is damaged: " + d.Message;
+    std::string label = item.Code;
+    if (!item.Name.empty()) label += (label.empty() ? "" : " ") + item.Name;
+    return "bill item " + item.ID + (label.empty() ? "" : " (" + label + ")") + ": the stream " + d.What +
+           " (" + d.Stream + ") is damaged: " + d.Message;
 }
 } // namespace
 

@@ -17,10 +17,10 @@ const char* StreamCaption(std::string_view Stream) {
         const char* Caption;
     };
     static const TCaption captions[] = {
-        {"CostCalc", "费用"},          {"ResUsage", "工料机含量"}, {"OrgResUsage", "原始含量"},
-        {"LinkUsage", "关联含量"},     {"RatAddiFee", "附加费"},   {"Express", "工程量表达式"},
-        {"Attrs", "项目特征"},         {"Contents", "工作内容"},   {"Relations", "关联关系"},
-        {"ConvList", "换算信息"},      {"BasePrice", "基价"},
+        {"CostCalc", "费用"},      {"ResUsage", "工料机含量"}, {"OrgResUsage", "原始含量"},
+        {"LinkUsage", "关联含量"}, {"RatAddiFee", "附加费"},   {"Express", "工程量表达式"},
+        {"Attrs", "项目特征"},     {"Contents", "工作内容"},   {"Relations", "关联关系"},
+        {"ConvList", "换算信息"},  {"BasePrice", "基价"},
     };
     for (const TCaption& c : captions)
         if (Stream == c.Stream) return c.Caption;
