@@ -1,7 +1,7 @@
 // TBQTreeMan: the node-list recalculation that follows every edit, the bottom-up roll-up,
 // direct-entry and calculation-base rows, the variables of calculation bases and the
 // relation lists that queue dependent rows.
-#include "frame/InstBQ.h"
+#include "contract/IntfBQ.h"
 #include "iodata/BQItemTable.h"
 #include "rtl/Utf8.h"
 #include "suite/FeeCalcModule.h"

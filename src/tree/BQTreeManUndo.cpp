@@ -1,5 +1,5 @@
 // Undo groups of the tree manager.
-#include "frame/InstBQ.h"
+#include "contract/IntfBQ.h"
 #include "iodata/IoModule.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQUndos.h"
