@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-layers.sh
 jobs=$(nproc)
 for preset in ${QUANTOR_PRESETS:-default asan}; do
   echo "== preset $preset"
