@@ -8,7 +8,7 @@
 #include "iodata/IoMemTree.h"
 #include "rtl/Convert.h"
 #include "rtl/Utf8.h"
-#include "tree/BQCodeRules.h"
+#include "contract/AppRules.h"
 
 namespace host {
 
@@ -18,6 +18,10 @@ constexpr int KindMask = 0x7F; // the high bit of the kind byte is a flag
 
 std::string Number(double v, int digits) {
     return rtl::FormatFixed(v, digits);
+}
+
+std::string DisplayName(const TBillRow& row) {
+    return row.Damaged.empty() ? row.Name : row.Name + DamagedMark;
 }
 
 std::string Flag(bool v) {
@@ -32,7 +36,7 @@ const std::vector<TBillColumn> Columns = {
     {"kind", false, false, TBillValue::Integer, [](R r, D) { return r.KindName; }},
     {"code", false, false, TBillValue::Text, [](R r, D) { return r.Code; }},
     {"seq", true, false, TBillValue::Text, [](R r, D) { return r.Seq; }},
-    {"name", false, false, TBillValue::Text, [](R r, D) { return r.Name; }},
+    {"name", false, false, TBillValue::Text, [](R r, D) { return DisplayName(r); }},
     {"unit", false, false, TBillValue::Text, [](R r, D) { return r.Unit; }},
     {"quantity", false, true, TBillValue::Number, [](R r, D d) { return Number(r.Quantity, d.Qty); }},
     {"price", false, true, TBillValue::Number, [](R r, D d) { return Number(r.Price, d.Price); }},
@@ -227,6 +231,7 @@ std::string FormatJson(const TBill& bill, const TBillDigits& d) {
             out += "\"" + std::string(c.Name) + "\": " + JsonValue(c, row, d);
             if (IsKindColumn(c)) out += ", \"kindName\": " + JsonString(row.KindName);
         }
+        if (!row.Damaged.empty()) out += ", \"damaged\": " + JsonString(row.Damaged);
         out += "}";
     }
     out += bill.Rows.empty() ? "]" : "\n]";
@@ -313,6 +318,7 @@ TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption
         row.NotCollect = item->NotCollect;
         row.Primary = item->PrimaryBQ;
         row.ReportType = item->OutputType;
+        row.Damaged = item->Damage().Stream;
         bill.Rows.push_back(std::move(row));
     }
     if (const iodata::TIoMemNode* root = Tree.Top(0))

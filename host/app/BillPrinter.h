@@ -16,6 +16,10 @@
 // - json: {"rows": [{"level", "kind", "kindName", "code", "name", "unit", "quantity", "price",
 //   "total", and the full form's columns}], "total": n}; the kind as its number, a flag as
 //   true or false; a number that is not finite is written as null.
+//
+// A row whose item has a damaged stream (one that does not decode, see iodata/BQItemTable.h)
+// shows its stored figures, and its name ends in DamagedMark in every form; in json the row
+// also has "damaged": the stream's column name ("ResUsage").
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +29,9 @@ class TIoMemTree;
 }
 
 namespace host {
+
+// Ends the name of a row whose item is damaged.
+inline constexpr const char* DamagedMark = " [损坏]";
 
 struct TBillRow {
     int Level = 0;
@@ -47,6 +54,7 @@ struct TBillRow {
     bool NotCollect = false;
     bool Primary = false;
     int ReportType = 0;
+    std::string Damaged; // the damaged stream's column name; empty: none
 };
 
 struct TBillDigits {

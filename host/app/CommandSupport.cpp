@@ -8,7 +8,7 @@
 #include "common/PathUtils.h"
 #include "contract/AppConsts.h"
 #include "contract/IntfBQ.h"
-#include "frame/AppOption.h"
+#include "contract/AppRules.h"
 #include "iodata/IoMemTree.h"
 
 namespace host {

@@ -18,7 +18,7 @@
 // project store cannot be written.
 #include <string>
 
-#include "frame/AppOption.h"
+#include "contract/AppRules.h"
 #include "rtl/IniFile.h"
 
 namespace host {

@@ -10,7 +10,7 @@
 #include "contract/IntfBQ.h"
 #include "contract/IntfBQCalls.h"
 #include "contract/IntfMod.h"
-#include "frame/AppOption.h"
+#include "contract/AppRules.h"
 #include "iodata/IoModule.h"
 #include "rtl/Convert.h"
 #include "rtl/IniFile.h"
@@ -250,6 +250,7 @@ bool TScriptDriver::Run(const TScriptCommand& Command, std::string& Error) {
         Error = formFailures_.front();
         return false;
     }
+    if (!ok && !errors.empty()) Error += " (the module reports: " + errors.front() + ")";
     if (ok && !errors.empty()) {
         Error = "the module reports: " + errors.front();
         for (std::size_t i = 1; i < errors.size(); ++i)

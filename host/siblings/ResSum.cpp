@@ -1,7 +1,7 @@
 #include "siblings/ResSum.h"
 
 #include "contract/AppConsts.h"
-#include "frame/AppFuncs.h"
+#include "contract/AppRules.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoModule.h"
 

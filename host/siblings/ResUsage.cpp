@@ -1,6 +1,6 @@
 #include "siblings/ResUsage.h"
 
-#include "frame/AppFuncs.h"
+#include "contract/AppRules.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/ExtraValueTable.h"
 #include "iodata/IoModule.h"

@@ -1,8 +1,6 @@
 #include "siblings/SiblingPrecision.h"
 
-#include "frame/AppFuncs.h"
-#include "frame/AppOption.h"
-#include "rtl/IniFile.h"
+#include "contract/AppRules.h"
 
 namespace siblings {
 
@@ -19,13 +17,12 @@ double TPrecision::RoundTotal(double v) const {
 }
 
 TPrecision ReadPrecision(const quantor::TProjectOptions* Options) {
+    const quantor::TPrecisionOptions* precision = quantor::PrecisionOf(Options);
     TPrecision p;
-    const rtl::TMemIniFile* store = Options ? Options->Precision().Store() : nullptr;
-    if (!store) return p;
-    p.Qty = store->ReadInteger("Precision", "Qty", p.Qty);
-    p.Price = store->ReadInteger("Precision", "Price", p.Price);
-    p.Total = store->ReadInteger("Precision", "Total", p.Total);
-    p.FloatMode = store->ReadBool("Precision", "FloatMode", false);
+    p.Qty = quantor::GetQtyPrecision(precision);
+    p.Price = quantor::GetPricePrecision(precision);
+    p.Total = quantor::GetTotalPrecision(precision);
+    p.FloatMode = quantor::GetFloatMode(precision);
     return p;
 }
 

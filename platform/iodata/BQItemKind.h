@@ -20,4 +20,8 @@ inline bool IsRationKind(int Kind) {
     return Kind == ikRation || Kind == ikResource;
 }
 
+// Resource types of resource rows that have a caption of their own.
+inline constexpr int rtMainMaterial = 10;
+inline constexpr int rtEquipment = 34;
+
 } // namespace iodata

@@ -65,20 +65,34 @@ constexpr int kScalarCount = static_cast<int>(std::size(kScalars));
 
 struct TStreamColumn {
     const char* Name;
+    const char* What;
     std::string (*Bytes)(const TBQItem&);
     void (*SetRaw)(TBQItem&, std::string_view);
     bool (*Same)(const TBQItem&, const TBQItem&);
     void (*Validate)(const TBQItem&); // decodes; throws on bad bytes
     void (*Append)(const TBQItem&, std::string&);
+    bool (*Damaged)(const TBQItem&);     // decodes
+    bool (*DamageFound)(const TBQItem&); // decodes nothing
+    const std::string& (*Damage)(const TBQItem&);
 };
 
 #define IODATA_STREAM_COLUMN(name, type)                                                                     \
     {#name,                                                                                                  \
+     type::kWhat,                                                                                            \
      [](const TBQItem& i) { return i.name##Lazy().Bytes(); },                                                \
      [](TBQItem& i, std::string_view b) { i.name##Lazy().SetRaw(b); },                                       \
-     [](const TBQItem& a, const TBQItem& b) { return a.name() == b.name(); },                                \
-     [](const TBQItem& i) { (void)i.name(); },                                                               \
-     [](const TBQItem& i, std::string& out) { i.name##Lazy().AppendBytes(out); }},
+     [](const TBQItem& a, const TBQItem& b) {                                                                \
+         if (a.name##Lazy().Damaged() || b.name##Lazy().Damaged())                                           \
+             return a.name##Lazy().Bytes() == b.name##Lazy().Bytes();                                        \
+         return a.name() == b.name();                                                                        \
+     },                                                                                                      \
+     [](const TBQItem& i) {                                                                                  \
+         if (i.name##Lazy().Damaged()) rtl::Raise(i.name##Lazy().Damage());                                  \
+     },                                                                                                      \
+     [](const TBQItem& i, std::string& out) { i.name##Lazy().AppendBytes(out); },                            \
+     [](const TBQItem& i) { return i.name##Lazy().Damaged(); },                                              \
+     [](const TBQItem& i) { return i.name##Lazy().DamageFound(); },                                          \
+     [](const TBQItem& i) -> const std::string& { return i.name##Lazy().Damage(); }},
 const TStreamColumn kStreams[] = {IODATA_BQ_STREAMS(IODATA_STREAM_COLUMN)};
 #undef IODATA_STREAM_COLUMN
 constexpr int kStreamCount = static_cast<int>(std::size(kStreams));
@@ -164,12 +178,41 @@ TBQItemTable* TBQItem::ItemTable() const {
     return dynamic_cast<TBQItemTable*>(Table());
 }
 
+bool TBQItem::Damaged() const {
+    for (auto& c : kStreams)
+        if (c.Damaged(*this)) return true;
+    return false;
+}
+
+bool TBQItem::DamageFound() const {
+    for (auto& c : kStreams)
+        if (c.DamageFound(*this)) return true;
+    return false;
+}
+
+TBQItemDamage TBQItem::Damage() const {
+    for (auto& c : kStreams)
+        if (c.Damaged(*this)) return {c.Name, c.What, c.Damage(*this)};
+    return {};
+}
+
+namespace {
+// "bill item 7 (010101001001 平整场地): the stream resource usage (ResUsage) is damaged: <why>"
+std::string DamagedItemText(const TBQItem& item, const TBQItemDamage& d) {
+    std::string label = item.Code;
+    if (!item.Name.empty()) label += (label.empty() ? "" : " ") + item.Name;
+    return "bill item " + item.ID + (label.empty() ? "" : " (" + label + ")") + ": the stream " + d.What +
+           " (" + d.Stream + ") is damaged: " + d.Message;
+}
+} // namespace
+
 bool TBQItem::Save(int) {
     TBQItemTable* t = ItemTable();
     return t && t->SaveItem(*this);
 }
 
 std::string TBQItem::ToBytes() const {
+    if (TBQItemDamage d = Damage()) rtl::Raise("cannot copy " + DamagedItemText(*this, d));
     TByteWriter w;
     w.Raw(std::string_view(kRecordTag, 4));
     w.Int32(kRecordVersion);
@@ -451,6 +494,10 @@ bool TBQItemTable::SaveItem(TBQItem& item) {
         Module().Fail("cannot save a bill item without ID");
         return false;
     }
+    if (item.DamageFound()) {
+        Module().Fail("cannot save " + DamagedItemText(item, item.Damage()) + "; the stored row is kept");
+        return false;
+    }
     try {
         bool partialSave = onlyCodeSeq_ || onlyBranchQty_ || onlyCalc_;
         if (!partialSave) return WriteWhole(item);
@@ -576,6 +623,11 @@ bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
 }
 
 bool TBQItemTable::SaveRelation(TBQItem& item) {
+    if (item.DamageFound()) {
+        Module().Fail("cannot save the relations of " + DamagedItemText(item, item.Damage()) +
+                      "; the stored row is kept");
+        return false;
+    }
     try {
         TIoModule::TWriteScope scope(Module());
         Module().RecordBefore(*this, item.ID);

@@ -3,12 +3,19 @@
 //
 // A row keeps its scalar fields in columns and each item stream in a BLOB. Streams are
 // decoded when first used, so loading a bill reads each BLOB once and decodes only the
-// streams a caller touches; a BLOB that does not decode makes its accessor throw
-// rtl::EPlatformError and stays stored as it was.
+// streams a caller touches.
+//
+// Damaged streams: a BLOB that does not decode leaves its stream damaged. The accessor does
+// not throw: it answers an empty stream, and the item answers Damaged() with the stream and
+// the decoder's message. The damaged bytes are kept as they were read and never rewritten:
+// the table refuses to save the item's content (SaveItem, SaveRelation answer false with a
+// message naming the item), and ToBytes refuses to copy the record. Moving the item (its
+// sequence number) and deleting it stay possible.
 #include "iodata/BQItemKind.h"
 #include "iodata/BQStreams.h"
 #include "iodata/IoTable.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,35 +55,42 @@ template <typename T> class TLazyStream {
 public:
     TLazyStream() = default;
     TLazyStream(const TLazyStream& o)
-        : raw_(o.raw_), obj_(o.obj_ ? std::make_unique<T>(*o.obj_) : nullptr), storedEmpty_(o.storedEmpty_) {}
+        : raw_(o.raw_), obj_(o.obj_ ? std::make_unique<T>(*o.obj_) : nullptr), damage_(o.damage_),
+          storedEmpty_(o.storedEmpty_) {}
     TLazyStream& operator=(const TLazyStream& o) {
         if (this != &o) {
             raw_ = o.raw_;
             obj_ = o.obj_ ? std::make_unique<T>(*o.obj_) : nullptr;
+            damage_ = o.damage_;
             storedEmpty_ = o.storedEmpty_;
         }
         return *this;
     }
+    // The decoded stream; an empty stream when the BLOB does not decode (see Damaged).
     T& Get() const {
-        if (!obj_) {
-            auto o = std::make_unique<T>();
-            if (!raw_.empty()) o->FromBytes(raw_);
-            obj_ = std::move(o);
-            std::string().swap(raw_);
-        }
+        if (!obj_) Decode();
         return *obj_;
     }
-    // Stored bytes: the raw BLOB while undecoded, else the encoding of the object (empty for
-    // the default state of a stream stored empty).
+    // Decodes the BLOB when not done yet; true when it does not decode. The message of the
+    // decoder is then Damage().
+    bool Damaged() const {
+        if (!obj_) Decode();
+        return !damage_.empty();
+    }
+    // True when the stream was decoded and its BLOB did not decode; decodes nothing.
+    bool DamageFound() const { return !damage_.empty(); }
+    const std::string& Damage() const { return damage_; }
+    // Stored bytes: the raw BLOB while undecoded or damaged, else the encoding of the object
+    // (empty for the default state of a stream stored empty).
     std::string Bytes() const {
-        if (!obj_) return raw_;
+        if (!obj_ || !damage_.empty()) return raw_;
         std::string bytes = obj_->ToBytes();
         if (storedEmpty_ && bytes == DefaultBytes()) bytes.clear();
         return bytes;
     }
     // Appends the stored bytes to the buffer.
     void AppendBytes(std::string& out) const {
-        if (!obj_) {
+        if (!obj_ || !damage_.empty()) {
             out.append(raw_);
             return;
         }
@@ -87,9 +101,14 @@ public:
     void SetRaw(std::string_view bytes) {
         raw_.assign(bytes);
         obj_.reset();
+        damage_.clear();
         storedEmpty_ = bytes.empty();
     }
-    void Set(T value) { obj_ = std::make_unique<T>(std::move(value)); }
+    // Replaces the object. A damaged stream stays damaged: its stored bytes do not change.
+    void Set(T value) {
+        if (!obj_) Decode();
+        *obj_ = std::move(value);
+    }
     bool Decoded() const { return obj_ != nullptr; }
     std::size_t RawSize() const { return raw_.size(); }
 
@@ -98,9 +117,34 @@ private:
         static const std::string bytes = T().ToBytes();
         return bytes;
     }
+    void Decode() const {
+        auto o = std::make_unique<T>();
+        if (!raw_.empty()) {
+            try {
+                o->FromBytes(raw_);
+            } catch (const std::exception& e) {
+                // Kept as read; the object stays the empty stream.
+                damage_ = e.what();
+                if (damage_.empty()) damage_ = "cannot be decoded";
+                obj_ = std::make_unique<T>();
+                return;
+            }
+        }
+        obj_ = std::move(o);
+        std::string().swap(raw_);
+    }
     mutable std::string raw_;
     mutable std::unique_ptr<T> obj_;
-    bool storedEmpty_ = true; // set from an empty BLOB, or never set
+    mutable std::string damage_; // the decoder's message; empty: not damaged
+    bool storedEmpty_ = true;    // set from an empty BLOB, or never set
+};
+
+// The first damaged stream of an item: its column name, what it holds, the decoder's message.
+struct TBQItemDamage {
+    std::string Stream; // column name ("ResUsage"); empty: no damage
+    std::string What;   // "resource usage"
+    std::string Message;
+    explicit operator bool() const { return !Stream.empty(); }
 };
 
 #define IODATA_BQ_TEXT_FIELDS(X)                                                                             \
@@ -201,13 +245,22 @@ public:
     IODATA_BQ_STREAMS(IODATA_DECLARE_STREAM)
 #undef IODATA_DECLARE_STREAM
 
-    // Writes the row through its table; false when detached or on a database error.
+    // Decodes every stream; true when one of them does not decode (see TLazyStream).
+    bool Damaged() const;
+    // True when a stream decoded so far did not decode; decodes nothing.
+    bool DamageFound() const;
+    // The first damaged stream after decoding every stream; empty when none.
+    TBQItemDamage Damage() const;
+
+    // Writes the row through its table; false when detached or on a database error, or when
+    // a decoded stream of the item is damaged (the stored row stays as it is).
     [[nodiscard]] bool Save(int action = saWriteItem) override;
     // A copy of the whole record (same ID, same table).
     std::unique_ptr<TBQItem> Clone() const {
         return std::make_unique<TBQItem>(*this);
     }
-    // Whole record: tag, version, ID, every field and every stream.
+    // Whole record: tag, version, ID, every field and every stream. Both throw
+    // rtl::EPlatformError when a stream of the item is damaged.
     void SaveToStream(rtl::TStream& target) const;
     std::string ToBytes() const;
     // Restores exactly what SaveToStream wrote and consumes exactly those bytes. Throws
@@ -233,7 +286,8 @@ public:
 
     // A new record with a fresh ID (decimal, never reused); not saved.
     std::unique_ptr<TBQItem> NewItem();
-    // Writes the whole record (or only what a save switch allows); false on failure.
+    // Writes the whole record (or only what a save switch allows); false on failure, and
+    // refused (false, the row untouched) for an item with a damaged stream found.
     [[nodiscard]] bool SaveItem(TBQItem& item);
     // Deletes the record; action 2. False when the item is not of this table or on failure.
     [[nodiscard]] bool Delete(TBQItem& item, int action = saWriteItem);

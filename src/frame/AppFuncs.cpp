@@ -9,111 +9,6 @@
 
 namespace quantor {
 
-namespace {
-
-// Values a 64-bit integer can hold, as extended-precision bounds: [-2^63, 2^63).
-constexpr long double kInt64Low = -9223372036854775808.0L;
-constexpr long double kInt64High = 9223372036854775808.0L;
-
-bool FitsInt64(long double v) {
-    return v >= kInt64Low && v < kInt64High;
-}
-
-// Nearest integer, halves to the even neighbour (the processor's default rounding).
-long double RoundHalfEven(long double v) {
-    const int saved = std::fegetround();
-    if (saved != FE_TONEAREST) std::fesetround(FE_TONEAREST);
-    const long double r = std::nearbyintl(v);
-    if (saved != FE_TONEAREST) std::fesetround(saved);
-    return r;
-}
-
-struct Scale {
-    long double factor;
-    long double reciprocal;
-};
-
-Scale ScaleFor(int digits) {
-    switch (digits) {
-    case 0:
-        return {1.0L, 1.0L};
-    case 1:
-        return {10.0L, 0.1L};
-    case 2:
-        return {100.0L, 0.01L};
-    case 3:
-        return {1000.0L, 0.001L};
-    case 4:
-        return {10000.0L, 1e-4L};
-    case 5:
-        return {100000.0L, 1e-5L};
-    default:
-        return {1000000.0L, 1e-6L};
-    }
-}
-
-// Zero as the data framework's zero test sees it.
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The general rounding: any size, any rounding mode of the processor.
-double RoundToGeneral(const Scale& scale, bool integer, double x) {
-    const long double scaled = static_cast<long double>(x) * scale.factor;
-    if (FitsInt64(scaled)) {
-        const auto n = static_cast<std::int64_t>(RoundHalfEven(scaled));
-        if (integer) return static_cast<double>(n);
-        return static_cast<double>(static_cast<long double>(n) * scale.reciprocal);
-    }
-    // Fallbacks: X itself to an integer, else X as it stands.
-    const long double whole = static_cast<long double>(x);
-    if (FitsInt64(whole)) return static_cast<double>(static_cast<std::int64_t>(RoundHalfEven(whole)));
-    return x;
-}
-
-// Scaled values below this bound (2^51) take the quick rounding: far inside the 64-bit
-// range, and small enough for the shift constant below whatever the width of long double.
-constexpr long double kQuickBound = 2251799813685248.0L;
-// 1.5 * 2^(p-1), p the significand width of long double: a sum v + kShift with |v| below
-// kQuickBound lies in [2^(p-1), 2^p), where the spacing is 1, so it is an integer next to
-// v (the nearest one under round-to-nearest); subtracting kShift again is exact.
-constexpr long double ShiftConstant() {
-    long double v = 1.5L;
-    for (int i = 1; i < std::numeric_limits<long double>::digits; ++i)
-        v *= 2;
-    return v;
-}
-constexpr long double kShift = ShiftConstant();
-
-} // namespace
-
-double RoundTo(int Digits, double X) {
-    // Step 1: the lift, stored back as a double.
-    volatile double lifted = X + 5e-11;
-    const double x = lifted;
-
-    const Scale scale = ScaleFor(Digits);
-    const long double scaled = static_cast<long double>(x) * scale.factor;
-    // Quick path: the shift gives an integer n next to the scaled value in any rounding mode.
-    // When the scaled value lies less than a half from n, the difference is computed exactly
-    // (an exact difference does not depend on the mode), and n is then the one nearest
-    // integer, the integer RoundHalfEven gives; a tie or a farther n takes the general path.
-    // n is below 2^51, so it converts to double exactly, as the int64 of the general path does.
-    // NaN fails the bound test.
-    if (std::fabs(scaled) < kQuickBound) {
-        const long double shifted = scaled + kShift;
-        const long double whole = shifted - kShift;
-        // Rounding downwards, kShift - kShift is -0; the integer of the general path is +0.
-        const long double n = whole == 0 ? 0.0L : whole;
-        const long double off = scaled - n;
-        if (off < 0.5L && off > -0.5L) {
-            if (Digits == 0) return static_cast<double>(n);
-            return static_cast<double>(n * scale.reciprocal);
-        }
-    }
-    return RoundToGeneral(scale, Digits == 0, x);
-}
-
 std::string FormatNumber(int Digits, bool ShowZero, double X) {
     if (!ShowZero && iodata::IsZero(X)) return {};
     const int decimals = (Digits >= 0 && Digits <= 6) ? Digits : 6;
@@ -149,36 +44,6 @@ std::string FormatAmount(double X, int Decimals) {
     return std::string(p, end);
 }
 
-double UnitMultiplier(std::string_view UnitText) {
-    std::size_t i = 0;
-    while (i < UnitText.size() && (UnitText[i] == ' ' || UnitText[i] == '\t'))
-        ++i;
-    const std::size_t start = i;
-    if (i < UnitText.size() && (UnitText[i] == '+' || UnitText[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < UnitText.size() && IsDigit(UnitText[i]))
-        ++i, ++digits;
-    if (i < UnitText.size() && UnitText[i] == '.') {
-        ++i;
-        while (i < UnitText.size() && IsDigit(UnitText[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0) return 1.0;
-    // An exponent counts only when digits follow it ("1e3" is 1000, "2em" is 2).
-    if (i < UnitText.size() && (UnitText[i] == 'e' || UnitText[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < UnitText.size() && (UnitText[j] == '+' || UnitText[j] == '-')) ++j;
-        if (j < UnitText.size() && IsDigit(UnitText[j])) {
-            while (j < UnitText.size() && IsDigit(UnitText[j]))
-                ++j;
-            i = j;
-        }
-    }
-    const auto value = rtl::TryStrToFloat(UnitText.substr(start, i - start));
-    if (!value || !std::isfinite(*value)) return 1.0;
-    return *value;
-}
-
 void AdjustMarkText(int Flags, std::string& Text) {
     Text.clear();
     if (Flags & 2)
@@ -193,21 +58,6 @@ std::string AdjustMarkText(int Flags) {
     std::string text;
     AdjustMarkText(Flags, text);
     return text;
-}
-
-int ModuleResIndex(int ModuleID) {
-    switch (ModuleID) {
-    case 120:
-        return 0;
-    case 122:
-        return 1;
-    case 121:
-        return 2;
-    case 140:
-        return 3;
-    default:
-        return -1;
-    }
 }
 
 bool IsSpecialResCode(std::string_view Code) {

@@ -1,20 +1,14 @@
 #pragma once
-// Stateless helpers shared by the whole module: the one rounding rule, number formatting,
-// unit multipliers, the adjustment mark of norm items and fixed tests on codes.
+// Stateless helpers shared by the whole module: number formatting, the adjustment mark of
+// norm items and fixed tests on codes. The suite-wide rules (RoundTo, UnitMultiplier,
+// ModuleResIndex) are the contract's, contract/AppRules.h.
+#include "contract/AppRules.h"
 #include "iodata/Tabletypes.h"
 
 #include <string>
 #include <string_view>
 
 namespace quantor {
-
-// Rounds X to Digits decimals (0..5; any other value keeps 6 decimals). X is first lifted by
-// 5e-11, so that decimal halves stored just below the half (1.005) and exact halves of
-// ordinary size (2.5) round up; the scaled value is then rounded half to even in extended
-// precision and multiplied by the reciprocal of the scale. When the scaled value does not
-// fit a 64-bit integer, X itself is rounded to an integer; when that does not fit either (or
-// X is not finite) the lifted X is answered. Never throws.
-double RoundTo(int Digits, double X);
 
 // RoundTo(Digits, X) printed with Digits decimals (6 decimals when Digits is outside 0..6,
 // as many as RoundTo keeps). A zero X gives the empty text unless ShowZero.
@@ -26,19 +20,10 @@ std::string FormatNumber(int Digits, bool ShowZero, double X);
 // rounding mode; anything else goes to rtl::FormatFixed.
 std::string FormatAmount(double X, int Decimals);
 
-// The number a unit text begins with ("100m3" gives 100, "10" gives 10); 1 when the text
-// does not begin with a plain decimal number ("m3", ""). Leading blanks are skipped; no hex,
-// inf, nan or locale forms are read.
-double UnitMultiplier(std::string_view UnitText);
-
 // The adjustment mark of a norm item from its conversion flags (bit values): 2 gives "扩 ",
 // else 4 gives "换 ", else any of 1, 8 and 16 gives "调 ", else the empty text.
 void AdjustMarkText(int Flags, std::string& Text);
 std::string AdjustMarkText(int Flags);
-
-// The per-module quantity slot of a resource summary: 120 -> 0, 122 -> 1, 121 -> 2,
-// 140 -> 3, any other module -> -1.
-int ModuleResIndex(int ModuleID);
 
 // Ready-mixed mortar resources: codes from "70010001" to "72450001" (byte order, bounds
 // included) that do not end in "Y". The empty code is not one.

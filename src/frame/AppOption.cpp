@@ -50,10 +50,6 @@ std::string ModuleKey(int moduleID) {
 
 } // namespace
 
-const TPrecisionOptions* PrecisionOf(const TProjectOptions* Options) {
-    return Options ? &Options->Precision() : nullptr;
-}
-
 // ---- user options ----
 
 std::string DefaultUserFilePath() {
@@ -86,10 +82,6 @@ bool SaveFontSize(TUserOptions* Options, int ModuleID, int Value) {
     return WriteBack(store);
 }
 
-std::string GetRootCaption(const TUserOptions* Options, int ModuleID) {
-    return ReadStr(StoreOf(Options), "RootCaption", ModuleKey(ModuleID), "");
-}
-
 bool GetDecompMate(const TUserOptions* Options) {
     return ReadSwitch(StoreOf(Options), "Decomp", "Mate", 0);
 }
@@ -104,30 +96,6 @@ double GetLaborPrice(const TUserOptions* Options) {
 
 int GetLaborSelected(const TUserOptions* Options) {
     return ReadInt(StoreOf(Options), "LABOR", "SELECTED", 0);
-}
-
-// ---- precision group ----
-
-int GetTotalPrecision(const TPrecisionOptions* Options) {
-    return ReadInt(StoreOf(Options), "Precision", "Total", 3);
-}
-int GetQtyPrecision(const TPrecisionOptions* Options) {
-    return ReadInt(StoreOf(Options), "Precision", "Qty", 3);
-}
-int GetPricePrecision(const TPrecisionOptions* Options) {
-    return ReadInt(StoreOf(Options), "Precision", "Price", 3);
-}
-int GetRatePrecision(const TPrecisionOptions* Options) {
-    return ReadInt(StoreOf(Options), "Precision", "Rate", 2);
-}
-int GetResQtyPrecision(const TPrecisionOptions* Options) {
-    return ReadInt(StoreOf(Options), "Precision", "ResQty", 4);
-}
-bool GetFloatMode(const TPrecisionOptions* Options) {
-    return ReadBool(StoreOf(Options), "Precision", "FloatMode", false);
-}
-bool GetMainResAsXHL(const TPrecisionOptions* Options) {
-    return ReadBool(StoreOf(Options), "MainRes", "AsXHL", false);
 }
 
 // ---- project options ----
@@ -200,13 +168,6 @@ int GetResSumMachPrice(const TProjectOptions* Options) {
 }
 int GetBlockUseResPrice(const TProjectOptions* Options) {
     return ReadInt(StoreOf(Options), "Block", "UseResPrice", 0);
-}
-int GetQtyInputMode(const TProjectOptions* Options) {
-    return ReadInt(StoreOf(Options), "BQ", "QtyInputMode", 0);
-}
-
-void SetQtyInputMode(TProjectOptions* Options, int Value) {
-    if (rtl::TMemIniFile* store = StoreOf(Options)) store->WriteInteger("BQ", "QtyInputMode", Value);
 }
 
 } // namespace quantor

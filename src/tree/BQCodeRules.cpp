@@ -9,41 +9,6 @@
 
 namespace quantor {
 
-void KindCaption(int Kind, int ResType, bool IsDirect, std::string& Text) {
-    if (IsDirect) {
-        Text = "直接条目";
-        return;
-    }
-    switch (Kind) {
-    case ikBranch:
-    case ikSubBranch:
-        Text = "分部";
-        break;
-    case ikBQ:
-        Text = "清单";
-        break;
-    case ikContent:
-        Text = "工程内容";
-        break;
-    case ikRation:
-    case ikSubRation:
-        Text = "定额";
-        break;
-    case ikResource:
-    case ikMainRes:
-        Text = ResType == rtMainMaterial ? "主材" : ResType == rtEquipment ? "设备" : "材料";
-        break;
-    default:
-        break;
-    }
-}
-
-std::string KindCaption(int Kind, int ResType, bool IsDirect) {
-    std::string text;
-    KindCaption(Kind, ResType, IsDirect, text);
-    return text;
-}
-
 void ForEachNodeOfKind(const iodata::TIoMemTree& Tree, int Kind,
                        const std::function<void(iodata::TIoMemNode&)>& Visit) {
     // Explicit stack, children pushed in reverse so they pop in child order.
@@ -101,29 +66,6 @@ int NextBqCodeSeq(const iodata::TIoMemTree* Tree, const std::string& Code, int K
         });
     }
     return largest < INT_MAX ? largest + 1 : INT_MAX;
-}
-
-namespace {
-
-// The code without the edition's leading "00" when ZeroPrefixCodes.
-std::string Unprefixed(const std::string& Code, bool ZeroPrefixCodes) {
-    return ZeroPrefixCodes && Code.compare(0, 2, "00") == 0 ? Code.substr(2) : Code;
-}
-
-} // namespace
-
-std::string DisplayCode(const iodata::TBQItem& Item, bool ShowCodeSerial, bool ZeroPrefixCodes) {
-    if (Item.Kind != ikBQ) return Item.Code;
-    std::string code = Unprefixed(Item.Code, ZeroPrefixCodes);
-    if (!ShowCodeSerial) return code;
-    // A code that is its library code and three digits more (as a standard template keeps
-    // it) already carries a serial: the row's own serial replaces it.
-    const std::string lib = Unprefixed(Item.LibCode, ZeroPrefixCodes);
-    if (!lib.empty() && code.size() == lib.size() + 3 && code.compare(0, lib.size(), lib) == 0 &&
-        code.find_first_not_of("0123456789", lib.size()) == std::string::npos)
-        code = lib;
-    if (Item.CodeSeq > 0) code += rtl::Format("%.3d", Item.CodeSeq);
-    return code;
 }
 
 TCodeCells CodeCellsOf(const iodata::TBQItem& Item, bool ShowCodeSerial, bool ZeroPrefixCodes,

@@ -2,6 +2,7 @@
 // Pure rules of bill codes and captions: the kind caption, the codes of direct-entry rows,
 // the serials of bill codes and what the code cells of a row show. They read items and
 // nodes only and need no grid.
+#include "contract/AppRules.h"
 #include "iodata/IoMemTree.h"
 
 #include <functional>
@@ -9,12 +10,7 @@
 
 namespace quantor {
 
-// Caption of the kind cell. "直接条目" for a direct-entry row of any kind; else 1 and 2
-// "分部", 3 "清单", 4 "工程内容", 5 and 7 "定额", 6 and 8 by resource type (10 "主材",
-// 34 "设备", any other "材料"). Kind 0 and kinds outside 1..8 leave Text as it is.
-void KindCaption(int Kind, int ResType, bool IsDirect, std::string& Text);
-// The same with an empty text where the caller's text would stay.
-std::string KindCaption(int Kind, int ResType, bool IsDirect);
+// KindCaption, the caption of the kind cell, is a suite-wide rule: contract/AppRules.h.
 
 // Visits every node of the tree whose item has the kind, walking from the top nodes: nodes
 // of a lower kind are searched below, nodes of a higher kind (and below a visited node) are
@@ -33,12 +29,7 @@ std::string NewDirectCode(const iodata::TIoMemTree* Tree, int Kind);
 // exactly, over the whole tree (walked as ForEachNodeOfKind). 1 when there is none.
 int NextBqCodeSeq(const iodata::TIoMemTree* Tree, const std::string& Code, int Kind);
 
-// The code of a row as the grid, the status line and the host's printed bill show it. A bill
-// item (kind 3) with ShowCodeSerial: its code, without a serial it already carries (a code
-// that is its library code and three digits more), then its serial with at least three digits
-// when the serial is above 0; without ShowCodeSerial its code. Then with ZeroPrefixCodes a
-// leading "00" (the edition's) is dropped. Other kinds: the code as it is.
-std::string DisplayCode(const iodata::TBQItem& Item, bool ShowCodeSerial, bool ZeroPrefixCodes);
+// DisplayCode, the code a row shows, is a suite-wide rule: contract/AppRules.h.
 
 // What the code cells (custom sequence, code, serial) of a row show. A cell whose flag is
 // false is left as the row has it.

@@ -16,7 +16,7 @@
 
 namespace quantor {
 
-TBQTreeMan::TBQTreeMan(iodata::TIoMemTree* Tree, TGrid* Grid, TInstBQ* Owner)
+TBQTreeMan::TBQTreeMan(iodata::TIoMemTree* Tree, TGrid* Grid, TIntfBQ* Owner)
     : TDxTreeMan(Tree, Grid), Owner(Owner) {
     SetPriceDigits(2);
     SetTotalDigits(2);

@@ -90,11 +90,12 @@ public:
     // Inherited create, then the defaults of the fields below (digits 2, 2, 3 and their
     // formats); creates the progress dialog, the lists and the two parsers, binding the
     // calculation-base parser's events to GetVarValue, GetRangeValue and AdjustNumberValue.
-    TBQTreeMan(iodata::TIoMemTree* Tree, TGrid* Grid, TInstBQ* Owner = nullptr);
+    // Owner: the module object, reached through the contract only.
+    TBQTreeMan(iodata::TIoMemTree* Tree, TGrid* Grid, TIntfBQ* Owner = nullptr);
     ~TBQTreeMan() override;
 
     // ---- fields, in declaration order
-    TInstBQ* Owner = nullptr;
+    TIntfBQ* Owner = nullptr;
     TUserOptions* ModuleOptions = nullptr;
     TProjectOptions* Options = nullptr;
     rtl::TEvent<TBQTreeMan*, const std::string& /*DivisionID*/, TItem* /*NewItem*/> OnRationAdded;

@@ -1,11 +1,13 @@
 // TBQTreeMan: the node-list recalculation that follows every edit, the bottom-up roll-up,
 // direct-entry and calculation-base rows, the variables of calculation bases and the
 // relation lists that queue dependent rows.
-#include "frame/InstBQ.h"
+#include "contract/IntfBQ.h"
 #include "iodata/BQItemTable.h"
 #include "rtl/Utf8.h"
 #include "suite/FeeCalcModule.h"
 #include "tree/BQCalcRules.h"
+#include "tree/BQDamage.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
 #include <algorithm>
@@ -217,6 +219,12 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
         if (parent) SumNode(parent, Mode, true);
         return;
     }
+    if (KeepsStoredFigures(Node)) {
+        // A damaged item, and a row that sums one, keep their stored figures.
+        if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0)))
+            SumNode(parent, Mode, true);
+        return;
+    }
     iodata::TCostCalcStream& cost = item->CostCalc();
     if (kind == ikContent && !Node->HasChildren()) {
         cost.CalcTree.Clear();
@@ -339,7 +347,7 @@ void TBQTreeMan::AddCalcTreeNodes(iodata::TCalcTree& DestTree, iodata::TCalcNode
 // Direct-entry and calculation-base rows
 
 bool TBQTreeMan::CalcDirectItem(TItem* Item, bool Save) {
-    if (!Item) return false;
+    if (!Item || Item->Damaged()) return false; // a damaged item keeps its stored figures
     Item->Total = DirectItemTotal(RoundQty(Item->Quantity), Item->Price, Item->Rate,
                                   [this](double v) { return RoundTotal(v); });
     if (Item->CostSysID != 0) {
@@ -359,7 +367,7 @@ bool TBQTreeMan::CalcDirectItemAndShow(TItem* Item, TRow*, bool Save) {
 }
 
 void TBQTreeMan::CalcBaseItem(TItem* Item, TRow*, bool Save) {
-    if (!Item) return;
+    if (!Item || Item->Damaged()) return; // a damaged item keeps its stored figures
     double value = 0;
     {
         TCalcBaseOwnerScope owner(*this, Item);

@@ -4,12 +4,14 @@
 #include "iodata/BQItemTable.h"
 #include "suite/FeeCalcModule.h"
 #include "tree/BQCalcRules.h"
+#include "tree/BQDamage.h"
 #include "tree/BQTreeMan.h"
 
 namespace quantor {
 
 bool TBQTreeMan::CalcRation(TItem* Item, bool FillCostRec, bool ResolveCostSys) {
     if (!FeeIntf || !Item) return false;
+    if (Item->Damaged()) return false; // keeps its stored figures
     Item->CostCalc().AddiFeeTotal = 0;
     TPriceSet saved;
     const bool reduction =

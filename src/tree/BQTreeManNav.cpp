@@ -8,6 +8,7 @@
 #include "suite/LibraryModule.h"
 #include "tree/BQColumns.h"
 #include "tree/BQRowLinks.h"
+#include "tree/BQDamage.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 
@@ -108,6 +109,10 @@ void TBQTreeMan::TreeEditing(TGrid* Sender, TRow* Node, bool& Allow) {
     const TItem* item = node ? node->Item() : nullptr;
 
     if (item) {
+        if (RefuseDamagedItem(item)) {
+            Allow = false;
+            return;
+        }
         if (c == bqcol::NotCollect || c == bqcol::OutPut) {
             Allow = true;
             return;

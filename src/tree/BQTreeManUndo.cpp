@@ -1,6 +1,6 @@
 // Undo groups and command scopes of the tree manager.
 #include "common/Dialogs.h"
-#include "frame/InstBQ.h"
+#include "contract/IntfBQ.h"
 #include "iodata/IoModule.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQUndos.h"

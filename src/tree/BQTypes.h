@@ -31,7 +31,7 @@ inline constexpr TTenderState tsInviting = 1;
 inline constexpr TTenderState tsBidding = 2;
 
 // Resource types of resource rows that have a caption of their own.
-inline constexpr int rtMainMaterial = 10;
-inline constexpr int rtEquipment = 34;
+using iodata::rtMainMaterial;
+using iodata::rtEquipment;
 
 } // namespace quantor

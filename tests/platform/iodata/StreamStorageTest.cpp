@@ -4,6 +4,7 @@
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
+#include "rtl/Error.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,78 @@ TEST_F(StreamStorageTest, ARecordRoundTripsExactlyWhateverFormItsStreamsHad) {
         EXPECT_EQ(copy.AttrsLazy().Bytes(), TBqAttrStream().ToBytes());
         EXPECT_EQ(copy.CostCalcLazy().Bytes(), "");
     }
+}
+
+// ---- damaged streams
+
+// A stream whose BLOB does not decode: readable as an empty stream, reported with its column,
+// and its bytes never rewritten: content saves are refused, position and deletion are not.
+TEST_F(StreamStorageTest, ADamagedStreamIsReportedAndItsBytesAreNeverRewritten) {
+    const std::string garbage("\x01\x02\x03\x04\x05", 5);
+    for (const char* column : kStreamColumns) {
+        SCOPED_TRACE(column);
+        const std::string id = AddFresh("0", "挖土方");
+        WriteCell(id, column, garbage);
+
+        // Not read yet: the damage is unknown, and a save keeps the stored bytes.
+        auto unread = table->LoadItem(id);
+        ASSERT_NE(unread, nullptr);
+        EXPECT_FALSE(unread->DamageFound());
+        unread->Remark = "saved unread";
+        EXPECT_TRUE(unread->Save());
+        EXPECT_EQ(Cell(id, column), garbage);
+
+        auto item = table->LoadItem(id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_NO_THROW(ReadAllStreams(*item));
+        EXPECT_TRUE(item->DamageFound());
+        EXPECT_TRUE(item->Damaged());
+        const TBQItemDamage damage = item->Damage();
+        EXPECT_EQ(damage.Stream, column);
+        EXPECT_NE(damage.Message.find("corrupt"), std::string::npos) << damage.Message;
+
+        // Read, the item's content is not saved, by any save switch.
+        item->Remark = "changed";
+        for (int mode = 0; mode < 3; ++mode) {
+            table->SetOnlyCalcSave(mode == 1);
+            table->SetOnlySaveBranchQty(mode == 2);
+            EXPECT_FALSE(item->Save()) << mode;
+            EXPECT_NE(m.LastError().find("bill item " + id + " (挖土方): the stream "), std::string::npos)
+                << m.LastError();
+        }
+        table->SetOnlyCalcSave(false);
+        table->SetOnlySaveBranchQty(false);
+        EXPECT_FALSE(table->SaveRelation(*item));
+        EXPECT_THROW((void)item->ToBytes(), rtl::EPlatformError);
+        EXPECT_EQ(table->LoadItem(id)->Remark, "saved unread");
+        EXPECT_EQ(Cell(id, column), garbage);
+
+        // A copy stays damaged; moving and deleting the item work.
+        TBQItem copy(*item);
+        EXPECT_TRUE(copy.DamageFound());
+        item->Seq = 7;
+        EXPECT_TRUE(table->SaveSeq({item.get()}));
+        EXPECT_EQ(table->LoadItem(id)->Seq, 7);
+        EXPECT_EQ(Cell(id, column), garbage);
+        EXPECT_TRUE(table->Delete(*item));
+        EXPECT_EQ(table->LoadItem(id), nullptr);
+    }
+}
+
+// A record with a damaged stream is refused whole when read from a file or a block.
+TEST_F(StreamStorageTest, ARecordWithADamagedStreamIsRefusedWhole) {
+    const std::string id = AddFresh("0", "记录");
+    auto item = table->LoadItem(id);
+    item->ResUsage().Add("1", 2.5, "R001");
+    std::string bytes = item->ToBytes();
+    const std::string stream = item->ResUsageLazy().Bytes();
+    const auto at = bytes.find(stream);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x55; // the stream's tag
+    TBQItem back(table);
+    back.Name = "kept";
+    EXPECT_THROW(back.FromBytes(bytes), rtl::EPlatformError);
+    EXPECT_EQ(back.Name, "kept");
 }
 
 // ---- removing steps
