@@ -863,6 +863,19 @@ private:
     // --- end undo groups ---
 };
 
+// Holds the refresh of changed rows for a scope: when the outermost scope of a tree manager
+// ends (also by an exception), the rows of the items changed within are refreshed once.
+class TBQRefreshScope {
+public:
+    explicit TBQRefreshScope(TBQTreeMan& Man);
+    ~TBQRefreshScope();
+    TBQRefreshScope(const TBQRefreshScope&) = delete;
+    TBQRefreshScope& operator=(const TBQRefreshScope&) = delete;
+
+private:
+    TBQTreeMan& man_;
+};
+
 // --- undo groups ---
 // One command of the tree manager: one undo group, one SQLite transaction, one step. Opened
 // on construction (BeginUndoFocused, or BeginUndo without Focused); the command ends it with
@@ -873,7 +886,8 @@ private:
 // outermost scope then rebuilds the tree and both grids from the file (ReloadAfterRollback)
 // unless nothing was written, and, when the command failed, shows one message saying why
 // (an exception is shown by the boundary that catches it, see GuardedCall). Scopes opened
-// inside a command join it; an inner one that fails fails the whole command.
+// inside a command join it; an inner one that fails fails the whole command. The rows of the
+// items the command changed are refreshed once, after it committed or rolled back.
 //
 //     TBQCommandScope cmd(*this, "修改名称");
 //     item->Name = Name;
@@ -906,6 +920,7 @@ public:
 private:
     bool End(bool Commit);
     TBQTreeMan& man_;
+    TBQRefreshScope refresh_; // outlives the commit or the rollback
     std::string caption_;
     bool opened_ = false;
     bool ended_ = false;
@@ -915,19 +930,6 @@ private:
     std::string beforeID_, afterID_;
 };
 // --- end undo groups ---
-
-// Holds the refresh of changed rows for a scope: when the outermost scope of a tree manager
-// ends (also by an exception), the rows of the items changed within are refreshed once.
-class TBQRefreshScope {
-public:
-    explicit TBQRefreshScope(TBQTreeMan& Man);
-    ~TBQRefreshScope();
-    TBQRefreshScope(const TBQRefreshScope&) = delete;
-    TBQRefreshScope& operator=(const TBQRefreshScope&) = delete;
-
-private:
-    TBQTreeMan& man_;
-};
 
 // "%.Nf" applied to X in the C locale; the empty format gives the empty text. Raises
 // rtl::EPlatformError for any other format.

@@ -112,7 +112,7 @@ void TBQTreeMan::ReloadAfterRollback(const std::string& FocusID, const std::stri
 // ---- TBQCommandScope
 
 TBQCommandScope::TBQCommandScope(TBQTreeMan& Man, const std::string& Caption, bool Focused)
-    : man_(Man), caption_(Man.GetUndoPrefix() + Caption), uncaught_(std::uncaught_exceptions()) {
+    : man_(Man), refresh_(Man), caption_(Man.GetUndoPrefix() + Caption), uncaught_(std::uncaught_exceptions()) {
     const bool groupWasOpen = man_.IoModule && man_.IoModule->InUndoGroup();
     outermost_ = man_.commandDepth_ == 0 && !groupWasOpen;
     if (man_.commandDepth_ == 0) {
