@@ -87,7 +87,8 @@ bool ApplyFurtherFields(const std::string& text, iodata::TBQItemStandTree& stand
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s TEXT LIBRARY OUTPUT\n", argc > 0 ? argv[0] : "tallyra_gen_stand_project");
+        std::fprintf(stderr, "usage: %s TEXT LIBRARY OUTPUT\n",
+                     argc > 0 ? argv[0] : "tallyra_gen_stand_project");
         return 2;
     }
     std::string error;
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     iodata::TBQItemStandTree stand;
-    if (!siblings::ReadSchemeTemplate(text, &library, stand, error) || !ApplyFurtherFields(text, stand, error)) {
+    if (!siblings::ReadSchemeTemplate(text, &library, stand, error) ||
+        !ApplyFurtherFields(text, stand, error)) {
         std::fprintf(stderr, "tallyra_gen_stand_project: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
