@@ -11,6 +11,35 @@ Usage: scripts/gen-sample-library.py [OUTPUT]   (default: data/Library/sample-li
 The output is deterministic: running the script twice gives the same file. Codes are
 checked for duplicates, every norm resource must be in the resource library and every item
 must name a known chapter; the script stops with a message otherwise.
+
+Besides the tables of the three libraries the script writes two tables of the norm library:
+
+  ration_subtype (ration_code TEXT PRIMARY KEY, sub_type INTEGER NOT NULL)
+      The pouring norm items ("浇捣制作"): sub-type 9 or 10 (the module handles both alike).
+      A norm item not listed has sub-type 0.
+
+  jdzz (res_code TEXT PRIMARY KEY, prod_code TEXT NOT NULL, position TEXT NOT NULL,
+        prod_factor REAL NOT NULL, adj_factor REAL NOT NULL, yield_code TEXT NOT NULL)
+      The production data of a produced material (a resource with flag 0x800, 0x40000 or
+      0x80000), one row a material:
+        res_code     the produced material, as a pouring norm item consumes it;
+        prod_code    the production norm item that makes it ("制作");
+        position     the position text of the related norm item the module adds for it;
+        prod_factor  production quantity per unit of the consumed amount: the production
+                     quantity (in the production norm item's natural unit, m3) is the
+                     consumed amount (pouring quantity x consumption per unit) x prod_factor;
+        adj_factor   the pouring norm item's adjusted quantity is its quantity x adj_factor;
+        yield_code   the material the production yields (a resource code; here the
+                     produced material itself).
+      The production record's library identifier is the norm library's name (meta key
+      "ration_library").
+
+Resource flags written: 0x01 labour, 0x08 main material, 0x20 equipment; 0x800 concrete
+mixed on site, 0x40000 mortar mixed on site (both produced materials); 0x4000000 (bit 26) a
+produced material handed to the resource usage as it stands; the pumping-surcharge kinds of
+concrete 0x200000 (bit 21, underwater and waterproof), 0x400000 (bit 22, ordinary, mixed on
+site) and 0x800000 (bit 23, ready-mixed). Ready-mixed mortar has the codes 70010001 to
+72450001 (a code ending in "Y" is not one); the formwork-support material is 38021001.
 """
 
 import os
@@ -78,6 +107,20 @@ RESOURCES = [
     ("80210008", "细石混凝土", "C20", "m3", 2, 445.00),
     ("80210009", "水下商品混凝土", "C30", "m3", 2, 520.00),
     ("80210010", "喷射混凝土", "C20", "m3", 2, 468.00),
+    # concrete and mortar mixed on site: produced materials, made by the production norm
+    # items of A5 and A4 (see the table jdzz)
+    ("80212001", "现场搅拌混凝土", "C20 碎石40", "m3", 2, 0.00),
+    ("80212002", "现场搅拌混凝土", "C30 碎石40", "m3", 2, 0.00),
+    ("80012001", "现场搅拌砌筑砂浆", "M5", "m3", 2, 0.00),
+    # ready-mixed mortar (codes 70010001 to 72450001); a code ending in Y is bagged mortar
+    ("70010001", "预拌砌筑砂浆(干混)", "DM M5", "t", 2, 385.00),
+    ("70010002", "预拌砌筑砂浆(干混)", "DM M7.5", "t", 2, 398.00),
+    ("70010003", "预拌抹灰砂浆(干混)", "DP M10", "t", 2, 405.00),
+    ("70010004", "预拌地面砂浆(干混)", "DS M20", "t", 2, 418.00),
+    ("72450001", "预拌砂浆(湿拌)", "WM M10", "m3", 2, 410.00),
+    ("70010005Y", "袋装砌筑砂浆", "DM M5", "t", 2, 455.00),
+    # formwork support
+    ("38021001", "模板钢支撑", "", "kg", 2, 4.60),
     # steel (main materials)
     ("01010101", "钢筋", "Φ10以内", "t", 4, 4250.00),
     ("01010102", "圆钢", "Φ10以上", "t", 4, 4180.00),
@@ -266,6 +309,7 @@ RESOURCES = [
     ("99050005", "水磨石机", "3kW", "台班", 3, 32.00),
     ("99050006", "石料切割机", "", "台班", 3, 42.00),
     ("99060001", "混凝土振捣器", "插入式", "台班", 3, 12.60),
+    ("99050007", "混凝土搅拌机", "350L", "台班", 3, 236.00),
     ("99070001", "钢筋调直机", "Φ14", "台班", 3, 38.90),
     ("99070002", "钢筋切断机", "Φ40", "台班", 3, 45.20),
     ("99070003", "钢筋弯曲机", "Φ40", "台班", 3, 26.80),
@@ -860,7 +904,7 @@ RATION_CHAPTERS = [
     ("A5", "混凝土及钢筋混凝土工程"), ("A6", "金属结构工程"), ("A7", "门窗工程"),
     ("A8", "屋面及防水工程"), ("A9", "楼地面工程"), ("A10", "墙柱面工程"), ("A11", "天棚工程"),
     ("A12", "油漆涂料裱糊工程"), ("A13", "保温隔热防腐工程"), ("A14", "脚手架工程"),
-    ("A15", "模板工程"), ("A16", "垂直运输及大型机械"),
+    ("A15", "模板工程"), ("A16", "垂直运输及大型机械"), ("A26", "混凝土泵送增加费"),
 ]
 # The chapters' old ids and order; new chapters follow.
 OLD_RATION_CHAPTER_SEQ = {"A1": 1, "A4": 2, "A5": 3, "A9": 4, "A10": 5}
@@ -919,6 +963,39 @@ CONCRETE = {"C10": "80210004", "C15": "80210001", "C20": "80210002", "C25": "802
 # The resource flags by type: 0x01 labour, 0x08 main material, 0x20 equipment. (0x02 and 0x04
 # mark a material or machine made of components, which this library does not list yet.)
 RESOURCE_FLAGS = {1: 0x01, 2: 0, 3: 0, 4: 0x08, 5: 0x20}
+
+# Flags of single resources, added to those of their type.
+SITE_CONCRETE = 0x800
+SITE_MORTAR = 0x40000
+HAND_OVER = 0x4000000  # bit 26
+PUMP_UNDERWATER = 0x200000  # bit 21
+PUMP_ORDINARY = 0x400000  # bit 22
+PUMP_READY_MIXED = 0x800000  # bit 23
+PRODUCED_FLAGS = 0x800 | 0x40000 | 0x80000
+EXTRA_FLAGS = {
+    "80212001": SITE_CONCRETE | PUMP_ORDINARY | HAND_OVER,
+    "80212002": SITE_CONCRETE | PUMP_ORDINARY,
+    "80012001": SITE_MORTAR,
+    "80210001": PUMP_READY_MIXED, "80210002": PUMP_READY_MIXED, "80210003": PUMP_READY_MIXED,
+    "80210004": PUMP_READY_MIXED, "80210005": PUMP_READY_MIXED, "80210006": PUMP_READY_MIXED,
+    "80210007": PUMP_READY_MIXED, "80210009": PUMP_READY_MIXED | PUMP_UNDERWATER,
+}
+
+# Pouring norm items (chapter, name) and their sub-type.
+POURING_RATIONS = [
+    ("A5", "构造柱 现场搅拌混凝土C20 浇捣", 9),
+    ("A5", "矩形柱 现场搅拌混凝土C30 浇捣", 9),
+    ("A5", "有梁板 现场搅拌混凝土C30 浇捣", 9),
+    ("A4", "砖基础 现场搅拌砂浆M5 砌筑", 10),
+]
+
+# Production data: produced material, production norm item (chapter, name), position text,
+# production factor, adjustment factor.
+PRODUCTIONS = [
+    ("80212001", ("A5", "现场搅拌混凝土 制作 C20"), "混凝土制作", 1.0, 1.0),
+    ("80212002", ("A5", "现场搅拌混凝土 制作 C30"), "混凝土制作", 1.0, 1.0),
+    ("80012001", ("A4", "现场搅拌砌筑砂浆 制作 M5"), "砂浆制作", 1.0, 1.0),
+]
 
 
 def r2(x):
@@ -1514,6 +1591,52 @@ def families():
                                                         ("34110103", 60.0), ("34110105", 10.0)])
     add("A16", "静力压桩机 进出场及安拆", "台次", "安装、拆卸、试运转、场外运输",
         [(LABOUR, 36.0), ("99030001", 3.00), ("99030004", 8.00), ("34110103", 150.0)])
+
+    # --- pouring and production norm items (see POURING_RATIONS and PRODUCTIONS) -------
+    add("A5", "构造柱 现场搅拌混凝土C20 浇捣", "10m3", "浇筑、振捣、养护",
+        [(LABOUR, 23.4), ("80212001", 9.86), (FILM, 0.84), (WATER, 0.90), (VIBRATOR, 1.24)])
+    add("A5", "矩形柱 现场搅拌混凝土C30 浇捣", "10m3", "浇筑、振捣、养护",
+        [(LABOUR, 21.8), ("80212002", 9.80), ("80010011", 0.31), (FILM, 1.00), (WATER, 0.91), (VIBRATOR, 1.24)])
+    add("A5", "有梁板 现场搅拌混凝土C30 浇捣", "10m3", "浇筑、振捣、养护",
+        [(LABOUR, 11.6), ("80212002", 10.15), (FILM, 47.0), (WATER, 4.27), (VIBRATOR, 0.63)])
+    add("A5", "现场搅拌混凝土 制作 C20", "10m3", "筛洗石子、砂子、水泥、水的上料、搅拌、出料",
+        [(LABOUR, 4.20), ("04010201", 3.13), ("04030201", 5.10), ("04050101", 8.70), (WATER, 1.80),
+         ("99050007", 0.52)])
+    add("A5", "现场搅拌混凝土 制作 C30", "10m3", "筛洗石子、砂子、水泥、水的上料、搅拌、出料",
+        [(LABOUR, 4.20), ("04010201", 4.06), ("04030201", 4.40), ("04050101", 8.80), (WATER, 1.80),
+         ("99050007", 0.52)])
+    add("A4", "砖基础 现场搅拌砂浆M5 砌筑", "10m3", "运砖、砌砖",
+        [(LABOUR, 10.9), ("04010101", 5.236), ("80012001", 2.36), (WATER, 1.05)])
+    add("A4", "现场搅拌砌筑砂浆 制作 M5", "10m3", "筛砂、上料、搅拌、出料",
+        [(LABOUR, 3.80), ("04010201", 2.10), ("04030201", 11.50), (WATER, 3.00), (MIXER, 1.67)])
+
+    # --- ready-mixed mortar (the mortar adjustment finds these by the mortar codes) -------
+    add("A4", "砖基础 预拌砌筑砂浆DM M5", "10m3", "调运砂浆、运砖、砌砖",
+        [(LABOUR, 10.6), ("04010101", 5.236), ("70010001", 4.49), (WATER, 1.05), ("99050002", 0.24)])
+    add("A4", "实心砖墙 墙厚240 预拌砌筑砂浆DM M7.5", "10m3", "调运砂浆、运砖、砌砖、安放木砖",
+        [(LABOUR, 14.1), ("04010101", 5.314), ("70010002", 4.28), (WATER, 1.06), ("99050002", 0.23)])
+    add("A4", "砌块墙 湿拌砌筑砂浆WM M10", "10m3", "调运砂浆、运砌块、砌筑",
+        [(LABOUR, 9.8), ("04010104", 9.50), ("72450001", 0.82), (WATER, 1.00)])
+    add("A4", "砌块墙 袋装砌筑砂浆DM M5", "10m3", "调运砂浆、运砌块、砌筑",
+        [(LABOUR, 9.8), ("04010104", 9.50), ("70010005Y", 1.56), (WATER, 1.00)])
+    add("A10", "墙面抹灰 预拌抹灰砂浆DP M10 14+6mm", "100m2", "清理基层、调运砂浆、抹灰找平",
+        [(LABOUR, 13.2), ("70010003", 4.41), (WATER, 0.70), ("99050002", 0.39)])
+    add("A9", "找平层 预拌地面砂浆DS M20 厚20mm", "100m2", "清理基层、调运砂浆、抹平、压实",
+        [(LABOUR, 7.6), ("70010004", 3.84), (WATER, 0.60), ("99050002", 0.34)])
+
+    # --- formwork with its steel support (summed into the bill item "MBZC") ---------------
+    add("A15", "矩形柱 复合模板 模板钢支撑", "100m2", "模板制作、安装、拆除、整理堆放及场内外运输、刷隔离剂",
+        [(LABOUR, 25.9), ("05030103", 24.7), ("05030101", 0.05), ("38021001", 66.80), ("03510101", 12.0),
+         ("02090102", 10.0), ("99030004", 0.22)])
+    add("A15", "有梁板 复合模板 模板钢支撑", "100m2", "模板制作、安装、拆除、整理堆放及场内外运输、刷隔离剂",
+        [(LABOUR, 27.4), ("05030103", 24.7), ("05030101", 0.05), ("38021001", 118.40), ("03510101", 12.0),
+         ("02090102", 10.0), ("99030004", 0.24)])
+
+    # --- A26 pumping surcharges (A26-1 underwater and waterproof, A26-2 ordinary, A26-3
+    # ready-mixed concrete) -------------------------------------------------------------
+    for kind, lab, pump in (("水下及防水混凝土", 1.10, 0.13), ("普通混凝土", 0.90, 0.11), ("商品混凝土", 0.70, 0.09)):
+        add("A26", "混凝土泵送增加费 " + kind, "10m3", "输送泵移位、接拆管道、泵送、清洗",
+            [(LABOUR, lab), ("99050003", pump), (WATER, 0.30)])
     return out
 
 
@@ -1558,7 +1681,11 @@ def build():
     w("-- Generated by scripts/gen-sample-library.py: change the script, not this file.")
     w("--")
     w("-- Resource types: 1 labour, 2 material, 3 machine, 4 main material, 5 equipment; flags")
-    w("-- 0x01 labour, 0x08 main material, 0x20 equipment.")
+    w("-- 0x01 labour, 0x08 main material, 0x20 equipment, 0x800 concrete and 0x40000 mortar mixed on")
+    w("-- site (produced materials), 0x4000000 handed over as it stands, 0x200000, 0x400000 and")
+    w("-- 0x800000 the pumping kinds of concrete (underwater, ordinary, ready-mixed).")
+    w("-- ration_subtype lists the pouring norm items (sub-type 9 or 10); jdzz holds the production")
+    w("-- data of each produced material (the script's header describes the columns).")
     w("-- Consumptions are per unit of the norm item (a norm item of unit \"100m3\" lists what")
     w("-- 100 m3 consume).")
     w("")
@@ -1580,6 +1707,10 @@ def build():
     w("CREATE TABLE ration_res (")
     w("  ration_code TEXT NOT NULL, seq INTEGER NOT NULL, res_code TEXT NOT NULL, usage REAL NOT NULL,")
     w("  PRIMARY KEY (ration_code, seq));")
+    w("CREATE TABLE ration_subtype (ration_code TEXT PRIMARY KEY, sub_type INTEGER NOT NULL);")
+    w("CREATE TABLE jdzz (")
+    w("  res_code TEXT PRIMARY KEY, prod_code TEXT NOT NULL, position TEXT NOT NULL,")
+    w("  prod_factor REAL NOT NULL, adj_factor REAL NOT NULL, yield_code TEXT NOT NULL);")
     w("")
     w("INSERT INTO meta VALUES")
     meta = [("format", "1"), ("set_id", "1"), ("bq_library", "房屋建筑与装饰工程工程量清单(示例)"),
@@ -1637,8 +1768,11 @@ def build():
     # resources
     w("INSERT INTO resource VALUES")
     w(",\n".join("  (%s, %s, %s, %s, %d, %s, %d)" % (sql_text(c), sql_text(n), sql_text(s), sql_text(u), t,
-                                                   num(p, 2), RESOURCE_FLAGS[t])
+                                                   num(p, 2), RESOURCE_FLAGS[t] | EXTRA_FLAGS.get(c, 0))
                  for c, n, s, u, t, p in RESOURCES) + ";")
+    for code in EXTRA_FLAGS:
+        if code not in res_by_code:
+            fail("flags given for unknown resource %s" % code)
     w("")
 
     # norm items
@@ -1696,6 +1830,48 @@ def build():
     w("")
     w("INSERT INTO ration_res VALUES")
     w(",\n".join(res_rows) + ";")
+    w("")
+
+    # pouring norm items and production data
+    code_of = {(ch, name): code for code, name, unit, ch, work, fees, res in rations}
+    res_of = {code: [c for c, _ in res] for code, name, unit, ch, work, fees, res in rations}
+
+    def produced(code):
+        return bool((RESOURCE_FLAGS[res_by_code[code][3]] | EXTRA_FLAGS.get(code, 0)) & PRODUCED_FLAGS)
+
+    prod_rows = []
+    made = set()
+    for res_code, prod, position, prod_factor, adj_factor in PRODUCTIONS:
+        if res_code not in res_by_code or not produced(res_code):
+            fail("production of %s, which is no produced material" % res_code)
+        if prod not in code_of:
+            fail("production norm item %s %s unknown" % prod)
+        if res_code in made:
+            fail("production of %s listed twice" % res_code)
+        made.add(res_code)
+        prod_rows.append("  (%s, %s, %s, %s, %s, %s)" % (sql_text(res_code), sql_text(code_of[prod]), sql_text(position),
+                                                       num(prod_factor), num(adj_factor), sql_text(res_code)))
+    for code in res_by_code:
+        if produced(code) and code not in made:
+            fail("produced material %s has no production" % code)
+    sub_rows = []
+    for ch, name, sub_type in POURING_RATIONS:
+        if (ch, name) not in code_of:
+            fail("pouring norm item %s %s unknown" % (ch, name))
+        if sub_type not in (9, 10):
+            fail("pouring norm item %s has sub-type %d" % (name, sub_type))
+        code = code_of[(ch, name)]
+        if not any(c in made for c in res_of[code]):
+            fail("pouring norm item %s consumes no produced material" % code)
+        sub_rows.append("  (%s, %d)" % (sql_text(code), sub_type))
+    for code, uses in res_of.items():
+        if any(c in made for c in uses) and code not in {code_of[(c, n)] for c, n, _ in POURING_RATIONS}:
+            fail("norm item %s consumes a produced material but is no pouring norm item" % code)
+    w("INSERT INTO ration_subtype VALUES")
+    w(",\n".join(sub_rows) + ";")
+    w("")
+    w("INSERT INTO jdzz VALUES")
+    w(",\n".join(prod_rows) + ";")
     return "\n".join(out) + "\n", bill_count, len(rations), len(RESOURCES)
 
 
