@@ -17,8 +17,8 @@ int TSpinEdit::CheckValue(std::int64_t v) const {
         const int lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
         return static_cast<int>(std::clamp<std::int64_t>(v, lo, hi));
     }
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int TSpinEdit::Value() const {
@@ -42,10 +42,10 @@ void TSpinEdit::SetMaxValue(int v) {
     Changed("Range");
 }
 
-
 bool TSpinEdit::Step(int sign) {
     if (ReadOnly() || !EnabledChain()) return false;
-    const std::int64_t next = static_cast<std::int64_t>(Value()) + static_cast<std::int64_t>(sign) * increment_;
+    const std::int64_t next =
+        static_cast<std::int64_t>(Value()) + static_cast<std::int64_t>(sign) * increment_;
     const std::string text = rtl::IntToStr(CheckValue(next));
     if (text != Text()) {
         SetModified(true);

@@ -50,7 +50,8 @@ TEST(SpinEdit, TypedTextIsReadClampedAndPutRightOnLeaving) {
         int value;           // read while the text stands
         const char* settled; // the text after leaving
     };
-    const TCase cases[] = {{"42", 42, "42"}, {"150", 99, "99"}, {"-4", 1, "1"}, {"abc", 1, "1"}, {"", 1, "1"}};
+    const TCase cases[] = {
+        {"42", 42, "42"}, {"150", 99, "99"}, {"-4", 1, "1"}, {"abc", 1, "1"}, {"", 1, "1"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(spin.SetFocus());
