@@ -294,7 +294,7 @@ public:
         if (Model()) {
             if (what == "Style") SyncStyle();
             if (what == "Items") SyncItems();
-            if (what == "ItemIndex" || what == "Caption") SyncChoice();
+            if (what == "ItemIndex") SyncChoice(); // a text change comes as "Caption"
         }
         TControlPeer::Changed(what);
     }
@@ -327,10 +327,16 @@ private:
     void SyncItems() {
         const bool was = syncing_;
         syncing_ = true;
+        // Rebuilt only when they differ: clearing would also clear the text being typed.
         const rtl::TStringList& items = combo_->Items();
-        box_->clear();
-        for (int i = 0; i < items.Count(); ++i)
-            box_->addItem(ToQString(items[i]));
+        bool same = box_->count() == items.Count();
+        for (int i = 0; same && i < items.Count(); ++i)
+            same = box_->itemText(i) == ToQString(items[i]);
+        if (!same) {
+            box_->clear();
+            for (int i = 0; i < items.Count(); ++i)
+                box_->addItem(ToQString(items[i]));
+        }
         box_->setMaxVisibleItems(std::max(1, combo_->DropDownCount()));
         syncing_ = was;
         SyncChoice();
@@ -338,9 +344,14 @@ private:
     void SyncChoice() {
         const bool was = syncing_;
         syncing_ = true;
-        if (box_->currentIndex() != combo_->ItemIndex()) box_->setCurrentIndex(combo_->ItemIndex());
         const QString text = ToQString(combo_->Text());
-        if (box_->isEditable() && box_->currentText() != text) box_->setEditText(text);
+        // Moving the current item rewrites the line edit; the user's place in a text that stays
+        // the same is kept.
+        QLineEdit* line = box_->lineEdit();
+        const int cursor = line && line->text() == text ? line->cursorPosition() : -1;
+        if (box_->currentIndex() != combo_->ItemIndex()) box_->setCurrentIndex(combo_->ItemIndex());
+        if (line && line->text() != text) box_->setEditText(text);
+        if (cursor >= 0) line->setCursorPosition(cursor);
         syncing_ = was;
     }
     vcl::TComboBox* combo_;
@@ -361,7 +372,7 @@ public:
         Attach(box_);
     }
     void Changed(std::string_view what) override {
-        if (Model() && (what == "Caption" || what == "Range" || what == "ReadOnly")) SyncValue();
+        if (Model() && (what == "Range" || what == "ReadOnly")) SyncValue(); // text: "Caption"
         TControlPeer::Changed(what);
     }
 

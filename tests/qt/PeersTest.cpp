@@ -197,6 +197,12 @@ TEST_F(PeersTest, ComboBoxesFollowTheModelAndTheUsersChoiceFiresOnChange) {
     EXPECT_EQ(unit->ItemIndex(), 1); // the typed text is an item
     EXPECT_EQ(box->currentIndex(), 1);
     EXPECT_EQ(box->count(), 2);
+    // Typing at the start, away from the item, keeps the user's place.
+    QTest::keyClick(box->lineEdit(), Qt::Key_Home);
+    QTest::keyClicks(box->lineEdit(), "xy");
+    EXPECT_EQ(unit->Text(), "xykg");
+    EXPECT_EQ(unit->ItemIndex(), -1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("xykg"));
 #endif
 }
 
