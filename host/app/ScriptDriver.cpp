@@ -20,6 +20,7 @@
 #include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
 #include "vcl/Forms.h"
+#include "vcl/Spin.h"
 #include "vcl/StdCtrls.h"
 
 namespace host {
@@ -837,6 +838,56 @@ std::optional<bool> Checked(const std::string& v) {
     return std::nullopt;
 }
 
+// A combo box is set to an item by its text or by its 0-based index as "#N"; a drop-down also
+// takes any other text, typed.
+bool SetComboBox(vcl::TComboBox& box, const TDialogSetting& s, std::string& Error) {
+    const rtl::TStringList& items = box.Items();
+    int index = -1;
+    if (s.Value.size() > 1 && s.Value[0] == '#') {
+        const std::optional<std::int64_t> n = rtl::TryStrToInt(std::string_view(s.Value).substr(1));
+        if (!n || *n < 0 || *n >= items.Count()) {
+            Error = "the combo box \"" + s.Control + "\" has no item " + s.Value + " (it has " +
+                    std::to_string(items.Count()) + ", from #0)";
+            return false;
+        }
+        index = static_cast<int>(*n);
+    } else {
+        index = box.IndexOfItem(s.Value);
+    }
+    if (index >= 0) {
+        box.UserSelect(index);
+        return true;
+    }
+    if (box.Style() == vcl::csDropDown) {
+        box.UserEdit(s.Value);
+        return true;
+    }
+    std::string choices;
+    for (int i = 0; i < items.Count(); ++i)
+        choices += std::string(i ? ", " : "") + "\"" + items[i] + "\"";
+    Error = "\"" + s.Value + "\" is no choice of \"" + s.Control + "\" (" +
+            (choices.empty() ? std::string("it has none") : "choices: " + choices) + ")";
+    return false;
+}
+
+// A spin edit is typed a whole number within its range.
+bool SetSpinEdit(vcl::TSpinEdit& spin, const TDialogSetting& s, std::string& Error) {
+    const std::optional<std::int64_t> n = rtl::TryStrToInt(s.Value);
+    if (!n || spin.CheckValue(*n) != *n) {
+        Error = "\"" + s.Control + "\" takes a whole number";
+        if (spin.Bounded())
+            Error += " from " + std::to_string(std::min(spin.MinValue(), spin.MaxValue())) + " to " +
+                     std::to_string(std::max(spin.MinValue(), spin.MaxValue()));
+        Error += ": \"" + s.Value + "\"";
+        return false;
+    }
+    if (!spin.UserEdit(rtl::IntToStr(*n))) {
+        Error = "\"" + s.Control + "\" is read-only";
+        return false;
+    }
+    return true;
+}
+
 // Sets one control as a user does; false with Error when it cannot be set so.
 bool SetFormControl(vcl::TForm& form, const TDialogSetting& s, std::string& Error) {
     vcl::TControl* control = FindFormControl(form, s.Control);
@@ -880,6 +931,8 @@ bool SetFormControl(vcl::TForm& form, const TDialogSetting& s, std::string& Erro
         Error = "\"" + s.Control + "\" is not a grid";
         return false;
     }
+    if (auto* box = dynamic_cast<vcl::TComboBox*>(control)) return SetComboBox(*box, s, Error);
+    if (auto* spin = dynamic_cast<vcl::TSpinEdit*>(control)) return SetSpinEdit(*spin, s, Error);
     if (auto* edit = dynamic_cast<vcl::TCustomEdit*>(control)) {
         if (!edit->UserEdit(s.Value)) {
             Error = "\"" + s.Control + "\" is read-only";

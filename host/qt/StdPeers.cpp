@@ -1,13 +1,16 @@
-// Peers of the standard controls: forms and containers, panels, labels, edits, memos, buttons,
-// check and radio boxes, check lists, group boxes, speed buttons, bevels and paint boxes.
+// Peers of the standard controls: forms and containers, panels, labels, edits, memos, combo
+// boxes, spin edits, buttons, check and radio boxes, check lists, group boxes, speed buttons,
+// bevels and paint boxes.
 #include "qt/PeerKinds.h"
 #include "qt/QtCanvas.h"
 #include "qt/QtConvert.h"
 #include "vcl/Buttons.h"
 #include "vcl/CheckLst.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Spin.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +19,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QToolButton>
+
+#include <algorithm>
+#include <climits>
 
 namespace qtui {
 
@@ -268,6 +275,128 @@ private:
     QPlainTextEdit* text_;
 };
 
+class TComboBoxPeer : public TControlPeer {
+public:
+    TComboBoxPeer(TPeerTree& tree, vcl::TComboBox& model, QWidget* parent)
+        : TControlPeer(tree, model), combo_(&model) {
+        box_ = new QComboBox(parent);
+        box_->setInsertPolicy(QComboBox::NoInsert); // the model owns the items
+        QObject::connect(box_, &QComboBox::activated, box_, [this](int index) {
+            if (syncing_ || !Model()) return;
+            combo_->UserSelect(index);
+            if (Model()) SyncChoice();
+            Tree().InputDone();
+        });
+        Attach(box_);
+        SyncStyle();
+    }
+    void Changed(std::string_view what) override {
+        if (Model()) {
+            if (what == "Style") SyncStyle();
+            if (what == "Items") SyncItems();
+            if (what == "ItemIndex") SyncChoice(); // a text change comes as "Caption"
+        }
+        TControlPeer::Changed(what);
+    }
+
+protected:
+    void SyncText() override { SyncItems(); }
+
+private:
+    // An editable box gets a line edit (made anew by Qt on each change of editable), whose
+    // typing goes to the model as the user's.
+    void SyncStyle() {
+        const bool editable = combo_->Style() == vcl::csDropDown;
+        if (box_->isEditable() != editable) {
+            const bool was = syncing_;
+            syncing_ = true;
+            box_->setEditable(editable);
+            syncing_ = was;
+            if (QLineEdit* line = box_->lineEdit()) {
+                box_->setCompleter(nullptr); // the typed text is the model's, not completed
+                QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString& text) {
+                    if (syncing_ || !Model()) return;
+                    combo_->UserEdit(ToStdString(text));
+                    if (Model()) SyncChoice();
+                    Tree().InputDone();
+                });
+            }
+        }
+        SyncItems();
+    }
+    void SyncItems() {
+        const bool was = syncing_;
+        syncing_ = true;
+        // Rebuilt only when they differ: clearing would also clear the text being typed.
+        const rtl::TStringList& items = combo_->Items();
+        bool same = box_->count() == items.Count();
+        for (int i = 0; same && i < items.Count(); ++i)
+            same = box_->itemText(i) == ToQString(items[i]);
+        if (!same) {
+            box_->clear();
+            for (int i = 0; i < items.Count(); ++i)
+                box_->addItem(ToQString(items[i]));
+        }
+        box_->setMaxVisibleItems(std::max(1, combo_->DropDownCount()));
+        syncing_ = was;
+        SyncChoice();
+    }
+    void SyncChoice() {
+        const bool was = syncing_;
+        syncing_ = true;
+        const QString text = ToQString(combo_->Text());
+        // Moving the current item rewrites the line edit; the user's place in a text that stays
+        // the same is kept.
+        QLineEdit* line = box_->lineEdit();
+        const int cursor = line && line->text() == text ? line->cursorPosition() : -1;
+        if (box_->currentIndex() != combo_->ItemIndex()) box_->setCurrentIndex(combo_->ItemIndex());
+        if (line && line->text() != text) box_->setEditText(text);
+        if (cursor >= 0) line->setCursorPosition(cursor);
+        syncing_ = was;
+    }
+    vcl::TComboBox* combo_;
+    QComboBox* box_;
+};
+
+class TSpinEditPeer : public TControlPeer {
+public:
+    TSpinEditPeer(TPeerTree& tree, vcl::TSpinEdit& model, QWidget* parent)
+        : TControlPeer(tree, model), spin_(&model) {
+        box_ = new QSpinBox(parent);
+        QObject::connect(box_, &QSpinBox::valueChanged, box_, [this](int value) {
+            if (syncing_ || !Model()) return;
+            spin_->UserEdit(std::to_string(value));
+            if (Model()) SyncValue();
+            Tree().InputDone();
+        });
+        Attach(box_);
+    }
+    void Changed(std::string_view what) override {
+        if (Model() && (what == "Range" || what == "ReadOnly")) SyncValue(); // text: "Caption"
+        TControlPeer::Changed(what);
+    }
+
+protected:
+    void SyncText() override { SyncValue(); }
+
+private:
+    void SyncValue() {
+        const bool was = syncing_;
+        syncing_ = true;
+        if (spin_->Bounded())
+            box_->setRange(std::min(spin_->MinValue(), spin_->MaxValue()),
+                           std::max(spin_->MinValue(), spin_->MaxValue()));
+        else
+            box_->setRange(INT_MIN, INT_MAX);
+        box_->setSingleStep(spin_->Increment());
+        box_->setReadOnly(spin_->ReadOnly());
+        if (box_->value() != spin_->Value()) box_->setValue(spin_->Value());
+        syncing_ = was;
+    }
+    vcl::TSpinEdit* spin_;
+    QSpinBox* box_;
+};
+
 class TButtonPeer : public TControlPeer {
 public:
     TButtonPeer(TPeerTree& tree, vcl::TButton& model, QWidget* parent)
@@ -472,6 +601,8 @@ private:
 std::unique_ptr<TControlPeer> MakeStdPeer(TPeerTree& tree, vcl::TControl& m, QWidget* parent) {
     if (auto* c = dynamic_cast<vcl::TMemo*>(&m)) return std::make_unique<TMemoPeer>(tree, *c, parent);
     if (auto* c = dynamic_cast<vcl::TEdit*>(&m)) return std::make_unique<TEditPeer>(tree, *c, parent);
+    if (auto* c = dynamic_cast<vcl::TComboBox*>(&m)) return std::make_unique<TComboBoxPeer>(tree, *c, parent);
+    if (auto* c = dynamic_cast<vcl::TSpinEdit*>(&m)) return std::make_unique<TSpinEditPeer>(tree, *c, parent);
     if (auto* c = dynamic_cast<vcl::TButton*>(&m)) return std::make_unique<TButtonPeer>(tree, *c, parent);
     if (auto* c = dynamic_cast<vcl::TCheckBox*>(&m)) return std::make_unique<TCheckBoxPeer>(tree, *c, parent);
     if (auto* c = dynamic_cast<vcl::TRadioButton*>(&m)) return std::make_unique<TRadioPeer>(tree, *c, parent);

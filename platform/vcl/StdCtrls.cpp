@@ -189,6 +189,102 @@ void TMemo::AddLine(const std::string& line) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TComboBox
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
+    SetTabStop(true);
+    SetColor(clWindow);
+    SetBounds(0, 0, 145, 21);
+}
+
+void TComboBox::SetItems(rtl::TStringList items) {
+    items_ = std::move(items);
+    if (style_ == csDropDownList) {
+        itemIndex_ = -1;
+        ShowText({});
+    } else {
+        itemIndex_ = IndexOfItem(Text());
+    }
+    Changed("Items");
+}
+
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+    rtl::TStringList list;
+    for (const std::string& item : items)
+        list.Add(item);
+    SetItems(std::move(list));
+}
+
+int TComboBox::AddItem(std::string text, void* object) {
+    const int before = items_.Count();
+    const int index = items_.Add(std::move(text), object);
+    // A sorted list may insert before the chosen item; a drop-down's text may now be an item.
+    if (items_.Count() > before && itemIndex_ >= index) ++itemIndex_;
+    if (style_ == csDropDown && itemIndex_ < 0 && items_[index] == Text()) itemIndex_ = index;
+    Changed("Items");
+    return index;
+}
+
+void TComboBox::Clear() {
+    items_.Clear();
+    itemIndex_ = -1;
+    ShowText({});
+    Changed("Items");
+}
+
+int TComboBox::IndexOfItem(std::string_view text) const {
+    for (int i = 0; i < items_.Count(); ++i)
+        if (items_[i] == text) return i;
+    return -1;
+}
+
+void TComboBox::ShowText(std::string v) {
+    if (v != Text()) TWinControl::SetText(std::move(v));
+}
+
+void TComboBox::SetItemIndex(int v) {
+    if (v < 0 || v >= items_.Count()) v = -1;
+    const bool moved = v != itemIndex_;
+    itemIndex_ = v;
+    ShowText(v < 0 ? std::string() : items_[v]);
+    if (moved) Changed("ItemIndex");
+}
+
+void TComboBox::SetText(std::string v) {
+    const int index = IndexOfItem(v);
+    if (style_ == csDropDownList) {
+        SetItemIndex(index);
+        return;
+    }
+    const bool moved = index != itemIndex_;
+    itemIndex_ = index;
+    ShowText(std::move(v));
+    if (moved) Changed("ItemIndex");
+}
+
+void TComboBox::SetStyle(TComboBoxStyle v) {
+    if (v == style_) return;
+    style_ = v;
+    if (style_ == csDropDownList && itemIndex_ < 0) ShowText({});
+    Changed("Style");
+}
+
+bool TComboBox::UserSelect(int index) {
+    if (index < 0 || index >= items_.Count() || !EnabledChain()) return false;
+    SetItemIndex(index);
+    Change();
+    return true;
+}
+
+bool TComboBox::UserEdit(std::string v) {
+    if (style_ == csDropDownList || !EnabledChain()) return false;
+    if (v == Text()) return true;
+    SetText(std::move(v));
+    Change();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Buttons
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) {

@@ -1,6 +1,7 @@
 #pragma once
-// Standard controls: labels, static texts, edits, memos, buttons, check boxes, radio buttons and
-// group boxes.
+// Standard controls: labels, static texts, edits, memos, combo boxes, buttons, check boxes,
+// radio buttons and group boxes.
+#include "rtl/StringList.h"
 #include "vcl/Controls.h"
 
 #include <string>
@@ -122,6 +123,56 @@ public:
 private:
     bool wordWrap_ = true;
     TScrollStyle scrollBars_ = ssNone;
+};
+
+enum TComboBoxStyle { csDropDown, csDropDownList };
+
+// A list of items with a text. With csDropDown (the default) the text is typed freely and
+// ItemIndex is the item equal to it (or -1); with csDropDownList the text is always the chosen
+// item's or empty. As in the toolkit, OnChange fires only on the user's changes (UserSelect,
+// UserEdit), never on changes made by code.
+class TComboBox : public TWinControl {
+public:
+    explicit TComboBox(TComponent* owner = nullptr);
+    const rtl::TStringList& Items() const { return items_; }
+    // Replaces the items: a drop-down-list has nothing chosen afterwards; a drop-down keeps its
+    // text, which chooses the item equal to it.
+    void SetItems(rtl::TStringList items);
+    void SetItems(const std::vector<std::string>& items);
+    int AddItem(std::string text, void* object = nullptr);
+    // Drops the items and the text.
+    void Clear();
+
+    int ItemIndex() const { return itemIndex_; }
+    // Outside 0..Count-1 chooses nothing (and empties the text).
+    void SetItemIndex(int v);
+    // A drop-down-list takes only an item's text (else nothing is chosen).
+    void SetText(std::string v) override;
+    TComboBoxStyle Style() const { return style_; }
+    // Becoming a drop-down-list empties a text that is no item.
+    void SetStyle(TComboBoxStyle v);
+    int DropDownCount() const { return dropDownCount_; }
+    void SetDropDownCount(int v) { dropDownCount_ = v; }
+    // The index of an item by its exact text; -1 when absent.
+    int IndexOfItem(std::string_view text) const;
+
+    // What the user's picking an item from the list does; false (nothing changes) when the index
+    // is no item or the box is disabled.
+    bool UserSelect(int index);
+    // What the user's typing does; refused by a drop-down-list and when disabled.
+    bool UserEdit(std::string v);
+
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Change() { OnChange(this); }
+
+private:
+    void ShowText(std::string v); // sets the text only
+    rtl::TStringList items_;
+    int itemIndex_ = -1;
+    TComboBoxStyle style_ = csDropDown;
+    int dropDownCount_ = 8;
 };
 
 // A push button. Click sets the form's ModalResult to the button's own (when not mrNone), then

@@ -8,13 +8,16 @@
 #include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Spin.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -146,6 +149,101 @@ TEST_F(PeersTest, UserInputReachesTheModel) {
     EXPECT_EQ(form->Height(), 480);
     EXPECT_EQ(panel->Width(), 640);
     EXPECT_EQ(view.WidgetOf(panel)->width(), 640);
+}
+
+TEST_F(PeersTest, ComboBoxesFollowTheModelAndTheUsersChoiceFiresOnChange) {
+    auto* unit = vcl::Make<vcl::TComboBox>(form.get());
+    unit->SetParent(form.get());
+    unit->SetStyle(vcl::csDropDownList);
+    unit->SetItems({"m", "m2", "m3"});
+    TFormView view(*form);
+    auto* box = WidgetOf<QComboBox>(unit, view);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEditable());
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(box->currentIndex(), -1);
+
+    unit->SetItemIndex(2);
+    EXPECT_EQ(box->currentText(), QStringLiteral("m3"));
+    unit->SetItems({"t", "kg"}); // a list's choice goes with its items
+    EXPECT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentIndex(), -1);
+
+    int changes = 0;
+    unit->OnChange = [&](vcl::TComponent*) {
+        ++changes;
+        EXPECT_EQ(unit->Text(), "kg"); // the model has the choice when OnChange runs
+    };
+    emit box->activated(1); // what a pick from the list sends
+    EXPECT_EQ(unit->ItemIndex(), 1);
+    EXPECT_EQ(changes, 1);
+    unit->SetItemIndex(0); // by code: shown, no OnChange
+    EXPECT_EQ(box->currentText(), QStringLiteral("t"));
+    EXPECT_EQ(changes, 1);
+
+    // A drop-down: the model's free text is shown; the user's typing reaches the model.
+    unit->OnChange.Clear();
+    unit->SetStyle(vcl::csDropDown);
+    ASSERT_TRUE(box->isEditable());
+    unit->SetText("km");
+    EXPECT_EQ(box->currentText(), QStringLiteral("km"));
+    EXPECT_EQ(box->count(), 2); // the shown text is not added as an item
+#ifdef TALLYRA_HAVE_QTTEST
+    std::vector<std::string> typed;
+    unit->OnChange = [&](vcl::TComponent*) { typed.push_back(unit->Text()); };
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), "kg");
+    EXPECT_EQ(typed, (std::vector<std::string>{"k", "kg"}));
+    EXPECT_EQ(unit->ItemIndex(), 1); // the typed text is an item
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(box->count(), 2);
+    // Typing at the start, away from the item, keeps the user's place.
+    QTest::keyClick(box->lineEdit(), Qt::Key_Home);
+    QTest::keyClicks(box->lineEdit(), "xy");
+    EXPECT_EQ(unit->Text(), "xykg");
+    EXPECT_EQ(unit->ItemIndex(), -1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("xykg"));
+#endif
+}
+
+TEST_F(PeersTest, SpinEditsShowTheModelsRangeAndValueAndTheUsersStepsReachIt) {
+    auto* count = vcl::Make<vcl::TSpinEdit>(form.get());
+    count->SetParent(form.get());
+    count->SetMinValue(1);
+    count->SetMaxValue(10);
+    count->SetIncrement(3);
+    count->SetValue(4);
+    TFormView view(*form);
+    auto* spin = WidgetOf<QSpinBox>(count, view);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->minimum(), 1);
+    EXPECT_EQ(spin->maximum(), 10);
+    EXPECT_EQ(spin->singleStep(), 3);
+    EXPECT_EQ(spin->value(), 4);
+
+    count->SetValue(99); // clamped by the model, shown so
+    EXPECT_EQ(spin->value(), 10);
+    count->SetMaxValue(0); // 0..1 after 1..10: the model's clamped value is shown
+    EXPECT_EQ(spin->maximum(), 1);
+    EXPECT_EQ(spin->value(), count->Value());
+    count->SetMaxValue(10);
+    count->SetValue(4);
+
+    std::vector<int> seen;
+    count->OnChange = [&](vcl::TComponent*) { seen.push_back(count->Value()); };
+    spin->stepBy(1); // the up arrow
+    spin->stepBy(5); // stops at the maximum
+    EXPECT_EQ(seen, (std::vector<int>{7, 10}));
+    EXPECT_TRUE(count->Modified());
+#ifdef TALLYRA_HAVE_QTTEST
+    seen.clear();
+    spin->selectAll();
+    QTest::keyClicks(spin, "2");
+    EXPECT_EQ(count->Value(), 2);
+    EXPECT_EQ(seen, std::vector<int>{2});
+#endif
+    count->SetReadOnly(true);
+    EXPECT_TRUE(spin->isReadOnly());
 }
 
 TEST_F(PeersTest, ControlsAddedAndFreedFollow) {

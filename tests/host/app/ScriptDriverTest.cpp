@@ -22,6 +22,7 @@
 #include "treelist/DxTreeList.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Spin.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -428,8 +429,8 @@ TEST_F(ScriptDriverTest, AnswerFileChoosesTheNextFileDialogOnceFromTheScriptsFol
         << Read(log);
 }
 
-// A small modal form of the module: edits, a memo, check boxes, radio buttons, a grid and the
-// two buttons.
+// A small modal form of the module: edits, a memo, check boxes, radio buttons, a grid, combo
+// boxes, a spin edit and the two buttons.
 struct TFormFixture {
     explicit TFormFixture(vcl::TComponent& owner) : form(vcl::Make<vcl::TForm>(&owner)) {
         form->Name = "frmOptions";
@@ -449,6 +450,15 @@ struct TFormFixture {
         grid->Add()->SetValues(0, rtl::Variant("材料"));
         locked = Control<vcl::TEdit>("edtLocked");
         locked->SetReadOnly(true);
+        unit = Control<vcl::TComboBox>("cboUnit");
+        unit->SetStyle(vcl::csDropDownList);
+        unit->SetItems({"m", "m2", "m3"});
+        spec = Control<vcl::TComboBox>("cboSpec");
+        spec->SetItems({"C20", "C30"});
+        count = Control<vcl::TSpinEdit>("spnCount");
+        count->SetMinValue(1);
+        count->SetMaxValue(10);
+        count->SetValue(1);
         ok = Control<vcl::TButton>("btnOK");
         ok->SetModalResult(vcl::mrOk);
         ok->SetDefault(true);
@@ -468,6 +478,8 @@ struct TFormFixture {
     vcl::TRadioButton *a, *b;
     TdxTreeList* grid;
     vcl::TEdit* locked;
+    vcl::TComboBox *unit, *spec;
+    vcl::TSpinEdit* count;
     vcl::TButton *ok, *cancel;
 };
 
@@ -520,6 +532,75 @@ TEST_F(ScriptDriverTest, DialogSetsTheNextModalFormsControlsAndPressesItsButton)
         // A form the script could not answer is cancelled.
         EXPECT_FALSE(results.empty());
         EXPECT_EQ(results.front(), vcl::mrCancel) << c.script;
+    }
+}
+
+TEST_F(ScriptDriverTest, DialogChoosesComboItemsByTextOrIndexAndTypesSpinEdits) {
+    TFormFixture f(window);
+    std::vector<std::string> changes;
+    f.unit->OnChange = [&](vcl::TComponent*) { changes.push_back("unit " + f.unit->Text()); };
+    f.spec->OnChange = [&](vcl::TComponent*) { changes.push_back("spec " + f.spec->Text()); };
+    f.count->OnChange = [&](vcl::TComponent*) { changes.push_back("count " + f.count->Text()); };
+    std::vector<vcl::TModalResult> results;
+    addBranch->OnClick = [&](vcl::TComponent*) { results.push_back(f.form->ShowModal()); };
+
+    ASSERT_EQ(Run("dialog ok cboUnit=m2 cboSpec=#1 spnCount=7\nclick btnAddBranch2"), "");
+    EXPECT_EQ(results, std::vector<vcl::TModalResult>{vcl::mrOk});
+    EXPECT_EQ(f.unit->ItemIndex(), 1);
+    EXPECT_EQ(f.spec->Text(), "C30");
+    EXPECT_EQ(f.count->Value(), 7);
+    EXPECT_TRUE(f.count->Modified()); // typed, as a user types
+    // Each chosen as a user chooses, so each fires OnChange once.
+    EXPECT_EQ(changes, (std::vector<std::string>{"unit m2", "spec C30", "count 7"}));
+
+    // A drop-down takes a text that is no item, typed; the ends of the range are in it.
+    ASSERT_EQ(Run("dialog ok \"cboSpec=C25 细石\" cboUnit=#0 spnCount=10\nclick btnAddBranch2"), "");
+    EXPECT_EQ(f.spec->Text(), "C25 细石");
+    EXPECT_EQ(f.spec->ItemIndex(), -1);
+    EXPECT_EQ(f.unit->Text(), "m");
+    EXPECT_EQ(f.count->Value(), 10);
+    ASSERT_EQ(Run("dialog ok spnCount=1\nclick btnAddBranch2"), "");
+    EXPECT_EQ(f.count->Value(), 1);
+
+    const std::string prefix = "3: the form \"选项\" (dialog of line 1): ";
+    struct Case {
+        const char* setting;
+        std::string error;
+    } cases[] = {
+        {"cboUnit=km", "\"km\" is no choice of \"cboUnit\" (choices: \"m\", \"m2\", \"m3\")"},
+        {"cboUnit=M2", "\"M2\" is no choice of \"cboUnit\" (choices: \"m\", \"m2\", \"m3\")"},
+        {"cboUnit=#3", "the combo box \"cboUnit\" has no item #3 (it has 3, from #0)"},
+        {"cboSpec=#-1", "the combo box \"cboSpec\" has no item #-1 (it has 2, from #0)"},
+        {"cboSpec=#x", "the combo box \"cboSpec\" has no item #x (it has 2, from #0)"},
+        {"spnCount=11", "\"spnCount\" takes a whole number from 1 to 10: \"11\""},
+        {"spnCount=0", "\"spnCount\" takes a whole number from 1 to 10: \"0\""},
+        {"spnCount=2.5", "\"spnCount\" takes a whole number from 1 to 10: \"2.5\""},
+        {"spnCount=99999999999", "\"spnCount\" takes a whole number from 1 to 10: \"99999999999\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        results.clear();
+        changes.clear();
+        driver.reset();
+        EXPECT_EQ(Run(std::string("dialog ok ") + c.setting + "\ndialog ok\nclick btnAddBranch2"),
+                  prefix + c.error);
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results.front(), vcl::mrCancel);
+        EXPECT_TRUE(changes.empty()); // a refused value changes nothing
+    }
+    EXPECT_EQ(f.unit->Text(), "m");
+    EXPECT_EQ(f.count->Value(), 1);
+
+    // An empty list names that it has no choices; a read-only spin edit refuses typing.
+    f.unit->Clear();
+    f.count->SetReadOnly(true);
+    for (const auto& [setting, error] :
+         {std::pair<const char*, const char*>{"cboUnit=m", "\"m\" is no choice of "
+                                                           "\"cboUnit\" (it has none)"},
+          {"spnCount=5", "\"spnCount\" is read-only"}}) {
+        driver.reset();
+        EXPECT_EQ(Run(std::string("dialog ok ") + setting + "\ndialog ok\nclick btnAddBranch2"),
+                  prefix + error);
     }
 }
 
