@@ -10,8 +10,8 @@
 
 #include <cctype>
 #include <cstdint>
-#include <tuple>
 #include <set>
+#include <tuple>
 
 namespace siblings {
 

@@ -72,7 +72,8 @@ public:
     // checked (letters, digits, names, blanks, "+-*/.%", balanced brackets, no operator at the
     // end, at most 500 bytes) and answered through OnChosen (Sender: the form); a text that
     // fails is told to the user and not answered. Cancel answers nothing.
-    void EditCalcBase(const std::string& Text, rtl::TEvent<vcl::TComponent*, const std::string&> OnChosen) override;
+    void EditCalcBase(const std::string& Text,
+                      rtl::TEvent<vcl::TComponent*, const std::string&> OnChosen) override;
     // Whether a calculation-base text is well formed; Why says what is wrong when not.
     static bool CheckCalcBase(const std::string& Text, std::string& Why);
 

@@ -358,10 +358,12 @@ bool TLibraryDatabase::FindProduction(const std::string& ResCode, TProduction& P
     if (!db_ || ResCode.empty()) return false;
     if (!productionChecked_) {
         productionChecked_ = true;
-        iodata::TStatement probe(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'production'");
+        iodata::TStatement probe(
+            db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'production'");
         if (probe.Step() && probe.Int(0) > 0)
-            production_ = std::make_unique<iodata::TStatement>(
-                db_, "SELECT production_code, yield_code, pos_text, qty_factor FROM production WHERE res_code = ?1");
+            production_ =
+                std::make_unique<iodata::TStatement>(db_, "SELECT production_code, yield_code, pos_text, "
+                                                          "qty_factor FROM production WHERE res_code = ?1");
     }
     if (!production_) return false;
     production_->Bind(1, ResCode);
@@ -387,7 +389,8 @@ iodata::TBQRecArray TLibraryDatabase::BQBranches() {
         iodata::TBQRec Rec;
     };
     std::vector<TRow> rows;
-    iodata::TStatement all(db_, "SELECT id, parent_id, code, name, seq FROM chapter WHERE lib = 1 ORDER BY seq, id");
+    iodata::TStatement all(
+        db_, "SELECT id, parent_id, code, name, seq FROM chapter WHERE lib = 1 ORDER BY seq, id");
     while (all.Step()) {
         TRow row{std::string(all.Text(0)), std::string(all.Text(1)), {}};
         row.Rec.Code = all.Text(2);

@@ -485,7 +485,8 @@ void TResUsageViewImpl::Rebuild() {
         module->GetResPrice(u.Code, price, libPrice, type);
         if (mode_ == 1 && type != rtMainMaterial && type != rtEquipment) continue;
         lines_.push_back(u.Code + "\t" + (known ? rec.Name : u.Code) + "\t" + rec.Unit + "\t" +
-                         rtl::FormatFixed(u.Usage, qtyDigits_) + "\t" + rtl::FormatFixed(price, priceDigits_));
+                         rtl::FormatFixed(u.Usage, qtyDigits_) + "\t" +
+                         rtl::FormatFixed(price, priceDigits_));
     }
 }
 
@@ -567,7 +568,8 @@ void TResUsageViewImpl::ResPriceEdit(iodata::TBQItem* Item, const std::string& C
     auto* table = module->IoModule ? module->IoModule->GetIoTable<iodata::TBQItemTable>() : nullptr;
     if (table)
         table->LoadAll([&](std::unique_ptr<iodata::TBQItem> stored) {
-            if (stored->ResUsage().FindCode(Code) >= 0 || (stored->Kind == iodata::ikResource && stored->Code == Code))
+            if (stored->ResUsage().FindCode(Code) >= 0 ||
+                (stored->Kind == iodata::ikResource && stored->Code == Code))
                 ids.push_back(stored->ID);
         });
     if (Item) {
@@ -601,7 +603,8 @@ void TResUsageViewImpl::ResRenamed(iodata::TBQItem* Item, const std::string& Cod
     std::string code;
     iodata::TResourceRec probe;
     for (int n = 1; n < 1000 && code.empty(); ++n)
-        if (!module->FindResource(Code + "-" + std::to_string(n), probe)) code = Code + "-" + std::to_string(n);
+        if (!module->FindResource(Code + "-" + std::to_string(n), probe))
+            code = Code + "-" + std::to_string(n);
     if (code.empty()) return Tell("工料机 " + Code + " 的补充编码已用完。");
     double price = 0, libPrice = 0;
     int type = rec.ResType;
@@ -649,7 +652,8 @@ void TResUsageViewImpl::ResCodeEntered(iodata::TBQItem* Item, const std::string&
     Ok = true;
 }
 
-void TResUsageViewImpl::BeforeDeleteRes(iodata::TBQItem* Ration, const std::string& Code, int Kind, bool& Allow) {
+void TResUsageViewImpl::BeforeDeleteRes(iodata::TBQItem* Ration, const std::string& Code, int Kind,
+                                        bool& Allow) {
     (void)Kind;
     Allow = false;
     if (!Ration || !Module()) return;

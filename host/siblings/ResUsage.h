@@ -72,7 +72,9 @@ public:
     void CreateResItem(iodata::TBQItemTable* Table, const std::string& Code, iodata::TResourceRec& Rec,
                        const std::string& ParentID, int Seq, double Quantity,
                        iodata::TBQItem*& NewItem) override;
-    void BindChangeEvent(rtl::TEvent<const rtl::TStringList*> Handler) override { changed_ = std::move(Handler); }
+    void BindChangeEvent(rtl::TEvent<const rtl::TStringList*> Handler) override {
+        changed_ = std::move(Handler);
+    }
     void UsageChanged(iodata::TBQItem* Item, bool Refresh) override;
     void FoldProduction(const std::string& ProductionCode, iodata::TBQItem* Pouring, double Factor,
                         const std::string& ResCode, int Kind, double Amount,
@@ -139,7 +141,8 @@ public:
                          bool& Ok) override;
     void AddResToRation(iodata::TBQItem* Ration, iodata::TBQItem* ResItem, bool IsMainMaterial,
                         bool& Ok) override;
-    void ResQuantityEdit(iodata::TBQItem* Ration, const std::string& Code, double Quantity, bool& Ok) override;
+    void ResQuantityEdit(iodata::TBQItem* Ration, const std::string& Code, double Quantity,
+                         bool& Ok) override;
     void ResPriceEdit(iodata::TBQItem* Item, const std::string& Code, double Price, bool& Ok) override;
     void ResRenamed(iodata::TBQItem* Item, const std::string& Code, const std::string& Name,
                     const std::string& Specification, const std::string& Unit, std::string& NewCode,
