@@ -197,7 +197,8 @@ bool TLibraryMod::GetJDZZRec(const std::string& Description, const std::string& 
     iodata::TRationRec norm;
     if (!Guard([&] { return db_.FindRation(production.ProductionCode, norm); })) return false;
     const double qty = Amount * production.QtyFactor;
-    if (!std::isfinite(Quantity) || !std::isfinite(qty)) {
+    const double adjusted = Quantity * production.AdjFactor;
+    if (!std::isfinite(adjusted) || !std::isfinite(qty)) {
         common::ShowInforMsg("材料 " + ResCode + " 的制作数量无效。");
         return false;
     }
@@ -205,7 +206,7 @@ bool TLibraryMod::GetJDZZRec(const std::string& Description, const std::string& 
     rec.LibID = norm.Library;
     rec.ProductionCode = production.ProductionCode;
     rec.PosText = production.PosText.empty() ? Description : production.PosText;
-    rec.AdjustQty = Quantity;
+    rec.AdjustQty = adjusted;
     rec.ProductionQty = qty;
     rec.ResCode = production.YieldCode.empty() ? ResCode : production.YieldCode;
     Rec = std::move(rec);

@@ -109,11 +109,11 @@ public:
     // library lacks.
     void GetAttrGuide(bool IsDivision, const std::string& Code, const std::string& Name, std::string& Rule,
                       std::string& Hint) override;
-    // Production data (the library's "production" table): the production norm item of a
-    // produced material, for the pouring item's Quantity and the consumed Amount. The record:
-    // the norm library, the production code, the position text (the description when the
-    // library has none), the pouring quantity as its adjusted quantity, Amount × the
-    // library's quantity factor as the production quantity, the yielded material (ResCode
+    // Production data (the library's "jdzz" table): the production norm item of a produced
+    // material, for the pouring item's Quantity and the consumed Amount. The record: the norm
+    // library, the production code, the position text (the description when the library has
+    // none), Quantity × the library's adjustment factor as the adjusted quantity, Amount ×
+    // its production factor as the production quantity, the yielded material (ResCode
     // itself unless the library names another). False, Rec untouched, when the library has
     // no production for the material (or no production data at all), names a production
     // norm item it lacks, or a quantity is not a finite number (told to the user).

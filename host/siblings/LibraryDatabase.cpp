@@ -358,12 +358,12 @@ bool TLibraryDatabase::FindProduction(const std::string& ResCode, TProduction& P
     if (!db_ || ResCode.empty()) return false;
     if (!productionChecked_) {
         productionChecked_ = true;
-        iodata::TStatement probe(
-            db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'production'");
+        iodata::TStatement probe(db_,
+                                 "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'jdzz'");
         if (probe.Step() && probe.Int(0) > 0)
-            production_ =
-                std::make_unique<iodata::TStatement>(db_, "SELECT production_code, yield_code, pos_text, "
-                                                          "qty_factor FROM production WHERE res_code = ?1");
+            production_ = std::make_unique<iodata::TStatement>(
+                db_, "SELECT prod_code, yield_code, position, prod_factor, "
+                     "adj_factor FROM jdzz WHERE res_code = ?1");
     }
     if (!production_) return false;
     production_->Bind(1, ResCode);
@@ -376,6 +376,7 @@ bool TLibraryDatabase::FindProduction(const std::string& ResCode, TProduction& P
     row.YieldCode = production_->Text(1);
     row.PosText = production_->Text(2);
     row.QtyFactor = production_->Float(3);
+    row.AdjFactor = production_->Float(4);
     production_->Reset();
     Production = std::move(row);
     return true;

@@ -70,14 +70,15 @@ public:
     bool FindRationChapter(const std::string& Code, iodata::TBQRec& Chapter);
     bool FindResource(const std::string& Code, iodata::TResourceRec& Rec);
 
-    // The production of a produced material (table "production": res_code, production_code,
-    // yield_code, pos_text, qty_factor). A library without that table has no production
+    // The production of a produced material (table "jdzz": res_code, prod_code, position,
+    // prod_factor, adj_factor, yield_code). A library without that table has no production
     // data: false, as for a material without a row.
     struct TProduction {
         std::string ProductionCode; // the production norm item
         std::string YieldCode;      // the material the production yields; empty: the material itself
         std::string PosText;
         double QtyFactor = 1; // production quantity per consumed amount
+        double AdjFactor = 1; // the pouring item's adjusted quantity per its quantity
     };
     bool FindProduction(const std::string& ResCode, TProduction& Production);
     // The divisions (Kind 1) of the bill library, depth first in library order.

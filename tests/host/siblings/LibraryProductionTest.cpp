@@ -12,17 +12,18 @@
 namespace {
 
 // The sample library with its production data replaced by the test's own: C15 concrete is
-// mixed on site by A5-1's neighbour A5-2 with 2 % loss and yields C20; water names a
-// production norm item the library lacks.
+// mixed on site by A5-2 with 2 % loss, raises the pouring quantity by a tenth and yields
+// C20; water names a production norm item the library lacks.
 std::string ProductionLibrary(const testsupport::TempDir& dir, bool withProduction) {
     const std::string path = siblingtest::CopySampleLibrary(dir);
     std::ofstream out(path, std::ios::app);
-    out << "\nDROP TABLE IF EXISTS production;\n";
+    out << "\nDROP TABLE IF EXISTS jdzz;\n";
     if (withProduction)
-        out << "CREATE TABLE production (res_code TEXT PRIMARY KEY, production_code TEXT NOT NULL,\n"
-               "  yield_code TEXT NOT NULL, pos_text TEXT NOT NULL, qty_factor REAL NOT NULL);\n"
-               "INSERT INTO production VALUES ('80210001', 'A5-2', '80210002', '现场搅拌', 1.02),\n"
-               "  ('80210002', 'A5-2', '', '', 1), ('34110101', 'NOPE', '', '', 1);\n";
+        out << "CREATE TABLE jdzz (res_code TEXT PRIMARY KEY, prod_code TEXT NOT NULL, position TEXT NOT "
+               "NULL,\n"
+               "  prod_factor REAL NOT NULL, adj_factor REAL NOT NULL, yield_code TEXT NOT NULL);\n"
+               "INSERT INTO jdzz VALUES ('80210001', 'A5-2', '现场搅拌', 1.02, 1.1, '80210002'),\n"
+               "  ('80210002', 'A5-2', '', 1, 1, ''), ('34110101', 'NOPE', '', 1, 1, '');\n";
     return path;
 }
 
@@ -46,7 +47,7 @@ TEST_F(LibraryProductionTest, ProductionRecordOfAProducedMaterial) {
     EXPECT_EQ(rec.LibID, library);
     EXPECT_EQ(rec.ProductionCode, "A5-2");
     EXPECT_EQ(rec.PosText, "现场搅拌");
-    EXPECT_DOUBLE_EQ(rec.AdjustQty, 2.5);
+    EXPECT_DOUBLE_EQ(rec.AdjustQty, 2.75);
     EXPECT_DOUBLE_EQ(rec.ProductionQty, 25.755);
     EXPECT_EQ(rec.ResCode, "80210002");
 

@@ -22,14 +22,16 @@ namespace {
 std::string TestLibrary(const testsupport::TempDir& dir) {
     const std::string path = siblingtest::CopySampleLibrary(dir);
     std::ofstream out(path, std::ios::app);
-    out << "\nINSERT INTO resource VALUES\n"
-           "  ('70010001', '预拌砂浆', 'M5', 'm3', 2, 300.00, 0),\n"
-           "  ('70010001Y', '预拌砂浆(干混)', 'M5', 't', 2, 350.00, 0),\n"
-           "  ('70010002', '预拌砂浆', 'M7.5', 'm3', 2, 310.00, 0),\n"
+    out << "\nINSERT OR REPLACE INTO resource VALUES\n"
+           "  ('71990001', '预拌砂浆', 'M5', 'm3', 2, 300.00, 0),\n"
+           "  ('71990001Y', '预拌砂浆(干混)', 'M5', 't', 2, 350.00, 0),\n"
+           "  ('71990002', '预拌砂浆', 'M7.5', 'm3', 2, 310.00, 0),\n"
            "  ('72450001Y', '预拌砂浆(湿拌)', 'M10', 'm3', 2, 330.00, 0);\n"
-           "INSERT INTO ration VALUES ('A5-900', '现场搅拌混凝土', '10m3', 'RA5', '搅拌', 0, 0, 0, 0, 900);\n"
-           "INSERT INTO ration_res VALUES ('A5-900', 1, '00010101', 2.00), ('A5-900', 2, '99060001', 0.50),\n"
-           "  ('A5-900', 3, '80210001', 10.00);\n";
+           "INSERT OR REPLACE INTO ration VALUES ('T9-1', '现场搅拌混凝土', '10m3', 'RA5', '搅拌', 0, 0, 0, "
+           "0, 900);\n"
+           "INSERT OR REPLACE INTO ration_res VALUES ('T9-1', 1, '00010101', 2.00), ('T9-1', 2, '99060001', "
+           "0.50),\n"
+           "  ('T9-1', 3, '80210001', 10.00);\n";
     return path;
 }
 
@@ -296,15 +298,15 @@ TEST_F(ResUsageViewTest, DeletingScalingAndMortar) {
 
     // Mortar: only a ready-mixed code whose "Y" form the library has is replaced.
     auto& u = item->ResUsage();
-    u.Add({}, 1, "70010001");
-    u.Add({}, 1, "70010002");
+    u.Add({}, 1, "71990001");
+    u.Add({}, 1, "71990002");
     u.Add({}, 1, "72450001Y");
     view->AdjustMortar(item.get());
-    EXPECT_EQ(u.FindCode("70010001"), -1);
-    EXPECT_GE(u.FindCode("70010001Y"), 0);
-    EXPECT_GE(u.FindCode("70010002"), 0);
+    EXPECT_EQ(u.FindCode("71990001"), -1);
+    EXPECT_GE(u.FindCode("71990001Y"), 0);
+    EXPECT_GE(u.FindCode("71990002"), 0);
     EXPECT_GE(u.FindCode("72450001Y"), 0);
-    EXPECT_GE(Stored(*item)->ResUsage().FindCode("70010001Y"), 0);
+    EXPECT_GE(Stored(*item)->ResUsage().FindCode("71990001Y"), 0);
 }
 
 TEST_F(ResUsageViewTest, UsageChangedRepricesSavesAndReports) {
@@ -329,10 +331,10 @@ TEST_F(ResUsageViewTest, FoldProductionAddsTheProductionsResourcesOnce) {
     auto folded = [&](const std::string& code) {
         double sumUsage = 0;
         for (const auto& u : item->ResUsage().Items)
-            if (u.Code == code && u.ProductionCode == "A5-900") sumUsage += u.Usage;
+            if (u.Code == code && u.ProductionCode == "T9-1") sumUsage += u.Usage;
         return sumUsage;
     };
-    manager->FoldProduction("A5-900", item.get(), 0.1, "80210001", 1, 1.01, {}, 0, 0);
+    manager->FoldProduction("T9-1", item.get(), 0.1, "80210001", 1, 1.01, {}, 0, 0);
     EXPECT_EQ(item->ResUsage().GetCount(), 6u); // labour and vibrator, not the concrete itself
     EXPECT_DOUBLE_EQ(folded("00010101"), 2.02);
     EXPECT_DOUBLE_EQ(folded("99060001"), 0.505);
@@ -341,17 +343,17 @@ TEST_F(ResUsageViewTest, FoldProductionAddsTheProductionsResourcesOnce) {
     EXPECT_EQ(reported, std::vector<std::string>{item->ID + "\n"});
 
     // Folding again replaces the earlier fold; without an amount the factor scales.
-    manager->FoldProduction("A5-900", item.get(), 0.1, "80210001", 1, 0, {}, 0, 0);
+    manager->FoldProduction("T9-1", item.get(), 0.1, "80210001", 1, 0, {}, 0, 0);
     EXPECT_EQ(item->ResUsage().GetCount(), 6u);
     EXPECT_DOUBLE_EQ(folded("00010101"), 0.2);
     EXPECT_EQ(Stored(*item)->ResUsage().GetCount(), 6u);
 
     // Given resources take the library's place; an unknown production changes nothing.
-    manager->FoldProduction("A5-900", item.get(), 1, "80210001", 1, 2, {{"34110101", 1.5, 0}}, 0, 0);
+    manager->FoldProduction("T9-1", item.get(), 1, "80210001", 1, 2, {{"34110101", 1.5, 0}}, 0, 0);
     EXPECT_EQ(item->ResUsage().GetCount(), 5u);
     EXPECT_DOUBLE_EQ(folded("34110101"), 3);
     manager->FoldProduction("NOPE", item.get(), 1, "80210001", 1, 2, {}, 0, 0);
-    manager->FoldProduction("A5-900", item.get(), 1, "80210001", 1, NAN, {}, 0, 0);
+    manager->FoldProduction("T9-1", item.get(), 1, "80210001", 1, NAN, {}, 0, 0);
     EXPECT_EQ(item->ResUsage().GetCount(), 5u);
     EXPECT_EQ(dialogs.Texts(common::TMsgKind::Information).size(), 1u);
 }
