@@ -1,11 +1,17 @@
 #include "siblings/FeeCalc.h"
 
+#include "common/Dialogs.h"
 #include "iodata/BQItemTable.h"
 #include "rtl/Convert.h"
 #include "rtl/StringList.h"
+#include "rtl/Utf8.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
+#include <cctype>
 #include <cstdint>
 #include <set>
+#include <tuple>
 
 namespace siblings {
 
@@ -132,6 +138,72 @@ void TFeeCalcMod::CalcBranchFees(int ModuleID, iodata::TCostCalcStream* CostRec,
         },
         [&](double v) { return prec.RoundTotal(v); });
     WriteFeeLines(CostRec->CalcTree, result);
+}
+
+bool TFeeCalcMod::CheckCalcBase(const std::string& Text, std::string& Why) {
+    if (Text.size() > 500) {
+        Why = "表达式过长";
+        return false;
+    }
+    int depth = 0;
+    char last = 0;
+    for (const char c : Text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth < 0) {
+                Why = "括号不配对";
+                return false;
+            }
+        } else if (!(u >= 0x80 || std::isalnum(u) || c == '_' || c == ' ' || c == '.' || c == '%' ||
+                     c == '+' || c == '-' || c == '*' || c == '/')) {
+            Why = std::string("含有不能使用的字符“") + c + "”";
+            return false;
+        }
+        if (c != ' ') last = c;
+    }
+    if (depth != 0) {
+        Why = "括号不配对";
+        return false;
+    }
+    if (last == '+' || last == '-' || last == '*' || last == '/' || last == '(') {
+        Why = "表达式不完整";
+        return false;
+    }
+    return true;
+}
+
+void TFeeCalcMod::EditCalcBase(const std::string& Text,
+                               rtl::TEvent<vcl::TComponent*, const std::string&> OnChosen) {
+    vcl::TForm form;
+    form.Name = "CalcBaseForm";
+    form.SetCaption("计算基础");
+    auto edit = std::make_unique<vcl::TEdit>(&form);
+    vcl::TEdit* baseEdit = edit.get();
+    baseEdit->Name = "edtBase";
+    baseEdit->SetText(Text);
+    baseEdit->SetParent(&form);
+    form.Adopt(std::move(edit));
+    for (const auto& [name, caption, result] :
+         {std::tuple{"btnOK", "确定", vcl::mrOk}, std::tuple{"btnCancel", "取消", vcl::mrCancel}}) {
+        auto button = std::make_unique<vcl::TButton>(&form);
+        button->Name = name;
+        button->SetCaption(caption);
+        button->SetModalResult(result);
+        button->SetDefault(result == vcl::mrOk);
+        button->SetCancel(result == vcl::mrCancel);
+        button->SetParent(&form);
+        form.Adopt(std::move(button));
+    }
+    if (form.ShowModal() != vcl::mrOk) return;
+    const std::string chosen = rtl::Trim(baseEdit->Text());
+    std::string why;
+    if (!CheckCalcBase(chosen, why)) {
+        common::ShowInforMsg("计算基础“" + chosen + "”有误：" + why + "。");
+        return;
+    }
+    if (OnChosen) OnChosen(&form, chosen);
 }
 
 } // namespace siblings

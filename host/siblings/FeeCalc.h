@@ -67,6 +67,16 @@ public:
     void CalcBranchFees(int ModuleID, iodata::TCostCalcStream* CostRec, iodata::TCalcTree* FeeTree, bool Flag,
                         double Total, const std::string& Code) override;
 
+    // The calculation-base editor: the modal form "计算基础" ("CalcBaseForm") with the
+    // expression in "edtBase" and the buttons "确定" and "取消". On OK the text, trimmed, is
+    // checked (letters, digits, names, blanks, "+-*/.%", balanced brackets, no operator at the
+    // end, at most 500 bytes) and answered through OnChosen (Sender: the form); a text that
+    // fails is told to the user and not answered. Cancel answers nothing.
+    void EditCalcBase(const std::string& Text,
+                      rtl::TEvent<vcl::TComponent*, const std::string&> OnChosen) override;
+    // Whether a calculation-base text is well formed; Why says what is wrong when not.
+    static bool CheckCalcBase(const std::string& Text, std::string& Why);
+
     // The programs; an ID of 0 or a repeated ID is refused (false, nothing changed).
     bool SetPrograms(std::vector<TFeeProgram> Programs);
     const std::vector<TFeeProgram>& Programs() const { return programs_; }

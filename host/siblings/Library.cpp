@@ -8,6 +8,7 @@
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace siblings {
@@ -186,6 +187,95 @@ void TLibraryMod::AddToLibrary(int Target, iodata::TBQItem* Item) {
     (void)Item;
     if (Target != 1 && Target != 2) return;
     common::ShowInforMsg(Target == 1 ? "清单库为只读，不能补充清单。" : "定额库为只读，不能补充定额。");
+}
+
+bool TLibraryMod::GetJDZZRec(const std::string& Description, const std::string& ResCode, int ResFlags,
+                             double Quantity, double Amount, iodata::TJDZZRec& Rec) {
+    (void)ResFlags;
+    TLibraryDatabase::TProduction production;
+    if (!Guard([&] { return db_.FindProduction(ResCode, production); })) return false;
+    iodata::TRationRec norm;
+    if (!Guard([&] { return db_.FindRation(production.ProductionCode, norm); })) return false;
+    const double qty = Amount * production.QtyFactor;
+    const double adjusted = Quantity * production.AdjFactor;
+    if (!std::isfinite(adjusted) || !std::isfinite(qty)) {
+        common::ShowInforMsg("材料 " + ResCode + " 的制作数量无效。");
+        return false;
+    }
+    iodata::TJDZZRec rec;
+    rec.LibID = norm.Library;
+    rec.ProductionCode = production.ProductionCode;
+    rec.PosText = production.PosText.empty() ? Description : production.PosText;
+    rec.AdjustQty = adjusted;
+    rec.ProductionQty = qty;
+    rec.ResCode = production.YieldCode.empty() ? ResCode : production.YieldCode;
+    Rec = std::move(rec);
+    return true;
+}
+
+suite::TBranchPopup* TLibraryMod::GetBranchPopup(const std::string& ProjectGUID) {
+    (void)ProjectGUID;
+    if (!db_.IsOpen()) return nullptr;
+    if (!branchPopup_) branchPopup_ = std::make_unique<TLibBranchPopup>(*this);
+    return branchPopup_.get();
+}
+
+suite::TRationPopup* TLibraryMod::GetRationPopup(const std::string& ProjectGUID) {
+    (void)ProjectGUID;
+    if (!db_.IsOpen()) return nullptr;
+    if (!rationPopup_) rationPopup_ = std::make_unique<TLibRationPopup>(*this);
+    return rationPopup_.get();
+}
+
+// ---- the pickers ------------------------------------------------------------------------
+
+const iodata::TBQRecArray& TLibBranchPopup::Branches() {
+    if (!loaded_) {
+        loaded_ = true;
+        try {
+            list_ = lib_.Database().BQBranches();
+        } catch (const rtl::EPlatformError&) {
+            list_.clear();
+        }
+    }
+    return list_;
+}
+
+bool TLibBranchPopup::Pick(const std::string& Code) {
+    for (const auto& rec : Branches())
+        if (rec.Code == Code) {
+            if (OnPicked) OnPicked(this, rec.Name, rec.Code);
+            return true;
+        }
+    return false;
+}
+
+void TLibRationPopup::SetContext(const std::string& BQCode, const std::string& CodeText,
+                                 const std::string& ContentName) {
+    bqCode_ = BQCode;
+    codeText_ = CodeText;
+    contentName_ = ContentName;
+}
+
+std::vector<iodata::TRationRec> TLibRationPopup::Candidates() {
+    if (!library_.empty() && library_ != lib_.Database().Meta("ration_library")) return {};
+    try {
+        return lib_.Database().RationsByPrefix(codeText_, kMaxCandidates);
+    } catch (const rtl::EPlatformError&) {
+        return {};
+    }
+}
+
+bool TLibRationPopup::Pick(const std::vector<std::string>& Codes, bool Replace) {
+    iodata::TRatInfoRecArray records;
+    for (const auto& code : Codes) {
+        iodata::TRationRec rec;
+        lib_.GetRationRec(code, rec);
+        if (!rec.Code.empty()) records.push_back({rec.Code, contentName_, {}});
+    }
+    if (records.empty()) return false;
+    if (OnPicked) OnPicked(this, records, contentName_, Replace);
+    return true;
 }
 
 } // namespace siblings

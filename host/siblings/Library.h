@@ -19,9 +19,52 @@
 #include "siblings/LibraryDatabase.h"
 #include "suite/LibraryModule.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace siblings {
+
+class TLibraryMod;
+
+// The division-name picker: the bill library's divisions, depth first. Pick fires the pick
+// event with the division's name and code; false for a code it does not list.
+class TLibBranchPopup : public suite::TBranchPopup {
+public:
+    explicit TLibBranchPopup(TLibraryMod& Library) : lib_(Library) {}
+    const iodata::TBQRecArray& Branches();
+    bool Pick(const std::string& Code);
+
+private:
+    TLibraryMod& lib_;
+    iodata::TBQRecArray list_;
+    bool loaded_ = false;
+};
+
+// The norm-item picker: the norm items whose code begins with the context's code text (every
+// one for an empty text), at most 200, when its library is the open norm library (an empty
+// library name means the current one). Pick fires the pick event with a record per code the
+// library knows (code, the context's content name) and the content name as text; false when
+// none is known.
+class TLibRationPopup : public suite::TRationPopup {
+public:
+    static constexpr int kMaxCandidates = 200;
+    explicit TLibRationPopup(TLibraryMod& Library) : lib_(Library) {}
+    void SetLibrary(const std::string& Library) override { library_ = Library; }
+    void SetContext(const std::string& BQCode, const std::string& CodeText,
+                    const std::string& ContentName) override;
+    std::vector<iodata::TRationRec> Candidates();
+    bool Pick(const std::vector<std::string>& Codes, bool Replace);
+
+    const std::string& Library() const { return library_; }
+    const std::string& BQCode() const { return bqCode_; }
+    const std::string& CodeText() const { return codeText_; }
+    const std::string& ContentName() const { return contentName_; }
+
+private:
+    TLibraryMod& lib_;
+    std::string library_, bqCode_, codeText_, contentName_;
+};
 
 class TLibraryMod : public suite::TLibraryModule {
 public:
@@ -66,6 +109,20 @@ public:
     // library lacks.
     void GetAttrGuide(bool IsDivision, const std::string& Code, const std::string& Name, std::string& Rule,
                       std::string& Hint) override;
+    // Production data (the library's "jdzz" table): the production norm item of a produced
+    // material, for the pouring item's Quantity and the consumed Amount. The record: the norm
+    // library, the production code, the position text (the description when the library has
+    // none), Quantity × the library's adjustment factor as the adjusted quantity, Amount ×
+    // its production factor as the production quantity, the yielded material (ResCode
+    // itself unless the library names another). False, Rec untouched, when the library has
+    // no production for the material (or no production data at all), names a production
+    // norm item it lacks, or a quantity is not a finite number (told to the user).
+    bool GetJDZZRec(const std::string& Description, const std::string& ResCode, int ResFlags, double Quantity,
+                    double Amount, iodata::TJDZZRec& Rec) override;
+    // The pickers; one of each, owned by the module. nullptr without an open library.
+    suite::TBranchPopup* GetBranchPopup(const std::string& ProjectGUID) override;
+    suite::TRationPopup* GetRationPopup(const std::string& ProjectGUID) override;
+    TLibraryDatabase& Database() { return db_; }
     // The bundled library is read-only: the user is told so and nothing changes.
     void AddToLibrary(int Target, iodata::TBQItem* Item) override;
 
@@ -80,6 +137,8 @@ private:
     void ReadNames();
 
     TLibraryDatabase db_;
+    std::unique_ptr<TLibBranchPopup> branchPopup_;
+    std::unique_ptr<TLibRationPopup> rationPopup_;
     std::string lastError_;
     std::string currentBQ_, currentRation_, located_, guideCode_;
     int guideMode_ = -1; // -1: the guide was not shown

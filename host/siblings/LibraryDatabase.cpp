@@ -152,6 +152,9 @@ void TLibraryDatabase::Close() {
     rationChapter_.reset();
     resource_.reset();
     meta_.reset();
+    production_.reset();
+    rationsByPrefix_.reset();
+    productionChecked_ = false;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     fileName_.clear();
@@ -177,6 +180,9 @@ bool TLibraryDatabase::Prepare() {
         resource_ = std::make_unique<TStatement>(
             db_, "SELECT code, name, spec, unit, res_type, price, flag FROM resource WHERE code = ?1");
         meta_ = std::make_unique<TStatement>(db_, "SELECT value FROM meta WHERE key = ?1");
+        rationsByPrefix_ = std::make_unique<TStatement>(
+            db_, "SELECT code, name, unit, work_content FROM ration WHERE substr(code, 1, length(?1)) = ?1 "
+                 "ORDER BY chapter_id, seq, code LIMIT ?2");
     } catch (const rtl::EPlatformError& e) {
         const std::string name = fileName_;
         Close();
@@ -346,6 +352,82 @@ bool TLibraryDatabase::FindResource(const std::string& Code, iodata::TResourceRe
     resource_->Reset();
     Rec = std::move(rec);
     return true;
+}
+
+bool TLibraryDatabase::FindProduction(const std::string& ResCode, TProduction& Production) {
+    if (!db_ || ResCode.empty()) return false;
+    if (!productionChecked_) {
+        productionChecked_ = true;
+        iodata::TStatement probe(db_,
+                                 "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'jdzz'");
+        if (probe.Step() && probe.Int(0) > 0)
+            production_ = std::make_unique<iodata::TStatement>(
+                db_, "SELECT prod_code, yield_code, position, prod_factor, "
+                     "adj_factor FROM jdzz WHERE res_code = ?1");
+    }
+    if (!production_) return false;
+    production_->Bind(1, ResCode);
+    if (!production_->Step()) {
+        production_->Reset();
+        return false;
+    }
+    TProduction row;
+    row.ProductionCode = production_->Text(0);
+    row.YieldCode = production_->Text(1);
+    row.PosText = production_->Text(2);
+    row.QtyFactor = production_->Float(3);
+    row.AdjFactor = production_->Float(4);
+    production_->Reset();
+    Production = std::move(row);
+    return true;
+}
+
+iodata::TBQRecArray TLibraryDatabase::BQBranches() {
+    iodata::TBQRecArray list;
+    if (!db_) return list;
+    struct TRow {
+        std::string ID, Parent;
+        iodata::TBQRec Rec;
+    };
+    std::vector<TRow> rows;
+    iodata::TStatement all(
+        db_, "SELECT id, parent_id, code, name, seq FROM chapter WHERE lib = 1 ORDER BY seq, id");
+    while (all.Step()) {
+        TRow row{std::string(all.Text(0)), std::string(all.Text(1)), {}};
+        row.Rec.Code = all.Text(2);
+        row.Rec.Name = all.Text(3);
+        row.Rec.Kind = iodata::ikBranch;
+        row.Rec.LibOrder = static_cast<int>(all.Int(4));
+        rows.push_back(std::move(row));
+    }
+    // Depth first from the top chapters; a chapter whose parent is missing is not reached.
+    auto walk = [&](auto& self, const std::string& parent, int depth) -> void {
+        if (depth > 64) return;
+        for (const auto& row : rows)
+            if (row.Parent == parent && row.ID != parent) {
+                list.push_back(row.Rec);
+                self(self, row.ID, depth + 1);
+            }
+    };
+    walk(walk, std::string(), 0);
+    return list;
+}
+
+std::vector<iodata::TRationRec> TLibraryDatabase::RationsByPrefix(const std::string& Prefix, int Limit) {
+    std::vector<iodata::TRationRec> list;
+    if (!rationsByPrefix_ || Limit <= 0) return list;
+    rationsByPrefix_->Bind(1, Prefix);
+    rationsByPrefix_->Bind(2, static_cast<std::int64_t>(Limit));
+    while (rationsByPrefix_->Step()) {
+        iodata::TRationRec rec;
+        rec.Code = rationsByPrefix_->Text(0);
+        rec.Name = rationsByPrefix_->Text(1);
+        rec.Unit = rationsByPrefix_->Text(2);
+        rec.WorkContent = rationsByPrefix_->Text(3);
+        list.push_back(std::move(rec));
+    }
+    rationsByPrefix_->Reset();
+    return list;
 }
 
 } // namespace siblings

@@ -70,6 +70,23 @@ public:
     bool FindRationChapter(const std::string& Code, iodata::TBQRec& Chapter);
     bool FindResource(const std::string& Code, iodata::TResourceRec& Rec);
 
+    // The production of a produced material (table "jdzz": res_code, prod_code, position,
+    // prod_factor, adj_factor, yield_code). A library without that table has no production
+    // data: false, as for a material without a row.
+    struct TProduction {
+        std::string ProductionCode; // the production norm item
+        std::string YieldCode;      // the material the production yields; empty: the material itself
+        std::string PosText;
+        double QtyFactor = 1; // production quantity per consumed amount
+        double AdjFactor = 1; // the pouring item's adjusted quantity per its quantity
+    };
+    bool FindProduction(const std::string& ResCode, TProduction& Production);
+    // The divisions (Kind 1) of the bill library, depth first in library order.
+    iodata::TBQRecArray BQBranches();
+    // Norm items whose code begins with Prefix (every one for an empty prefix), in library
+    // order, at most Limit: code, name, unit and work content.
+    std::vector<iodata::TRationRec> RationsByPrefix(const std::string& Prefix, int Limit);
+
 private:
     bool Prepare();
     bool OpenFile(const std::string& DbPath);
@@ -83,7 +100,8 @@ private:
     std::string fileName_;
     std::string lastError_;
     std::unique_ptr<iodata::TStatement> bq_, bqChapter_, chapter_, ration_, rationRes_, rationChapter_,
-        resource_, meta_;
+        resource_, meta_, production_, rationsByPrefix_;
+    bool productionChecked_ = false;
 };
 
 } // namespace siblings

@@ -1,7 +1,10 @@
 #include "siblings/FeeCalc.h"
 
+#include "common/ScriptedDialogService.h"
 #include "iodata/BQItemTable.h"
 #include "rtl/StringList.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 #include "SiblingFixture.h"
 
@@ -222,6 +225,62 @@ TEST(FeeCalc, FeeViewListsTheItemsFeeLines) {
     EXPECT_EQ(list->Lines()[6], "HJ\t合计\t0\t230.00");
     view->SetFeeItem(nullptr);
     EXPECT_TRUE(list->Lines().empty());
+}
+
+} // namespace
+
+// ---- the calculation-base editor
+
+namespace {
+
+TEST(FeeCalcEditCalcBase, AnswersTheCheckedTextOnOK) {
+    const std::string tooLong(501, 'A');
+    struct Case {
+        const char* typed; // nullptr: keep the text handed over
+        int result;
+        const char* answered; // nullptr: nothing answered
+        bool told;
+    } cases[] = {
+        {nullptr, vcl::mrOk, "RGF+JXF", false},
+        {"  (RGF + CLF) * 1.5 ", vcl::mrOk, "(RGF + CLF) * 1.5", false},
+        {"人工费*80%", vcl::mrOk, "人工费*80%", false},
+        {"", vcl::mrOk, "", false},
+        {"RGF+CLF", vcl::mrCancel, nullptr, false},
+        {"(RGF+CLF", vcl::mrOk, nullptr, true},
+        {"RGF)+(CLF", vcl::mrOk, nullptr, true},
+        {"RGF+", vcl::mrOk, nullptr, true},
+        {"RGF;DROP", vcl::mrOk, nullptr, true},
+        {tooLong.c_str(), vcl::mrOk, nullptr, true},
+    };
+    siblings::TFeeCalcMod fees;
+    for (const auto& c : cases) {
+        common::TScriptedDialogService dialogs;
+        common::TDialogServiceGuard guard{dialogs};
+        std::string shown, caption;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            caption = form.Caption();
+            auto* edit = form.Find<vcl::TEdit>("edtBase");
+            ASSERT_NE(edit, nullptr);
+            shown = edit->Text();
+            if (c.typed) edit->SetText(c.typed);
+            form.SetModalResult(c.result);
+        });
+        int answers = 0;
+        std::string answered;
+        fees.EditCalcBase("RGF+JXF", [&](vcl::TComponent* sender, const std::string& text) {
+            EXPECT_NE(sender, nullptr);
+            answered = text;
+            ++answers;
+        });
+        const std::string what = c.typed ? c.typed : "-";
+        EXPECT_EQ(caption, "计算基础") << what;
+        EXPECT_EQ(shown, "RGF+JXF") << what;
+        EXPECT_EQ(answers, c.answered ? 1 : 0) << what;
+        if (c.answered) {
+            EXPECT_EQ(answered, c.answered) << what;
+        }
+        EXPECT_EQ(dialogs.Texts(common::TMsgKind::Information).size(), c.told ? 1u : 0u) << what;
+    }
 }
 
 } // namespace
