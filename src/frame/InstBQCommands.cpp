@@ -135,7 +135,7 @@ bool TInstBQ::Activate() {
 void TInstBQ::HostKeyDown(vcl::TComponent* Sender, std::uint16_t& Key, std::uint16_t Shift) {
     // The key goes back to the host as it came: the window takes none.
     if (TBQMainForm* form = MainForm())
-        form->HandleHostKey(Sender, Key, static_cast<vcl::TShiftState>(Shift));
+        GuardedCall([&] { form->HandleHostKey(Sender, Key, static_cast<vcl::TShiftState>(Shift)); });
 }
 
 // ---- text commands

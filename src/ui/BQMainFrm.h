@@ -120,6 +120,11 @@ public:
     // Shows, hides, enables and disables the popup menu's items (and the toolbar's insert
     // copies) for Grid, the grid the menu opens on; the popup menu and the toolbar's insert
     // submenu run it as they open.
+    // Every command item of the window with no command behind it is made unavailable, so it
+    // shows disabled and a click on it is refused instead of doing nothing; the others run
+    // their command behind an exception guard. Called once the window's commands are bound, and
+    // again after binding further ones.
+    void MarkUnbuiltItems();
     void UpdatePopupItems(treelist::TdxTreeList* Grid);
     void pmBqPopup(vcl::TComponent* Sender);
     void btnInsertPopup(tbx::TTBCustomItem* Sender, bool FromLink);
@@ -241,9 +246,6 @@ public:
 private:
     void BindEvents();
     void BindCommands();
-    // Every command item of the window with no command behind it is made unavailable, so it
-    // shows disabled and a click on it is refused instead of doing nothing.
-    void MarkUnbuiltItems();
     // AddNode(Kind) inside the undo group "增加节点"; nothing without a tree manager.
     void AddNodeCommand(int Kind);
     TUserOptions* UserOptions() const;

@@ -57,7 +57,12 @@ void TBQMainForm::MarkUnbuiltItems() {
         auto* item = dynamic_cast<tbx::TTBXItem*>(Components(i));
         // Submenus, separators, labels and hosted controls are not commands of their own.
         if (!item || dynamic_cast<tbx::TTBXSubmenuItem*>(item)) continue;
-        if (!item->OnClick.Assigned()) item->SetAvailable(false);
+        item->SetAvailable(item->OnClick.Assigned());
+        if (!item->Available()) continue;
+        // A command an item runs ends at the item: an exception becomes one message and goes
+        // no further into the toolkit or the host.
+        item->OnClick.Set(
+            [handler = item->OnClick](vcl::TComponent* Sender) { GuardedCall([&] { handler(Sender); }); }, this);
     }
 }
 

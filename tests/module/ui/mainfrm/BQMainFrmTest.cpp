@@ -1,5 +1,7 @@
 // The main window's life cycle, docking, style, modes, panes and font steps on the headless model.
 #include "ui/BQMainFrm.h"
+#include <stdexcept>
+#include "common/ScriptedDialogService.h"
 #include "contract/IntfBQ.h"
 #include "frame/AppOption.h"
 #include "module/frame/AppDirGuard.h"
@@ -595,4 +597,16 @@ TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
         item->SetEnabled(true);
         EXPECT_FALSE(item->Enabled());
     }
+}
+
+TEST_F(MainFormTest, AnExceptionOfAnItemsCommandBecomesOneMessageAndGoesNoFurther) {
+    common::TScriptedDialogService dialogs;
+    common::TDialogServiceGuard guard(dialogs);
+    form->btnBqDelete->OnClick = [](vcl::TComponent*) { throw std::runtime_error("disk gone"); };
+    form->MarkUnbuiltItems();
+    ASSERT_TRUE(form->btnBqDelete->Available());
+    EXPECT_NO_THROW(form->btnBqDelete->Click());
+    const std::vector<std::string> errors = dialogs.Texts(common::TMsgKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("disk gone"), std::string::npos) << errors.front();
 }
