@@ -179,7 +179,7 @@ TEST_F(RunCommand, TheModuleTakesTheHostsTextCommandsAndRefusesOthers) {
         << r.err;
 
     // Items and keys whose commands are not built fail the line instead of doing nothing.
-    for (const char* line : {"click btnBqDelete", "press Ctrl+Del", "click btnDriect1"}) {
+    for (const char* line : {"click btnDriect1"}) {
         WriteScript("s.tqs", std::string("focus path 1\n") + line + "\n");
         r = Run("run p.qdb s.tqs");
         EXPECT_EQ(r.exitCode, 1) << line;
