@@ -369,4 +369,54 @@ TEST(DeleteCommand, TheWindowAsksBeforeDeleting) {
     EXPECT_FALSE(Stored(b, "N1"));
 }
 
+// Ctrl+Delete acts in the grid last clicked: in the lower list only its rows go.
+TEST(DeleteCommand, CtrlDeleteDeletesInTheLowerListAfterItWasClicked) {
+    TBillBuilder b;
+    b.Open(true);
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    b.Detail().Click(); // the click event reports the grid active
+    ASSERT_EQ(b.Module().MainForm()->GetActiveList(), &b.Detail());
+    b.Dialogs().QueueAnswer(common::mrYes);
+    b.PressHostKey(vcl::VK_DELETE, vcl::ssCtrl);
+    EXPECT_FALSE(Stored(b, "N2"));
+    EXPECT_TRUE(Stored(b, "B2")) << "the bill grid's row went instead";
+    b.CheckGrids("after Ctrl+Delete");
+}
+
+// The resource-usage side hears of every norm item that goes, and of a main-material row
+// only when it goes without its norm item.
+TEST(DeleteNodes, TheResourceUsageSideIsToldWhatGoes) {
+    struct Case {
+        const char* what;
+        std::string selected;
+        std::vector<std::string> rations; // OnBeforeRationChange
+        bool mainNotice;                  // OnBeforeDeleteRes for M1 under N3
+    };
+    const Case cases[] = {
+        {"a main-material row alone", "M1", {}, true},
+        {"its norm item", "N3", {"N3"}, false},
+        {"a bill item", "B1", {"N1"}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TBillBuilder b;
+        b.Open();
+        std::vector<std::string> rations;
+        std::vector<std::pair<std::string, std::string>> mains;
+        b.Man().OnBeforeRationChange = [&](iodata::TBQItem* item, bool&) { rations.push_back(item->ID); };
+        b.Man().OnBeforeDeleteRes = [&](quantor::TBQTreeMan*, iodata::TBQItem* norm, const std::string& code,
+                                        int, bool&) { mains.emplace_back(norm->ID, code); };
+        const std::string m1Code = b.Item(b.ID("M1"))->Code;
+        Select(b, {k.selected});
+        ASSERT_TRUE(b.Man().DeleteSelected(&b.Grid()));
+        std::vector<std::string> wantRations;
+        for (const std::string& name : k.rations)
+            wantRations.push_back(b.ID(name));
+        std::vector<std::pair<std::string, std::string>> wantMains;
+        if (k.mainNotice) wantMains.emplace_back(b.ID("N3"), m1Code);
+        EXPECT_EQ(rations, wantRations);
+        EXPECT_EQ(mains, wantMains);
+    }
+}
+
 } // namespace
