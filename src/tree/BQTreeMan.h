@@ -723,6 +723,29 @@ protected:
 public:
     // --- end insertion rules ---
 
+    // --- deleting ---
+    // The delete command: with a pending row only the focus moves to the row before it (after
+    // it, else the root); otherwise the data nodes of Grid's selected rows go through
+    // DeleteNodes as one undo step "删除选择". Answers whether the rows went.
+    bool DeleteSelected(TGrid* Grid);
+    // Asks, then deletes every work content without children below the root (reached through
+    // rows of kinds below 4) as one undo step. False when not answered Yes.
+    bool DelOtioseContents(TGrid* Grid);
+    // Deletes the nodes with their subtrees, deepest first (a node listed with an ancestor
+    // goes with it). Without Forced a listed generated fee or reduction row refuses the whole
+    // call with a message. The project root never goes; in tender state 2 divisions and bill
+    // items stay (their other descendants go). Tells the resource-usage side, recalculates
+    // what is left, focuses the row before the last one deleted (else its parent), and reports
+    // the deleted IDs (OnNodesChanged; a last line "1" when a top division went). A record
+    // the file refuses to delete fails the running command.
+    bool DeleteNodes(TGrid* Grid, const TNodeList& Nodes, bool Forced);
+    // Deletes every descendant of Node (Node stays); the deleted nodes leave RecalcList and
+    // the calculation-base rows that referred to them join it. A norm item or resource row
+    // the resource-usage side refuses (OnBeforeRationChange) refuses the whole call before
+    // anything is deleted; a record the file refuses fails the running command. False then.
+    bool DeleteChildren(TNode* Node, TNodeList& RecalcList);
+    // --- end deleting ---
+
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
     // editing code; until then they answer neutrally (see frame/InstBQTreeHooks.cpp).

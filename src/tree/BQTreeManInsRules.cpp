@@ -462,16 +462,14 @@ bool TBQTreeMan::CanAddRation() {
 
 bool TBQTreeMan::CanDelete(TGrid* Grid) {
     if (!Grid) return false;
-    // May the row's node go? The root only while it is empty and not the bill's only record.
+    // May the row's node go? Never the root: its row and node anchor the whole bill.
     auto nodeTest = [this](const TRow* Row) {
         TNode* node = NodeOf(Row);
         const TItem* item = ItemOf(node);
         if (!item) return false;
         switch (item->Kind) {
-        case ikRoot: {
-            iodata::TBQItemTable* table = item->ItemTable();
-            return table && table->RecordCount() >= 2 && !node->HasChildren();
-        }
+        case ikRoot:
+            return false;
         case ikBranch:
         case ikBQ:
             return TenderState != tsBidding;

@@ -137,6 +137,16 @@ public:
     // The library's work contents of the selected bill items; nothing without the library
     // module or the tree manager.
     void btnAddSysBqContentClick(vcl::TComponent* Sender);
+    // ---- deleting (BQMainFrmDelete.cpp)
+    // Asks (in tender state 2 that only norm items and materials go), then deletes Grid's
+    // selected rows as one undo step; nothing for a nil grid or when deleting is not allowed
+    // (then nothing is asked).
+    void DeleteSelected(treelist::TdxTreeList* Grid);
+    // The popup's grid; the grid the tree manager last edited in; the work contents without
+    // norm items of the bill.
+    void btnBqDeleteClick(vcl::TComponent* Sender);
+    void btnBqDelete2Click(vcl::TComponent* Sender);
+    void btnDelOtioseContentsClick(vcl::TComponent* Sender);
 
     // ---- host keys
     // A key the host passes on from its document window while the module's page is active
@@ -248,6 +258,7 @@ private:
     void BindCommands();
     // AddNode(Kind) inside the undo group "增加节点"; nothing without a tree manager.
     void AddNodeCommand(int Kind);
+    void BindDeleteCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

@@ -48,6 +48,7 @@ void TBQMainForm::BindCommands() {
          {static_cast<tbx::TTBCustomItem*>(btnAddRation), static_cast<tbx::TTBCustomItem*>(btnAddRation2)})
         item->OnClick.Bind(this, &TBQMainForm::btnAddRationClick);
     btnAddSysBqContent->OnClick.Bind(this, &TBQMainForm::btnAddSysBqContentClick);
+    BindDeleteCommands();
 }
 
 // ---- menu states

@@ -40,7 +40,7 @@ void TBQMainForm::HandleHostKey(vcl::TComponent* Sender, vcl::TKey Key, vcl::TSh
     default:
         break;
     }
-    if (Key == vcl::VK_DELETE && ctrl) return; // deleting rows comes with the delete command
+    if (Key == vcl::VK_DELETE && ctrl) return DeleteSelected(ActiveList ? ActiveList : tlBQ);
     // The keys are taken whatever the focus; only in the bill grid do they act.
     if ((Key == 'C' || Key == 'V') && alt) {
         if (tlBQ->Focused()) {

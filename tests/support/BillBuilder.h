@@ -115,6 +115,11 @@ public:
     void PressLayoutKey();
     bool TwoGrid() const;
 
+    // One more record before Open: the fields under the named parent, last among its
+    // children (by sequence); answers its ID, known by `name` from then on.
+    std::string AddRecord(const std::string& name, const std::string& parent, const iodata::TBQItem& fields) {
+        return Add(name, ID(parent), fields);
+    }
     // The seeded records by name ("root", "D1", "B1", "C1", "N1", ...); empty when unknown.
     std::string ID(const std::string& name) const;
     const std::map<std::string, std::string>& Names() const { return ids_; }

@@ -179,7 +179,7 @@ TEST_F(RunCommand, TheModuleTakesTheHostsTextCommandsAndRefusesOthers) {
         << r.err;
 
     // Items and keys whose commands are not built fail the line instead of doing nothing.
-    for (const char* line : {"click btnBqDelete", "press Ctrl+Del", "click btnDriect1"}) {
+    for (const char* line : {"click btnDriect1"}) {
         WriteScript("s.tqs", std::string("focus path 1\n") + line + "\n");
         r = Run("run p.qdb s.tqs");
         EXPECT_EQ(r.exitCode, 1) << line;
@@ -528,6 +528,51 @@ TEST_F(RunCommand, TheScriptDocumentListsTheWindowsItemsAndTheOperations) {
     EXPECT_EQ(templates.out, "标准模板\n");
     EXPECT_NE(Run("keys").out.find("\nPgDn\n"), std::string::npos);
     EXPECT_EQ(Run("keys now").exitCode, 2);
+}
+
+// The delete demo of docs/script.md, run as it stands: the bill item goes with its norm item,
+// the totals follow, one undo brings both back exactly; Ctrl+Del deletes the other one.
+TEST_F(RunCommand, TheDeleteDemoDeletesABillItemAndUndoBringsItBack) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN delete demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END delete demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("del.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb del.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 4u) << r.out;
+    auto codes = [](const std::vector<CsvRow>& bill, int kind) {
+        std::vector<std::string> out;
+        for (const CsvRow& row : bill)
+            if (row.kind == kind) out.push_back(row.code);
+        return out;
+    };
+    const std::vector<std::string> both{"010101001001", "010101002001"};
+    EXPECT_EQ(codes(bills[0], 3), both);
+    EXPECT_EQ(codes(bills[0], 5).size(), 1u);
+    EXPECT_EQ(codes(bills[1], 3), std::vector<std::string>{"010101002001"});
+    EXPECT_TRUE(codes(bills[1], 5).empty()) << "the norm item stayed behind";
+    ASSERT_NE(OfKind(bills[0], 0), nullptr);
+    ASSERT_NE(OfKind(bills[1], 0), nullptr);
+    EXPECT_LT(OfKind(bills[1], 0)->total, OfKind(bills[0], 0)->total);
+    ASSERT_EQ(bills[2].size(), bills[0].size());
+    for (std::size_t i = 0; i < bills[0].size(); ++i) {
+        EXPECT_EQ(bills[2][i].code, bills[0][i].code) << i;
+        EXPECT_EQ(bills[2][i].quantity, bills[0][i].quantity) << i;
+        EXPECT_EQ(bills[2][i].total, bills[0][i].total) << i;
+    }
+    EXPECT_EQ(codes(bills[3], 3), std::vector<std::string>{"010101001001"});
+
+    // The root cannot be deleted: the item is disabled there.
+    WriteScript("root.tqs", "answer yes\nfocus path 1\nclick btnBqDelete\n");
+    const RunResult root = Run("run p.qdb root.tqs");
+    EXPECT_EQ(root.exitCode, 1);
+    EXPECT_NE(root.err.find("root.tqs:3: "), std::string::npos) << root.err;
+    EXPECT_NE(root.err.find("disabled"), std::string::npos) << root.err;
 }
 
 } // namespace

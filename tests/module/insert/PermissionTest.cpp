@@ -158,14 +158,16 @@ TEST_F(PermissionBill, DeleteTestAcceptsThePendingRowWhateverItShows) {
     EXPECT_FALSE(man->CanDelete(&grid));
 }
 
-TEST_F(InsertBill, DeleteTestOnAnEmptyRoot) {
+// The root anchors the bill's grid row and node: it never goes, empty or not, whatever
+// else the table holds.
+TEST_F(InsertBill, DeleteTestRefusesTheRootEvenWhenEmpty) {
     const std::string root = Add("0", 0, "");
     Fill();
     RowOf(root)->SetFocused(true);
     RowOf(root)->SetSelected(true);
     EXPECT_FALSE(man->CanDelete(&grid)) << "the bill's only record";
     Add("elsewhere", 3, "X");
-    EXPECT_TRUE(man->CanDelete(&grid));
+    EXPECT_FALSE(man->CanDelete(&grid)) << "an empty root beside other records";
 }
 
 TEST_F(PermissionBill, DirectEntryStateAndTests) {

@@ -2,6 +2,7 @@
 // its name, where it starts (Prepare) and what the user does (Run).
 #include "PropsFixture.h"
 
+#include "common/Dialogs.h"
 #include "frame/InstBQ.h"
 #include "tbx/TBX.h"
 #include "tree/BQColumns.h"
@@ -91,6 +92,27 @@ bool InsertDirect(TBillBuilder& b) {
     return row && b.Man().InsertDirect(row->Owner());
 }
 
+// The delete question answered Yes, then an item of the grid's popup menu, an item of the
+// toolbar, or a key.
+TStep Answered(TStep step) {
+    return [step](TBillBuilder& b) {
+        b.Dialogs().QueueAnswer(common::mrYes);
+        return step(b);
+    };
+}
+TStep PopupItem(tbx::TTBXItem* quantor::TBQMainFormComponents::*item) {
+    return Answered([item](TBillBuilder& b) {
+        treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+        quantor::TBQMainForm* form = b.Module().MainForm();
+        form->pmBq->SetPopupComponent(row ? row->Owner() : nullptr);
+        form->pmBq->Popup(0, 0);
+        tbx::TTBCustomItem* button = form->*item;
+        if (!button->Visible() || !button->Enabled()) return false;
+        button->Click();
+        return true;
+    });
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -145,6 +167,19 @@ const std::vector<TAction>& Actions() {
         // ---- direct-entry rows
         {"DirectBillRow", At("B2"), InsertDirect},
         {"DirectNormRow", At("N2"), InsertDirect},
+        // ---- deleting rows (the question answered Yes)
+        {"DeleteNormFromPopup", At("N2"), PopupItem(&TBQMainForm::btnBqDelete)},
+        {"DeleteBillWithCtrlDel", At("B1"), Answered(Key(vcl::VK_DELETE, Ctrl))},
+        {"DeleteDivisionFromToolbar", At("D2"), Answered([](TBillBuilder& b) {
+             tbx::TTBCustomItem* button = b.Module().MainForm()->btnBqDelete2;
+             if (!button->Enabled()) return false;
+             button->Click();
+             return true;
+         })},
+        {"DeleteMainMaterialRow", At("M1"), PopupItem(&TBQMainForm::btnBqDelete)},
+        {"DeleteEmptyWorkContents",
+         [](TBillBuilder& b) { return At("B2")(b) && Button(&TBQMainForm::btnAddBqContent)(b); },
+         PopupItem(&TBQMainForm::btnDelOtioseContents)},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

@@ -589,9 +589,11 @@ TEST(SpecialtyTest, PrefixTable) {
 } // namespace
 
 TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
-    // The insert items have their commands; deleting rows and block copy have none yet.
+    // The insert and delete items have their commands; block copy has none yet.
     EXPECT_TRUE(form->btnAddBranch->Available());
-    for (tbx::TTBXItem* item : {form->btnBqDelete, form->btnBlockCopy, form->btnDirector}) {
+    EXPECT_TRUE(form->btnBqDelete->Available());
+    EXPECT_TRUE(form->btnBqDelete2->Available());
+    for (tbx::TTBXItem* item : {form->btnBlockCopy, form->btnDirector}) {
         SCOPED_TRACE(item->Name);
         EXPECT_FALSE(item->Available());
         item->SetEnabled(true);
