@@ -8,7 +8,10 @@ namespace quantor {
 
 bool TBQMainForm::MoveNode(int Kind) {
     if (Kind < 0 || Kind > 3 || !TreeMan) return false;
-    const bool detail = tlRation->Focused() || tlRation->State() == treelist::TTreeListState::Editing;
+    // The lower list while it has the input focus (of the window or of the grid) or an
+    // open editor.
+    const bool detail = tlRation->Focused() || tlRation->GridHasFocus() ||
+                        tlRation->State() == treelist::TTreeListState::Editing;
     bool moved = false;
     switch (Kind) {
     case 0:
