@@ -125,8 +125,8 @@ void TBQTreeMan::TreeDragOver(TGrid* Sender, vcl::TComponent*, int X, int Y, tre
     Accept = true;
 }
 
-void TBQTreeMan::RationListDragOver(TGrid* Sender, vcl::TComponent* Source, int X, int Y, treelist::TDragState,
-                                    bool& Accept) {
+void TBQTreeMan::RationListDragOver(TGrid* Sender, vcl::TComponent* Source, int X, int Y,
+                                    treelist::TDragState, bool& Accept) {
     if (!AllowDrag) return;
     Accept = false;
     if (!DragActive || !DragFromDetail || !Sender || Source != Sender) return;
@@ -189,7 +189,8 @@ bool TBQTreeMan::DropInto(TGrid* Sender, TRow* Target, bool FromOtherGrid) {
             node->MarkNumber = 0;
             item->ParentID = destParent->ID();
             item->Seq = firstSeq + i++;
-            if (!node->MoveTo(target, asChild ? iodata::TIoMemMoveMode::AddChild : iodata::TIoMemMoveMode::Insert))
+            if (!node->MoveTo(target,
+                              asChild ? iodata::TIoMemMoveMode::AddChild : iodata::TIoMemMoveMode::Insert))
                 return false;
             if (!SaveOrFail(item)) return false;
             if (FromOtherGrid) continue;

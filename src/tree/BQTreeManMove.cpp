@@ -304,7 +304,7 @@ bool TBQTreeMan::GetRationPopupContext(std::string& BQCode, std::string& CodeTex
     if (kind != ikRation) return false;
     TRow* row = FocusedRow.Get();
     CodeText = row && row->Owner() && row->Owner()->ColumnCount() > bqcol::Code ? row->Strings(bqcol::Code)
-                                                                                 : std::string();
+                                                                                : std::string();
     const TNode* parent = FocusedNode ? FocusedNode->Parent() : nullptr;
     if (row && row->Parent() && parent) {
         const TItem* owner = ItemOf(parent);
