@@ -90,6 +90,19 @@ TEST(MoveTests, InBiddingStateDivisionsAndBillItemsStayButNormItemsInTheLowerLis
     EXPECT_EQ(b.Detail().Items(0), b.RowOf(b.ID("N1")));
 }
 
+TEST(MoveTests, TheHostIsToldTheMovesOfTheFocusedRowAgainAfterAMove) {
+    TBillBuilder b;
+    b.Open();
+    int flags = -1;
+    b.Module().OnMoveStateChanged = [&flags](vcl::TComponent*, int Flags) { flags = Flags; };
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    EXPECT_EQ(flags, 1 | 2 | 4); // up, down, promote; not under the bill item before it
+    ASSERT_EQ(b.Module().ExecCommand("MOVEUP", 0, 0), 1);
+    EXPECT_EQ(flags, 2 | 4); // now the first child
+    ASSERT_TRUE(b.Click(b.ID("D2")));
+    EXPECT_EQ(flags, 1 | 8);
+}
+
 // ---- the moves
 
 TEST(Moves, UpOnAFirstChildAnswersFalseAndLeavesNoStep) {
