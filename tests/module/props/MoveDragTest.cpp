@@ -53,15 +53,29 @@ struct TMoveTestCase {
 
 TEST(MoveTests, AnswerWhatTheMoveWouldDoForTheFocusedRow) {
     const TMoveTestCase cases[] = {
-        {"root", 0, false}, {"root", 1, false}, {"root", 2, false}, {"root", 3, false}, {"D1", 0, false},
-        {"D1", 1, true},    {"D2", 0, true},    {"D2", 1, false},   {"B1", 0, false},   {"B2", 0, true},
-        {"X1", 1, false},   {"B1", 1, true},    {"D1", 2, false}, // a top division cannot become the root's
-                                                                  // sibling
-        {"B3", 2, true},    {"N1", 2, true},                      // a norm item leaves its work content
-        {"N2", 2, false},                                         // but not its bill item
-        {"C1", 2, false},   {"M1", 2, false},   {"D2", 3, true},  // under the division before it
-        {"B2", 3, false},                                         // a bill item goes under a division only
-        {"N2", 3, false},   {"B1", 3, false},
+        {"root", 0, false},
+        {"root", 1, false},
+        {"root", 2, false},
+        {"root", 3, false},
+        {"D1", 0, false},
+        {"D1", 1, true},
+        {"D2", 0, true},
+        {"D2", 1, false},
+        {"B1", 0, false},
+        {"B2", 0, true},
+        {"X1", 1, false},
+        {"B1", 1, true},
+        {"D1", 2, false}, // a top division cannot become the root's
+                          // sibling
+        {"B3", 2, true},
+        {"N1", 2, true},  // a norm item leaves its work content
+        {"N2", 2, false}, // but not its bill item
+        {"C1", 2, false},
+        {"M1", 2, false},
+        {"D2", 3, true},  // under the division before it
+        {"B2", 3, false}, // a bill item goes under a division only
+        {"N2", 3, false},
+        {"B1", 3, false},
     };
     TBillBuilder b;
     b.Open();
@@ -204,6 +218,7 @@ TEST(Drags, TargetsFollowTheKindsAndNeverLieInsideTheDraggedRows) {
         {"N3", "M1", false},                                           // its own main-material row
         {"D2", "B3", false}, {"D2", "N3", false},                      // rows below the dragged division
         {"C1", "B2", true},  {"C1", "N2", false}, {"X1", "B1", true},
+        {"B2", "B2", false}, {"N3", "N3", false}, // the dragged row itself
     };
     for (bool twoGrid : {false, true}) {
         TBillBuilder b;
