@@ -148,11 +148,15 @@ int TInstBQ::ExecCommand(const std::string& Cmd, std::intptr_t ArgA, std::intptr
         GuardedCall([this] { RunCalcCommand(); });
         return 1;
     }
-    // Moving up and down, promoting and demoting come with the tree manager's moving
-    // operations; until then the commands are refused, so the host does not take the bill
-    // as moved.
-    if (command == "MOVEUP" || command == "MOVEDOWN" || command == "MOVELEFT" || command == "MOVERIGHT")
-        return 0;
+    // Up, down, promote, demote: 0 when the focused row cannot move that way, so that the
+    // host does not take the bill as moved.
+    static const char* const moves[] = {"MOVEUP", "MOVEDOWN", "MOVELEFT", "MOVERIGHT"};
+    for (int kind = 0; kind < 4; ++kind)
+        if (command == moves[kind]) {
+            bool moved = false;
+            GuardedCall([&] { moved = MainForm()->MoveNode(kind); });
+            return moved ? 1 : 0;
+        }
     // The host hands the same text to every module: one this module does not know is
     // simply not for it.
     return 1;

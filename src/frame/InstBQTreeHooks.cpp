@@ -11,20 +11,4 @@ void TBQTreeMan::SetFocusedQuantity(double) {}
 
 void TBQTreeMan::RefreshAttrText() {}
 
-bool TBQTreeMan::CanMoveUp(bool) {
-    return false;
-}
-
-bool TBQTreeMan::CanMoveDown(bool) {
-    return false;
-}
-
-bool TBQTreeMan::CanLevelUp(bool) {
-    return false;
-}
-
-bool TBQTreeMan::CanLevelDown(bool) {
-    return false;
-}
-
 } // namespace quantor

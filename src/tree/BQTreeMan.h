@@ -615,8 +615,7 @@ public:
     void TreeExpanding(TGrid* Sender, TRow* Node, bool& Allow) override;
     void TreeClick(TGrid* Sender) override;
     void TreeChangeNode(TGrid* Sender, TRow* OldNode, TRow* Node) override;
-    // Drag over the lower list; the grid-wide drag-over handling (TreeDragOver) until the
-    // lower list has rules of its own.
+    // Drag over the lower list: only rows dragged within it land there.
     virtual void RationListDragOver(TGrid* Sender, vcl::TComponent* Source, int X, int Y,
                                     treelist::TDragState State, bool& Accept);
     // Rebuilds the lower list for FocusedItem: empty in single-list mode, with nothing
@@ -757,6 +756,45 @@ public:
     bool CanMoveDown(bool Detail);
     bool CanLevelUp(bool Detail);
     bool CanLevelDown(bool Detail);
+
+    // --- moving ---
+    // Up and down: the focused row of the bill grid (InLowerList: of the lower list, in the
+    // two-grid layout) trades places and sequence numbers with its previous or next sibling
+    // row. Promote: each selected row goes right after its parent, among the parent's
+    // siblings; demote: each selected row becomes the last child of its previous sibling
+    // row. Each is one undo step; false (and no step) when nothing could move. The project
+    // root never moves.
+    bool MoveUp(bool InLowerList);
+    bool MoveDown(bool InLowerList);
+    bool LevelUp(bool InLowerList);
+    bool LevelDown(bool InLowerList);
+    // The focused item (single list) or the context item (two grids) is a division or a
+    // bill item, and no pending row is open.
+    bool CanSaveBqScheme();
+    // A bill item with at least one work content among its children.
+    bool HasWorkContent(TNode* Node) const;
+    // Where the norm-code picker opens: the bill item's library code, the typed code and the
+    // work content; false for anything but a work content or a norm item.
+    bool GetRationPopupContext(std::string& BQCode, std::string& CodeText, std::string& ContentName);
+
+    // --- drag and drop ---
+    void TreeStartDrag(TGrid* Sender, void*& DragObject) override;
+    void TreeDragOver(TGrid* Sender, vcl::TComponent* Source, int X, int Y, treelist::TDragState State,
+                      bool& Accept) override;
+    void TreeDragDrop(TGrid* Sender, vcl::TComponent* Source, int X, int Y) override;
+
+private:
+    TGrid* MoveGrid(bool InLowerList) const;
+    bool GetMoveNeighbour(bool InLowerList, bool Up, TRow*& Row, TRow*& Neighbour);
+    bool CanMoveStep(bool InLowerList, bool Up);
+    bool MoveStep(bool InLowerList, bool Up);
+    bool CanLevelUpRow(TRow* Row, bool InLowerList) const;
+    bool CanLevelDownRow(TRow* Row) const;
+    // A dragged row (or a row below one) is under the target.
+    bool TargetInDrag(const TNode* Target) const;
+    bool DropInto(TGrid* Sender, TRow* Target, bool FromOtherGrid);
+
+public:
 
     // --- recalculation ---
     // The recalculation reads and writes the data tree only: every node is computed from its

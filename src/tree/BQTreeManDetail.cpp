@@ -51,11 +51,6 @@ void TBQTreeMan::SetDetailTreeList(TGrid* Grid) {
     BindGuarded(Grid->OnKeyDown, self, &B::TreeKeyDown);
 }
 
-void TBQTreeMan::RationListDragOver(TGrid* Sender, vcl::TComponent* Source, int X, int Y,
-                                    treelist::TDragState State, bool& Accept) {
-    TreeDragOver(Sender, Source, X, Y, State, Accept);
-}
-
 bool TBQTreeMan::ClearDetailList() {
     if (!DetailList) return true;
     auto update = DetailList->LockUpdate();

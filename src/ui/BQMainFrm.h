@@ -210,6 +210,10 @@ public:
     void UpdateMoveState();
     // Fires the module's move-state event: bit 0 up, 1 down, 2 promote, 3 demote.
     void NotifyMoveState(bool Detail);
+    // The host's move commands: Kind 0 up, 1 down, 2 promote, 3 demote, in the lower list
+    // while it counts as "detail". Nothing (false, no undo step) when the move's test
+    // refuses; the move state is announced again after a move.
+    bool MoveNode(int Kind);
     // The editor column of a code cell (by the row's kind) and of a locked-price cell.
     void tlcBQCodeGetReferenceColumn(treelist::TdxTreeListWrapperColumn* Sender,
                                      treelist::TdxTreeListNode* Row,

@@ -432,7 +432,8 @@ void TBQMainForm::UpdateStatusLine(iodata::TBQItem* Item) {
 // ---- move state
 
 void TBQMainForm::UpdateMoveState() {
-    NotifyMoveState(tlRation->Focused() || tlRation->State() == treelist::TTreeListState::Editing);
+    NotifyMoveState(tlRation->Focused() || tlRation->GridHasFocus() ||
+                    tlRation->State() == treelist::TTreeListState::Editing);
 }
 
 void TBQMainForm::NotifyMoveState(bool Detail) {

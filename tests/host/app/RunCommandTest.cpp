@@ -171,7 +171,7 @@ TEST_F(RunCommand, TheModuleTakesTheHostsTextCommandsAndRefusesOthers) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("单位工程"), std::string::npos) << r.out;
 
-    // Moving is not built: the module refuses the command instead of leaving the bill as is.
+    // The root cannot move: the module refuses the command instead of leaving the bill as is.
     WriteScript("s.tqs", "host CALC\nhost \" moveup \"\n");
     r = Run("run p.qdb s.tqs");
     EXPECT_EQ(r.exitCode, 1);
@@ -502,6 +502,45 @@ TEST_F(RunCommand, AScriptSelectsAnswersSetsOptionsAndChecksTheBill) {
     r = Run("run p.qdb bad.tqs");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "bad.tqs:2: the module has no operation \"Frobnicate\"\n");
+}
+
+// The demo of docs/script.md's "Moving rows": a bill item moved up and back by undo, a norm
+// item dragged to the other bill item, which then carries its price.
+TEST_F(RunCommand, TheMovingDemoMovesUndoesAndDragsANormItem) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t section = doc.find("### Moving rows");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t open = doc.find("```\n", section);
+    const std::size_t close = doc.find("```", open + 4);
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+    NewProject();
+    WriteScript("move.tqs", doc.substr(open + 4, close - open - 4));
+    const RunResult r = Run("run p.qdb move.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 3u) << r.out;
+    auto codes = [](const std::vector<CsvRow>& bill) {
+        std::vector<std::string> list;
+        for (const CsvRow& row : bill)
+            if (row.kind == 3 || row.kind == 5) list.push_back(row.code);
+        return list;
+    };
+    EXPECT_EQ(codes(bills[0]), (std::vector<std::string>{"010101001001", "A1-1", "010101002001"}));
+    EXPECT_EQ(codes(bills[1]), (std::vector<std::string>{"010101002001", "010101001001", "A1-1"}));
+    EXPECT_EQ(codes(bills[2]), (std::vector<std::string>{"010101001001", "010101002001", "A1-1"}));
+    const CsvRow* norm = OfKind(bills[2], 5);
+    ASSERT_NE(norm, nullptr);
+    for (const CsvRow& row : bills[2]) {
+        if (row.code == "010101001001") {
+            EXPECT_EQ(row.total, 0.0) << "the old bill item kept its price";
+        }
+        if (row.code == "010101002001") {
+            EXPECT_GT(row.total, 0.0) << "the new bill item has no price";
+        }
+    }
+    // The saved project holds the drop.
+    const RunResult shown = Run("show p.qdb");
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
 }
 
 // The names docs/script.md lists are the window's own: the section is what tallyra items

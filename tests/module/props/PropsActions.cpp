@@ -10,6 +10,7 @@
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
+#include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
 
 #include <stdexcept>
@@ -112,6 +113,28 @@ TStep PopupItem(tbx::TTBXItem* quantor::TBQMainFormComponents::*item) {
         return true;
     });
 }
+// A host text command (MOVEUP, MOVEDOWN, MOVELEFT, MOVERIGHT); the host takes the answer 1.
+TStep Host(const std::string& command) {
+    return [command](TBillBuilder& b) { return b.Module().ExecCommand(command, 0, 0) == 1; };
+}
+// The row of a seeded record dragged with the mouse onto another's row, Ctrl held or not.
+TStep Drag(const std::string& name, const std::string& onto, bool ctrl = false) {
+    return [name, onto, ctrl](TBillBuilder& b) {
+        if (!b.Click(b.ID(name))) return false;
+        treelist::TdxTreeListNode* from = b.RowOf(b.ID(name));
+        treelist::TdxTreeListNode* to = b.RowOf(b.ID(onto));
+        if (!from || !to) return false;
+        to->MakeVisible();
+        const int y = to->Owner()->NodeTop(to);
+        if (y < 0) return false;
+        const vcl::TShiftState keys = vcl::Application->KeyboardState();
+        vcl::Application->SetKeyboardState(ctrl ? vcl::ssCtrl : 0);
+        const bool dropped =
+            treelist::DragAndDrop(*from->Owner(), *to->Owner(), 4, y + to->Owner()->DefaultRowHeight / 2);
+        vcl::Application->SetKeyboardState(keys);
+        return dropped;
+    };
+}
 
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
@@ -180,6 +203,19 @@ const std::vector<TAction>& Actions() {
         {"DeleteEmptyWorkContents",
          [](TBillBuilder& b) { return At("B2")(b) && Button(&TBQMainForm::btnAddBqContent)(b); },
          PopupItem(&TBQMainForm::btnDelOtioseContents)},
+        // ---- moving: the host's move commands and drag and drop
+        {"MoveBillUp", At("B2"), Host("MOVEUP")},
+        {"MoveBillDown", At("B1"), Host("MOVEDOWN")},
+        {"MoveDivisionDown", At("D1"), Host("MOVEDOWN")},
+        {"PromoteNormFromContent", At("N1"), Host("MOVELEFT")},
+        {"PromoteBill", At("B3"), Host("MOVELEFT")},
+        {"DemoteDivision", At("D2"), Host("MOVERIGHT")},
+        {"DragBillBeforeBill", At("B2"), Drag("B2", "B1")},
+        {"DragBillIntoDivision", At("B3"), Drag("B3", "D1")},
+        {"DragDivisionIntoDivision", At("D2"), Drag("D2", "D1", true)},
+        {"DragNormToOtherBill", At("N2"), Drag("N2", "B1")},
+        {"DragContentToOtherBill", At("C1"), Drag("C1", "B2")},
+        {"DragNormWithMainMaterial", At("N3"), Drag("N3", "B2")},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
