@@ -48,6 +48,9 @@ void TBQMainForm::BindCommands() {
          {static_cast<tbx::TTBCustomItem*>(btnAddRation), static_cast<tbx::TTBCustomItem*>(btnAddRation2)})
         item->OnClick.Bind(this, &TBQMainForm::btnAddRationClick);
     btnAddSysBqContent->OnClick.Bind(this, &TBQMainForm::btnAddSysBqContentClick);
+    btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
+    btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
+    btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
 }
 
 // ---- menu states

@@ -2,6 +2,7 @@
 // its name, where it starts (Prepare) and what the user does (Run).
 #include "PropsFixture.h"
 
+#include "common/Dialogs.h"
 #include "frame/InstBQ.h"
 #include "tbx/TBX.h"
 #include "tree/BQColumns.h"
@@ -91,6 +92,21 @@ bool InsertDirect(TBillBuilder& b) {
     return row && b.Man().InsertDirect(row->Owner());
 }
 
+// An item of the popup menu, opened on the grid of the current row; Answer: how its
+// question is answered, 0 for none.
+TStep PopupItem(tbx::TTBXItem* quantor::TBQMainFormComponents::*item, int answer = 0) {
+    return [item, answer](TBillBuilder& b) {
+        treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+        if (!row) return false;
+        row->Owner()->ContextPopup(0, 0);
+        tbx::TTBCustomItem* button = b.Module().MainForm()->*item;
+        if (!button || !button->Enabled() || !button->Visible()) return false;
+        if (answer) b.Dialogs().QueueAnswer(answer);
+        button->Click();
+        return true;
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -145,6 +161,13 @@ const std::vector<TAction>& Actions() {
         // ---- direct-entry rows
         {"DirectBillRow", At("B2"), InsertDirect},
         {"DirectNormRow", At("N2"), InsertDirect},
+        // ---- direct entry and price lock
+        {"SwitchBillToDirect", At("B2"), PopupItem(&TBQMainForm::btnDriect1, common::mrYes)},
+        {"SwitchNormToDirect", At("N1"), PopupItem(&TBQMainForm::btnDriect1, common::mrYes)},
+        {"SwitchDivisionToDirect", At("D1"), PopupItem(&TBQMainForm::btnDriect1, common::mrYes)},
+        {"SwitchDirectBack", At("X1"), PopupItem(&TBQMainForm::btnDriect2)},
+        {"LockBillPrice", At("B1"), PopupItem(&TBQMainForm::btnPriceLock)},
+        {"FocusedQuantity", At("B1"), [](TBillBuilder& b) { return b.Man().SetFocusedQuantity(150); }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
