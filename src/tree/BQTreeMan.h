@@ -761,6 +761,29 @@ protected:
 public:
     // --- end direct entry and price lock ---
 
+    // --- main-material rows ---
+    // A norm item's main materials and equipment shown as kind-8 rows below it, kept in step
+    // with its resource usage; a resource row takes the code, unit and name of its resource.
+    // A usage entry's record is the one bound to it, else the summary's of its code; an entry
+    // with neither is skipped, and the rows of its code stay.
+    // SyncMainResRows is declared with the recalculation's hooks below.
+    // SyncMainResRows for every norm item or resource row whose ID is in IDs, deepest first.
+    void SyncMainResByIDs(const rtl::TStringList& IDs);
+    // The first kind-8 child of Node with the code; nullptr when there is none.
+    static TNode* FindMainResRow(TNode* Node, const std::string& Code);
+    // Whether a usage entry of the item stands for a resource of the code.
+    bool RationHasRes(TItem* Item, const std::string& Code);
+
+protected:
+    // The resource-summary record of a usage entry (see above).
+    iodata::TResSum* UsageRecord(const iodata::TBQResUsageItem& Entry) const;
+    // Removes a kind-8 child from the file, the tree and the grid; false when the table
+    // refused (the command then fails).
+    bool DropMainResRow(TNode* Child);
+
+public:
+    // --- end main-material rows ---
+
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
     // editing code; until then they answer neutrally (see frame/InstBQTreeHooks.cpp).
