@@ -66,7 +66,8 @@ void TBQTreeMan::SyncMainResRows(TNode* Node, TItem* Item) {
         const iodata::TResSum* res = UsageRecord(Item->ResUsage().Items.front());
         if (!res) return;
         const std::string name = MainResName(*res);
-        if (Item->Code == res->Code && Item->LibCode == res->Code && Item->Unit == res->Unit && Item->Name == name)
+        if (Item->Code == res->Code && Item->LibCode == res->Code && Item->Unit == res->Unit &&
+            Item->Name == name)
             return;
         Item->Code = Item->LibCode = res->Code;
         Item->Unit = res->Unit;
@@ -94,7 +95,8 @@ void TBQTreeMan::SyncMainResRows(TNode* Node, TItem* Item) {
         const double price = res->GetPrice();
         if (child) {
             TItem* row = child->Item();
-            if (row->Name == name && row->Unit == res->Unit && row->Quantity == quantity && row->Price == price)
+            if (row->Name == name && row->Unit == res->Unit && row->Quantity == quantity &&
+                row->Price == price)
                 continue;
             row->Name = name;
             row->Unit = res->Unit;
@@ -126,7 +128,8 @@ void TBQTreeMan::SyncMainResRows(TNode* Node, TItem* Item) {
     for (std::size_t i = Node->Count(); i-- > 0;) {
         TNode* child = Node->Child(i);
         const TItem* item = child->Item();
-        if (item && item->Kind == ikMainRes && !RationHasRes(Item, item->Code) && !DropMainResRow(child)) return;
+        if (item && item->Kind == ikMainRes && !RationHasRes(Item, item->Code) && !DropMainResRow(child))
+            return;
     }
 }
 
