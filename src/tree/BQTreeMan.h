@@ -773,6 +773,16 @@ public:
     static TNode* FindMainResRow(TNode* Node, const std::string& Code);
     // Whether a usage entry of the item stands for a resource of the code.
     bool RationHasRes(TItem* Item, const std::string& Code);
+    // A new main material (equipment with IsEquipment) of a fresh "ZC" ("SB") code for the
+    // focused norm item (a focused main-material row stands for its norm item): with
+    // MainResAsChild handed to the resource-usage side, whose new row below the norm item is
+    // then focused (false); else a resource row made by OnCreateResItem right after the norm
+    // item, focused (true). False without both handlers or a norm item.
+    bool AddMainRes(bool IsEquipment);
+    // ResItem's resource enters the usage of RationRow's norm item through OnAddResToRation,
+    // its quantity scaled by the norm item's unit factor; false without the handler or when
+    // the norm item already uses the code.
+    bool AddResToRation(TItem* ResItem, TRow* RationRow, bool IsEquipment);
 
 protected:
     // The resource-summary record of a usage entry (see above).

@@ -156,4 +156,101 @@ void TBQTreeMan::SyncMainResByIDs(const rtl::TStringList& IDs) {
     }
 }
 
+namespace {
+
+void SelectOnlyRow(treelist::TdxTreeListNode* Row) {
+    Row->MakeVisible();
+    Row->Owner()->ClearSelection();
+    Row->SetSelected(true);
+    Row->SetFocused(true);
+}
+
+} // namespace
+
+bool TBQTreeMan::AddMainRes(bool IsEquipment) {
+    if (!OnCreateResItem.Assigned() || !OnAddMainResChild.Assigned() || !ItemTable) return false;
+    TGrid* grid = SingleList ? TreeList : DetailList;
+    TRow* rationRow = grid ? grid->FocusedNode() : nullptr;
+    if (rationRow && KindOfRow(rationRow) > ikResource) rationRow = rationRow->Parent();
+    TNode* rationNode = NodeOf(rationRow);
+    TItem* ration = rationNode ? rationNode->Item() : nullptr;
+    if (!ration || ration->Kind != ikRation) return false;
+    TNode* parentNode = rationNode->Parent();
+    TItem* parentItem = parentNode ? parentNode->Item() : nullptr;
+    if (!parentItem) return false;
+    TRow* parentRow = rationRow->Parent();
+    TRow* nextRow = rationRow->GetNextSibling();
+
+    iodata::TResourceRec rec;
+    rec.Code = NewResourceCode(IsEquipment);
+    if (rec.Code.empty()) return false;
+    rec.Name = ration->Name + (IsEquipment ? " 设备" : " 主材");
+    rec.ResType = IsEquipment ? rtEquipment : rtMainMaterial;
+    SplitUnit(ration->Unit, rec.Unit, rec.Factor);
+    rec.Flag = 1;
+
+    if (MainResAsChild) {
+        const int seq = NextChildSeq(rationNode);
+        bool ok = false;
+        OnAddMainResChild(this, ration, rec.Code, rec.Factor, !IsEquipment, ok);
+        if (!ok) return false;
+        // The resource side reports the changed usage; the rows follow it here in any case.
+        SyncMainResRows(rationNode, ration);
+        for (std::size_t i = rationNode->Count(); i-- > 0;) {
+            TNode* child = rationNode->Child(i);
+            if (!child->Item() || child->Item()->Code != rec.Code) continue;
+            if (TRow* row = RowOfNode(child)) SelectOnlyRow(row);
+            child->Item()->Seq = seq;
+            SaveOrFail(child->Item());
+            break;
+        }
+        return false;
+    }
+
+    std::unique_ptr<TItem> item;
+    OnCreateResItem(ItemTable, rec.Code, rec, parentItem->ID, 0, 1, item);
+    if (!item) return false;
+    item->ParentID = parentItem->ID;
+    item->ResType = rec.ResType;
+    item->Quantity = MainResAsXHL ? rec.Factor : ration->Quantity * rec.Factor;
+    item->Seq = ration->Seq + 1;
+    if (!SaveOrFail(item.get())) return false;
+    TNode* node = parentNode->Add(rationNode, item->ID);
+    if (!node) return false;
+    node->SetItem(std::move(item));
+    TRow* row = nullptr;
+    if (parentRow)
+        row = parentRow->InsertChild(nextRow);
+    else if (grid)
+        row = grid->Insert(nextRow);
+    RenumberSiblings(node);
+    if (!row) return true;
+    DoSyncGuiNode(row, node);
+    SelectOnlyRow(row);
+    return true;
+}
+
+bool TBQTreeMan::AddResToRation(TItem* ResItem, TRow* RationRow, bool IsEquipment) {
+    TNode* rationNode = NodeOf(RationRow);
+    TItem* ration = rationNode ? rationNode->Item() : nullptr;
+    if (!OnAddResToRation.Assigned() || !ResItem || !ration || RationHasRes(ration, ResItem->Code))
+        return false;
+    const int seq = NextChildSeq(rationNode);
+    std::string rest;
+    double factor = 1;
+    SplitUnit(ration->Unit, rest, factor);
+    ResItem->Quantity *= factor;
+    bool ok = false;
+    OnAddResToRation(this, ration, ResItem, !IsEquipment, ok);
+    if (ok)
+        for (std::size_t i = rationNode->Count(); i-- > 0;) {
+            TNode* child = rationNode->Child(i);
+            if (!child->Item() || child->Item()->Code != ResItem->Code) continue;
+            child->Item()->Seq = seq;
+            if (SaveOrFail(child->Item())) RecalcNode(child);
+            break;
+        }
+    return true;
+}
+
 } // namespace quantor

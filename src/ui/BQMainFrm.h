@@ -137,6 +137,9 @@ public:
     void btnDriectClick(vcl::TComponent* Sender);
     // Locks (image 10) or unlocks the unit prices of the selected bill items, one undo step.
     void btnPriceLockClick(vcl::TComponent* Sender);
+    // A main material (an equipment) for the focused norm item, one undo step.
+    void btnAddMainResClick(vcl::TComponent* Sender);
+    void btnAddMainDeviceClick(vcl::TComponent* Sender);
 
     // ---- host keys
     // A key the host passes on from its document window while the module's page is active
