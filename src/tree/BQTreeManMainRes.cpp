@@ -224,6 +224,8 @@ bool TBQTreeMan::AddMainRes(bool IsEquipment) {
     else if (grid)
         row = grid->Insert(nextRow);
     RenumberSiblings(node);
+    // The new row is priced now, as any other row the user adds.
+    RecalcNode(node);
     if (!row) return true;
     DoSyncGuiNode(row, node);
     SelectOnlyRow(row);

@@ -107,6 +107,28 @@ TStep PopupItem(tbx::TTBXItem* quantor::TBQMainFormComponents::*item, int answer
     };
 }
 
+// The row is made current and main materials go in as resource rows, made the way the
+// resource-usage side makes them.
+TStep AtWithResourceRows(const std::string& name) {
+    return [name](TBillBuilder& b) {
+        quantor::TBQTreeMan& man = b.Man();
+        man.MainResAsChild = false;
+        man.OnCreateResItem = [](iodata::TBQItemTable* table, const std::string& code,
+                                 iodata::TResourceRec& rec, const std::string& parentID, int seq,
+                                 double quantity, std::unique_ptr<iodata::TBQItem>& item) {
+            item = table->NewItem();
+            item->Kind = quantor::ikResource;
+            item->Code = item->LibCode = code;
+            item->Name = rec.Name;
+            item->Unit = rec.Unit;
+            item->ParentID = parentID;
+            item->Seq = seq;
+            item->Quantity = quantity;
+        };
+        return b.Click(b.ID(name));
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -168,6 +190,9 @@ const std::vector<TAction>& Actions() {
         {"SwitchDirectBack", At("X1"), PopupItem(&TBQMainForm::btnDriect2)},
         {"LockBillPrice", At("B1"), PopupItem(&TBQMainForm::btnPriceLock)},
         {"FocusedQuantity", At("B1"), [](TBillBuilder& b) { return b.Man().SetFocusedQuantity(150); }},
+        // ---- main materials and equipment
+        {"InsertMainMaterial", AtWithResourceRows("N2"), PopupItem(&TBQMainForm::btnAddMainRes)},
+        {"InsertEquipment", AtWithResourceRows("N3"), PopupItem(&TBQMainForm::btnAddMainDevice)},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

@@ -162,4 +162,121 @@ TEST_F(MainResRows, AreFoundByCodeAndSyncedByID) {
     EXPECT_DOUBLE_EQ(b.Items().LoadItem(row->ID())->Quantity, 0.75);
 }
 
+// ---- adding a main material or an equipment
+
+// A resource row as the resource-usage side makes it.
+void MakeResRow(iodata::TBQItemTable* Table, const std::string& Code, iodata::TResourceRec& Rec,
+                const std::string& ParentID, int Seq, double Quantity,
+                std::unique_ptr<iodata::TBQItem>& NewItem) {
+    NewItem = Table->NewItem();
+    NewItem->Kind = quantor::ikResource;
+    NewItem->Code = NewItem->LibCode = Code;
+    NewItem->Name = Rec.Name;
+    NewItem->Unit = Rec.Unit;
+    NewItem->ParentID = ParentID;
+    NewItem->Seq = Seq;
+    NewItem->Quantity = Quantity;
+}
+
+TEST_F(MainResRows, AddMainResMakesAResourceRowAfterTheNormItem) {
+    struct TCase {
+        const char* Focus;
+        const char* Norm;
+        bool Equipment, AsXHL;
+        const char* Prefix;
+        const char* Suffix;
+        const char* Unit;
+        double Quantity;
+        int ResType;
+    };
+    const TCase cases[] = {
+        // N2 is per 100m3 (0.355): the row's quantity is 100 per unit, 35.5 in all.
+        {"N2", "N2", false, false, "ZC", " 主材", "m3", 35.5, quantor::rtMainMaterial},
+        // The focused main-material row M1 stands for its norm item N3 (t).
+        {"M1", "N3", true, true, "SB", " 设备", "t", 1, quantor::rtEquipment},
+    };
+    b.Man().MainResAsChild = false;
+    b.Man().OnCreateResItem = MakeResRow;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Focus);
+        b.Man().MainResAsXHL = c.AsXHL;
+        ASSERT_TRUE(b.Click(b.ID(c.Focus)));
+        bool added = false;
+        {
+            quantor::TBQCommandScope command(b.Man(), "插入主材");
+            added = b.Man().AddMainRes(c.Equipment);
+            ASSERT_TRUE(command.Commit());
+        }
+        ASSERT_TRUE(added);
+        iodata::TIoMemNode* norm = Node(c.Norm);
+        iodata::TIoMemNode* next = norm->NextSibling();
+        ASSERT_NE(next, nullptr);
+        const iodata::TBQItem* item = next->Item();
+        EXPECT_EQ(item->Kind, quantor::ikResource);
+        EXPECT_EQ(item->Code.rfind(c.Prefix, 0), 0u) << item->Code;
+        EXPECT_EQ(item->Name, norm->Item()->Name + c.Suffix);
+        EXPECT_EQ(item->Unit, c.Unit);
+        EXPECT_EQ(item->ResType, c.ResType);
+        EXPECT_EQ(std::llround(item->Quantity * 1000), std::llround(c.Quantity * 1000));
+        EXPECT_GT(item->Seq, norm->Item()->Seq);
+        const auto stored = b.Items().LoadItem(item->ID);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->ParentID, norm->Parent()->ID());
+        EXPECT_EQ(b.Man().FocusedItem, item);
+        EXPECT_EQ(b.RowOf(item->ID)->GetPrevSibling(), b.RowOf(norm->ID()));
+        b.CheckGrids(c.Focus);
+    }
+}
+
+TEST_F(MainResRows, AddMainResAsChildFocusesTheRowTheUsageGot) {
+    b.Man().MainResAsChild = true;
+    b.Man().MainResAsXHL = true;
+    b.Man().OnCreateResItem = MakeResRow;
+    std::string handed;
+    b.Man().OnAddMainResChild = [&](TBQTreeMan*, iodata::TBQItem* Ration, const std::string& Code,
+                                    double Factor, bool IsMainMaterial, bool& Ok) {
+        handed = Code + "|" + std::to_string(static_cast<int>(Factor)) + "|" + (IsMainMaterial ? "ZC" : "SB");
+        Resource(Code.c_str(), "新主材", "", "m3", 0, iodata::rfMainMaterial);
+        Ration->ResUsage().Add({}, Factor, Code);
+        Ok = true;
+    };
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    {
+        quantor::TBQCommandScope command(b.Man(), "插入主材");
+        EXPECT_FALSE(b.Man().AddMainRes(false));
+        ASSERT_TRUE(command.Commit());
+    }
+    ASSERT_EQ(handed.substr(handed.find('|')), "|100|ZC");
+    const std::string code = handed.substr(0, handed.find('|'));
+    iodata::TIoMemNode* row = TBQTreeMan::FindMainResRow(Node("N2"), code);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(b.Man().FocusedItem, row->Item());
+    EXPECT_NE(b.Items().LoadItem(row->ID()), nullptr);
+}
+
+TEST_F(MainResRows, MissingHandlersOrAUsedCodeDoNothing) {
+    b.Man().OnCreateResItem.Clear();
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    const std::size_t children = Node("B2")->Count();
+    EXPECT_FALSE(b.Man().AddMainRes(false));
+    EXPECT_EQ(Node("B2")->Count(), children);
+
+    Sync("N2", {{"ZC9001", 0.5}});
+    int calls = 0;
+    b.Man().OnAddResToRation = [&](TBQTreeMan*, iodata::TBQItem*, iodata::TBQItem*, bool, bool& Ok) {
+        ++calls;
+        Ok = true;
+    };
+    iodata::TBQItem res;
+    res.Code = "ZC9001";
+    res.Quantity = 2;
+    EXPECT_FALSE(b.Man().AddResToRation(&res, b.RowOf(b.ID("N2")), false));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(res.Quantity, 2);
+    res.Code = "SB9001";
+    EXPECT_TRUE(b.Man().AddResToRation(&res, b.RowOf(b.ID("N2")), true));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(res.Quantity, 200); // × the 100 of 100m3
+}
+
 } // namespace
