@@ -1,11 +1,15 @@
 // A norm item's main-material and equipment rows follow its resource usage.
+#include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/ResSumTable.h"
 #include "support/BillBuilder.h"
+#include "tbx/TBX.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+#include "vcl/Keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +281,27 @@ TEST_F(MainResRows, MissingHandlersOrAUsedCodeDoNothing) {
     EXPECT_TRUE(b.Man().AddResToRation(&res, b.RowOf(b.ID("N2")), true));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(res.Quantity, 200); // × the 100 of 100m3
+}
+
+// Ins and Ctrl+Ins act as the two menu items, while the insert menu left them enabled.
+TEST_F(MainResRows, InsAndCtrlInsAddAMainMaterialAndAnEquipment) {
+    b.Man().MainResAsChild = false;
+    b.Man().OnCreateResItem = MakeResRow;
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    b.Module().MainForm()->btnInsert->DoPopup();
+    b.PressHostKey(vcl::VK_INSERT);
+    const iodata::TIoMemNode* first = Node("N2")->NextSibling();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Item()->ResType, quantor::rtMainMaterial);
+
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    b.Module().MainForm()->btnInsert->DoPopup();
+    b.PressHostKey(vcl::VK_INSERT, vcl::ssCtrl);
+    const iodata::TIoMemNode* second = Node("N2")->NextSibling();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Item()->ResType, quantor::rtEquipment);
+    EXPECT_EQ(second->NextSibling(), first);
+    EXPECT_TRUE(b.Io().CanUndo());
 }
 
 } // namespace
