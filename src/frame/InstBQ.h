@@ -101,6 +101,9 @@ public:
     // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
     // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
     /* 47 */ bool Recalculate(bool TotalsOnly, bool A, bool B) override;
+    // The usage of the listed norm items changed: their main-material rows follow, then the
+    // fee view and the window's current-row information.
+    /* 51 */ void RationUsageChanged(const rtl::TStringList* IDs) override;
     // Rebuilds the tree and both grids from the bill table (FromFile: from the bill's table
     // file, when the bill keeps one) and focuses FocusID's row, else the first row; then the
     // counts, the locate menu, the fee view and the fee-calculation sibling follow. After

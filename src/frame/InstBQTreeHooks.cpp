@@ -7,8 +7,6 @@ namespace quantor {
 
 void TBQTreeMan::RefreshRatAddiFees() {}
 
-void TBQTreeMan::SetFocusedQuantity(double) {}
-
 void TBQTreeMan::RefreshAttrText() {}
 
 } // namespace quantor

@@ -745,11 +745,81 @@ public:
     bool DeleteChildren(TNode* Node, TNodeList& RecalcList);
     // --- end deleting ---
 
+    // --- direct entry and price lock ---
+    // Switches the selected rows of the lower list (InLowerList) or the bill grid to direct
+    // entry (Direct) or back. The selection is first reduced to its rows of the smallest kind.
+    // With Direct and Ask the user confirms once for all rows. Each row that changes is one
+    // undo step: to direct entry its descendants go (a refusal of the resource-usage side
+    // keeps the row as it was), its fee method and cost record are cleared and a bill item
+    // loses its price lock; back to ordinary its price and total are cleared and a norm item
+    // is refilled from its library. The pending row only takes the flag. Always true.
+    bool SetDirectFlag(bool InLowerList, bool Direct, bool Ask);
+    // Locks (sub-type 1) or unlocks a bill item's unit price, one undo step. True and nothing
+    // done for anything but a bill item that is not a direct-entry row; false when the
+    // command failed (the lock is then not kept).
+    bool LockBqPrice(TRow* Row, bool Lock);
+    // The positive number a unit text starts with ("100m3" gives 100); 1 otherwise.
+    static double UnitFactor(const std::string& Unit);
+    // Factor := the number the unit starts with, Rest := the unit after it; a unit that does
+    // not start with a number, or is a bare number, gives 1 and the whole text. Always true.
+    static bool SplitUnit(const std::string& Unit, std::string& Rest, double& Factor);
+    // The quantity typed into the focused row's quantity cell and committed like a typed
+    // value; false without a focused row.
+    bool SetFocusedQuantity(double Quantity);
+    // The fee-system number a resolved item stores.
+    virtual int DefaultCostSysId(int ID) const { return ID; }
+    // Column 4's text for the item's conversion flags.
+    static std::string ConvFlagCaption(int Flags);
+
+protected:
+    // One row switched (SetDirectFlag step 4); false when it was refused or failed.
+    bool SwitchDirect(TGrid* Grid, TRow* Row, bool Direct);
+    // Removes Node's descendants, deepest first, from the file, the tree and the grid; a
+    // norm item or resource row the resource-usage side does not let go stops it (false).
+    bool EmptyForDirect(TNode* Node, TNodeList& List);
+    // A norm item refilled from its library through the resource-usage side.
+    void RefillFromLibrary(TItem* Item);
+
+public:
+    // --- end direct entry and price lock ---
+
+    // --- main-material rows ---
+    // A norm item's main materials and equipment shown as kind-8 rows below it, kept in step
+    // with its resource usage; a resource row takes the code, unit and name of its resource.
+    // A usage entry's record is the one bound to it, else the summary's of its code; an entry
+    // with neither is skipped, and the rows of its code stay.
+    // SyncMainResRows is declared with the recalculation's hooks below.
+    // SyncMainResRows for every norm item or resource row whose ID is in IDs, deepest first.
+    void SyncMainResByIDs(const rtl::TStringList& IDs);
+    // The first kind-8 child of Node with the code; nullptr when there is none.
+    static TNode* FindMainResRow(TNode* Node, const std::string& Code);
+    // Whether a usage entry of the item stands for a resource of the code.
+    bool RationHasRes(TItem* Item, const std::string& Code);
+    // A new main material (equipment with IsEquipment) of a fresh "ZC" ("SB") code for the
+    // focused norm item (a focused main-material row stands for its norm item): with
+    // MainResAsChild handed to the resource-usage side, whose new row below the norm item is
+    // then focused (false); else a resource row made by OnCreateResItem right after the norm
+    // item, focused (true). False without both handlers or a norm item.
+    bool AddMainRes(bool IsEquipment);
+    // ResItem's resource enters the usage of RationRow's norm item through OnAddResToRation,
+    // its quantity scaled by the norm item's unit factor; false without the handler or when
+    // the norm item already uses the code.
+    bool AddResToRation(TItem* ResItem, TRow* RationRow, bool IsEquipment);
+
+protected:
+    // The resource-summary record of a usage entry (see above).
+    iodata::TResSum* UsageRecord(const iodata::TBQResUsageItem& Entry) const;
+    // Removes a kind-8 child from the file, the tree and the grid; false when the table
+    // refused (the command then fails).
+    bool DropMainResRow(TNode* Child);
+
+public:
+    // --- end main-material rows ---
+
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
     // editing code; until then they answer neutrally (see frame/InstBQTreeHooks.cpp).
     void RefreshRatAddiFees();
-    void SetFocusedQuantity(double Quantity);
     void RefreshAttrText();
     bool CanDelete(TGrid* Grid);
     bool CanMoveUp(bool Detail);

@@ -431,7 +431,6 @@ bool TBQTreeMan::CalcNotCollectItems() {
 // focusing and cell commits). The recalculation calls them at fixed points; until their
 // builders land they leave the bill as it is.
 
-void TBQTreeMan::SyncMainResRows(TNode*, TItem*) {}
 void TBQTreeMan::CalcHeightReduce(TNode*, bool) {}
 void TBQTreeMan::UpdateRatAddiFeeNode(TNode*, bool) {}
 

@@ -57,7 +57,7 @@ bool TBQTreeMan::ResolveCostSysID(TItem* Item, bool Recalc) {
     iodata::TCostCalcStream& cost = Item->CostCalc();
     cost.SetCostSysID(Item->CostSysID);
     const bool result = FeeIntf->ResolveFeeSystem(Item, Item->CostSysID, FeeOwnerModuleID());
-    Item->CostSysID = Item->CostCalc().GetCostSysID();
+    Item->CostSysID = DefaultCostSysId(Item->CostCalc().GetCostSysID());
     if (Recalc) {
         CalcRation(Item, true, false);
         return true;

@@ -147,6 +147,14 @@ public:
     void btnBqDeleteClick(vcl::TComponent* Sender);
     void btnBqDelete2Click(vcl::TComponent* Sender);
     void btnDelOtioseContentsClick(vcl::TComponent* Sender);
+    // Direct entry on (btnDriect1) or off (btnDriect2) for the selected rows of the grid the
+    // popup menu was opened on (the bill grid when it was not), after the user's confirmation.
+    void btnDriectClick(vcl::TComponent* Sender);
+    // Locks (image 10) or unlocks the unit prices of the selected bill items, one undo step.
+    void btnPriceLockClick(vcl::TComponent* Sender);
+    // A main material (an equipment) for the focused norm item, one undo step.
+    void btnAddMainResClick(vcl::TComponent* Sender);
+    void btnAddMainDeviceClick(vcl::TComponent* Sender);
 
     // ---- host keys
     // A key the host passes on from its document window while the module's page is active

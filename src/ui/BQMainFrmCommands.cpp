@@ -49,6 +49,15 @@ void TBQMainForm::BindCommands() {
         item->OnClick.Bind(this, &TBQMainForm::btnAddRationClick);
     btnAddSysBqContent->OnClick.Bind(this, &TBQMainForm::btnAddSysBqContentClick);
     BindDeleteCommands();
+    btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
+    btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
+    btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
+    for (tbx::TTBCustomItem* item :
+         {static_cast<tbx::TTBCustomItem*>(btnAddMainRes), static_cast<tbx::TTBCustomItem*>(btnAddMainRes2)})
+        item->OnClick.Bind(this, &TBQMainForm::btnAddMainResClick);
+    for (tbx::TTBCustomItem* item : {static_cast<tbx::TTBCustomItem*>(btnAddMainDevice),
+                                     static_cast<tbx::TTBCustomItem*>(btnAddMainDevice2)})
+        item->OnClick.Bind(this, &TBQMainForm::btnAddMainDeviceClick);
 }
 
 // ---- menu states

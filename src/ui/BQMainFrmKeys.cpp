@@ -58,10 +58,8 @@ void TBQMainForm::HandleHostKey(vcl::TComponent* Sender, vcl::TKey Key, vcl::TSh
     if (ctrl && Key == 'Q' && btnAddBq->Enabled()) return btnAddBqClick(Sender);
     if (ctrl && Key == 'R' && btnAddSysBqContent->Enabled()) return btnAddSysBqContentClick(Sender);
     if (ctrl && Key == 'M' && btnAddRation->Enabled()) return btnAddRationClick(Sender);
-    if (Key == vcl::VK_INSERT && !ctrl && btnAddMainRes->Enabled())
-        return; // comes with the main-material command
-    if (Key == vcl::VK_INSERT && ctrl && btnAddMainDevice->Enabled())
-        return; // comes with the equipment command
+    if (Key == vcl::VK_INSERT && !ctrl && btnAddMainRes->Enabled()) return btnAddMainResClick(Sender);
+    if (Key == vcl::VK_INSERT && ctrl && btnAddMainDevice->Enabled()) return btnAddMainDeviceClick(Sender);
 }
 
 } // namespace quantor

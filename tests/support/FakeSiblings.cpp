@@ -131,6 +131,11 @@ void FakeResUsage::FillRatCostRec(iodata::TBQItem* Item, iodata::TRatCostRec& Co
     if (found != CostsByCode.end()) CostRec = found->second;
 }
 
+void FakeResUsage::BeforeRationChange(iodata::TBQItem* Item, bool& Allow) {
+    Record("BeforeRationChange " + ItemID(Item));
+    Allow = !RefuseRationChange;
+}
+
 // ---- libraries
 
 void FakeLibrary::GetRationLibraryByCategory(int SetID, int Category, std::string& Name) {

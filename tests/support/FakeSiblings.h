@@ -82,8 +82,10 @@ public:
     int QtyInputMode = 0;
     bool RefuseQuantity = false; // SetRationQuantity leaves the item alone
 
+    bool RefuseRationChange = false; // BeforeRationChange keeps a norm item from going
     void SetRationQuantity(iodata::TBQItem* Item, bool& Changed, double Quantity) override;
     void FillRatCostRec(iodata::TBQItem* Item, iodata::TRatCostRec& CostRec) override;
+    void BeforeRationChange(iodata::TBQItem* Item, bool& Allow) override;
 };
 
 class FakeLibrary : public suite::TLibraryModule, public TCallLog {

@@ -179,6 +179,7 @@ TEST_F(RunCommand, TheModuleTakesTheHostsTextCommandsAndRefusesOthers) {
         << r.err;
 
     // Items and keys whose commands are not built fail the line instead of doing nothing.
+    // On the root the direct-entry item is disabled: the root has no direct-entry state.
     for (const char* line : {"click btnDriect1"}) {
         WriteScript("s.tqs", std::string("focus path 1\n") + line + "\n");
         r = Run("run p.qdb s.tqs");
@@ -455,6 +456,39 @@ TEST_F(RunCommand, EndToEndEditsPriceTheBillAndUndoRestoresIt) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.err, "bad.tqs:4: the grid has no column \"nosuchcolumn\"\n");
     EXPECT_EQ(rtl::ReadFileBytes(Work("p.qdb")), bytes);
+}
+
+// The direct-entry and price-lock example of docs/script.md runs as it stands; its expect
+// lines hold the figures.
+TEST_F(RunCommand, TheDirectEntryExampleOfTheScriptDocumentRuns) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t section = doc.find("## Example: direct entry and a locked price");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t open = doc.find("```\n", section);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t close = doc.find("\n```", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    NewProject();
+    WriteScript("direct.tqs", doc.substr(open + 4, close + 1 - (open + 4)) + "save\n");
+    const RunResult r = Run("run p.qdb direct.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("direct.tqs:14: [query]"), std::string::npos) << r.err;
+
+    // Saved: the norm item is a direct-entry row of price 600, the bill item unlocked again.
+    const RunResult shown = Run("show p.qdb --format csv");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const auto saved = Bills(shown.out);
+    ASSERT_EQ(saved.size(), 1u);
+    const CsvRow* norm = OfKind(saved[0], 5);
+    ASSERT_NE(norm, nullptr) << shown.out;
+    EXPECT_DOUBLE_EQ(norm->price, 600);
+    EXPECT_DOUBLE_EQ(norm->total, 720);
+
+    // Undone once more the lock is gone too: a new norm price moves the bill item's.
+    WriteScript("unlocked.tqs", "click btnOldStyle\nfocus code A1-1\ntype price 650\n"
+                                "expect 010101001001 price 6.50\n");
+    const RunResult u = Run("run p.qdb unlocked.tqs");
+    EXPECT_EQ(u.exitCode, 0) << u.err;
 }
 
 // The language's commands together on the sample project: the module shows no modal form and no

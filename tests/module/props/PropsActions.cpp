@@ -136,6 +136,43 @@ TStep Drag(const std::string& name, const std::string& onto, bool ctrl = false) 
     };
 }
 
+// An item of the popup menu, opened on the grid of the current row; Answer: how its
+// question is answered, 0 for none.
+TStep PopupAnswered(tbx::TTBXItem* quantor::TBQMainFormComponents::*item, int answer = 0) {
+    return [item, answer](TBillBuilder& b) {
+        treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+        if (!row) return false;
+        row->Owner()->ContextPopup(0, 0);
+        tbx::TTBCustomItem* button = b.Module().MainForm()->*item;
+        if (!button || !button->Enabled() || !button->Visible()) return false;
+        if (answer) b.Dialogs().QueueAnswer(answer);
+        button->Click();
+        return true;
+    };
+}
+
+// The row is made current and main materials go in as resource rows, made the way the
+// resource-usage side makes them.
+TStep AtWithResourceRows(const std::string& name) {
+    return [name](TBillBuilder& b) {
+        quantor::TBQTreeMan& man = b.Man();
+        man.MainResAsChild = false;
+        man.OnCreateResItem = [](iodata::TBQItemTable* table, const std::string& code,
+                                 iodata::TResourceRec& rec, const std::string& parentID, int seq,
+                                 double quantity, std::unique_ptr<iodata::TBQItem>& item) {
+            item = table->NewItem();
+            item->Kind = quantor::ikResource;
+            item->Code = item->LibCode = code;
+            item->Name = rec.Name;
+            item->Unit = rec.Unit;
+            item->ParentID = parentID;
+            item->Seq = seq;
+            item->Quantity = quantity;
+        };
+        return b.Click(b.ID(name));
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -216,6 +253,16 @@ const std::vector<TAction>& Actions() {
         {"DragNormToOtherBill", At("N2"), Drag("N2", "B1")},
         {"DragContentToOtherBill", At("C1"), Drag("C1", "B2")},
         {"DragNormWithMainMaterial", At("N3"), Drag("N3", "B2")},
+        // ---- direct entry and price lock
+        {"SwitchBillToDirect", At("B2"), PopupAnswered(&TBQMainForm::btnDriect1, common::mrYes)},
+        {"SwitchNormToDirect", At("N1"), PopupAnswered(&TBQMainForm::btnDriect1, common::mrYes)},
+        {"SwitchDivisionToDirect", At("D1"), PopupAnswered(&TBQMainForm::btnDriect1, common::mrYes)},
+        {"SwitchDirectBack", At("X1"), PopupAnswered(&TBQMainForm::btnDriect2)},
+        {"LockBillPrice", At("B1"), PopupAnswered(&TBQMainForm::btnPriceLock)},
+        {"FocusedQuantity", At("B1"), [](TBillBuilder& b) { return b.Man().SetFocusedQuantity(150); }},
+        // ---- main materials and equipment
+        {"InsertMainMaterial", AtWithResourceRows("N2"), PopupAnswered(&TBQMainForm::btnAddMainRes)},
+        {"InsertEquipment", AtWithResourceRows("N3"), PopupAnswered(&TBQMainForm::btnAddMainDevice)},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
