@@ -17,6 +17,17 @@ inline treelist::TdxTreeListNode* RowOfNode(const iodata::TIoMemNode* Node) {
     return Node ? static_cast<treelist::TdxTreeListNode*>(Node->GridRow) : nullptr;
 }
 
+// The node's item; nullptr for a nil node or a node without item.
+inline iodata::TBQItem* ItemOf(const iodata::TIoMemNode* Node) {
+    return Node ? Node->Item() : nullptr;
+}
+
+// Kind of the node's item; -1 for a nil node or a node without item.
+inline int KindOf(const iodata::TIoMemNode* Node) {
+    const iodata::TBQItem* item = ItemOf(Node);
+    return item ? item->Kind : -1;
+}
+
 // Kind of the row's item. A row without an item (the pending row, still being typed) has
 // only the kind it was opened with, in its kind cell; -1 when there is none.
 inline int KindOfRow(const treelist::TdxTreeListNode* Row) {

@@ -22,10 +22,6 @@ using TItem = iodata::TBQItem;
 // Chapter kind of a row that is no chapter.
 constexpr int kNoChapter = -2;
 
-TItem* ItemOf(const TNode* Node) {
-    return Node ? Node->Item() : nullptr;
-}
-
 // The fee method lives in the item and in its cost record.
 void SetFeeMethod(TItem& Item, int ID) {
     Item.CostSysID = ID;

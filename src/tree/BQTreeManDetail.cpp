@@ -3,6 +3,7 @@
 // row-to-node links as the bill grid, so that every handler works on both grids alike. Also
 // the rebuild of a row's children.
 #include "iodata/BQItemTable.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 using TRow = treelist::TdxTreeListNode;
 using TNode = iodata::TIoMemNode;
-
-int KindOf(const TNode* node) {
-    const iodata::TBQItem* item = node ? node->Item() : nullptr;
-    return item ? item->Kind : -1;
-}
 
 // Clears the row links of the data nodes of Row's descendant rows that point at those
 // rows, before the rows go.

@@ -18,10 +18,6 @@ using TNode = iodata::TIoMemNode;
 using TRow = treelist::TdxTreeListNode;
 using TItem = iodata::TBQItem;
 
-TItem* ItemOf(const TNode* Node) {
-    return Node ? Node->Item() : nullptr;
-}
-
 bool Generated(const TItem* Item) {
     return Item && Item->SubType >= iodata::stAddiFee;
 }

@@ -17,15 +17,6 @@ using TNode = iodata::TIoMemNode;
 using TRow = treelist::TdxTreeListNode;
 using TItem = iodata::TBQItem;
 
-TItem* ItemOf(const TNode* Node) {
-    return Node ? Node->Item() : nullptr;
-}
-
-int KindOf(const TNode* Node) {
-    const TItem* item = ItemOf(Node);
-    return item ? item->Kind : -1;
-}
-
 bool IsFeeRow(const TItem* Item) {
     return Item && Item->SubType == iodata::stAddiFee;
 }

@@ -18,15 +18,6 @@ using TNode = iodata::TIoMemNode;
 using TRow = treelist::TdxTreeListNode;
 using TItem = iodata::TBQItem;
 
-TItem* ItemOf(const TNode* Node) {
-    return Node ? Node->Item() : nullptr;
-}
-
-int KindOf(const TNode* Node) {
-    const TItem* item = ItemOf(Node);
-    return item ? item->Kind : -1;
-}
-
 // The project root is never moved, nor made anything's child by a move.
 bool IsRootNode(const TNode* Node) {
     return !Node || !Node->Parent() || KindOf(Node) == ikRoot;
