@@ -183,7 +183,8 @@ bool THostFrame::Redo() {
 }
 
 QAction* THostFrame::MoveAction(int kind) const {
-    return kind >= 0 && kind < static_cast<int>(moves_.size()) ? moves_[static_cast<std::size_t>(kind)] : nullptr;
+    return kind >= 0 && kind < static_cast<int>(moves_.size()) ? moves_[static_cast<std::size_t>(kind)]
+                                                               : nullptr;
 }
 
 void THostFrame::SyncMoves(int flags) {

@@ -393,7 +393,8 @@ void TTreeListView::mousePressEvent(QMouseEvent* event) {
 
 void TTreeListView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint local = event->position().toPoint();
-    if (pressed_ && !dragging_ && (local - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+    if (pressed_ && !dragging_ &&
+        (local - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
         TdxTreeList* g = Grid();
         if (!g || state() == QAbstractItemView::EditingState) {
             pressed_ = false;

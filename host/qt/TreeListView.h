@@ -83,11 +83,12 @@ private:
     int syncing_ = 0;
     bool fitted_ = false;                                   // sized to the rows once shown
     std::set<int> userSized_;                               // columns the user gave a width
-    bool pressed_ = false;                                  // left button down on a row
-    bool dragging_ = false;                                 // the grid's drag runs
+    std::vector<std::unique_ptr<TCellDelegate>> delegates_; // by column kind
+
+    bool pressed_ = false;  // left button down on a row
+    bool dragging_ = false; // the grid's drag runs
     QPoint pressPos_;
     QPointer<TTreeListView> target_; // the view the drag is over
-    std::vector<std::unique_ptr<TCellDelegate>> delegates_; // by column kind
 };
 
 // The delegates: painting from DrawCell, editing through the grid's editor.
