@@ -132,6 +132,8 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
 }
 
 TTreeListView::~TTreeListView() {
+    // A drag still running ends without a drop (the other views may be gone already).
+    if (dragging_ && Grid()) Grid()->EndDrag(nullptr, -1, -1);
     model_->OnSettled = nullptr;
     model_->OnNodeState = nullptr;
     model_->OnFocus = nullptr;
@@ -405,6 +407,13 @@ void TTreeListView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (!dragging_) {
         if (!pressed_) QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // The button went up where this view did not see it (a popup took the mouse).
+        pressed_ = false;
+        EndDragging(false, QPoint(), event->modifiers());
+        event->accept();
         return;
     }
     bool over = false;

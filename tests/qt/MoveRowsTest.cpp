@@ -80,13 +80,16 @@ protected:
     }
     // Presses on the row of `from`, moves past the start distance, onto the row of `onto`
     // (in whichever view shows it) and releases there; the source view has the mouse all along.
-    void Drag(const std::string& from, const std::string& onto, Qt::KeyboardModifiers keys = {}) {
+    // With `escape`, Escape is pressed before the release.
+    void Drag(const std::string& from, const std::string& onto, Qt::KeyboardModifiers keys = {},
+              bool escape = false) {
         QWidget* source = ViewOf(from)->viewport();
         const QPoint start = RowPoint(from);
         QTest::mousePress(source, Qt::LeftButton, {}, start);
         QTest::mouseMove(source, start + QPoint(QApplication::startDragDistance() + 2, 0));
         const QPoint end = source->mapFromGlobal(ViewOf(onto)->viewport()->mapToGlobal(RowPoint(onto)));
         QTest::mouseMove(source, end);
+        if (escape) QTest::keyClick(ViewOf(from), Qt::Key_Escape);
         QTest::mouseRelease(source, Qt::LeftButton, keys, end);
         QApplication::processEvents();
     }
@@ -155,6 +158,7 @@ TEST_F(MoveRowsTest, DownMovesTheRowTheGridShowsItAndUndoPutsItBack) {
     QApplication::processEvents();
     EXPECT_EQ(ShownChildren("D1"), (std::vector<std::string>{"B1", "B2", "X1"}));
     EXPECT_TRUE(frame->RedoAction()->isEnabled());
+    EXPECT_FALSE(frame->MoveAction(0)->isEnabled()) << "B1 is the first bill item again";
 
     // The shortcut moves it as the item does.
     Click("B1");
@@ -195,24 +199,26 @@ TEST_F(MoveRowsTest, ANormItemDraggedFromTheLowerListOntoAnotherBillItemTakesIts
     EXPECT_EQ(Cents(shown.remove(QLatin1Char(',')).toDouble()), after[0]) << shown.toStdString();
 }
 
-TEST_F(MoveRowsTest, ADropTheModuleRefusesChangesNothing) {
+TEST_F(MoveRowsTest, ADropTheModuleRefusesOrACancelledDragChangesNothing) {
     OpenWindow(false);
     struct Case {
         const char* Name;
         const char* Row;
         const char* Onto;
+        bool Escape;
     };
     const Case cases[] = {
-        {"onto its own descendant", "D1", "B1"},
-        {"onto its own parent", "B2", "D1"},
-        {"the project root", "root", "D2"},
+        {"onto its own descendant", "D1", "B1", false},
+        {"onto its own parent", "B2", "D1", false},
+        {"the project root", "root", "D2", false},
+        {"a drag that would land, cancelled by Escape", "D2", "D1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string parent = ParentOf(c.Row);
         const std::vector<std::string> shown = ShownChildren("root");
         const std::string caption = b.Io().UndoCaption();
-        Drag(c.Row, c.Onto);
+        Drag(c.Row, c.Onto, {}, c.Escape);
         EXPECT_EQ(ParentOf(c.Row), parent);
         EXPECT_EQ(ShownChildren("root"), shown);
         EXPECT_EQ(ShownChildren("D1"), (std::vector<std::string>{"B1", "B2", "X1"}));
