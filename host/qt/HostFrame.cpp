@@ -1,6 +1,7 @@
 #include "qt/HostFrame.h"
 
 #include "common/Dialogs.h"
+#include "contract/IntfBQ.h"
 #include "iodata/IoModule.h"
 #include "qt/QtConvert.h"
 #include "qt/TreeListView.h"
@@ -25,6 +26,25 @@ QString WithCaption(const char* verb, const std::string& caption) {
     return text;
 }
 
+struct TMoveItem {
+    const char* Text;
+    const char* Name;
+    const char* Command;
+    Qt::Key Key;
+};
+// By the module's move kind; the flag of kind k is bit k.
+constexpr TMoveItem MoveItems[] = {
+    {"上移(&U)", "actMoveUp", "MOVEUP", Qt::Key_Up},
+    {"下移(&D)", "actMoveDown", "MOVEDOWN", Qt::Key_Down},
+    {"升级(&L)", "actLevelUp", "MOVELEFT", Qt::Key_Left},
+    {"降级(&R)", "actLevelDown", "MOVERIGHT", Qt::Key_Right},
+};
+
+quantor::TIntfBQ* BillModuleOf(vcl::TForm& window) {
+    auto* form = dynamic_cast<quantor::TIntfForm*>(&window);
+    return form ? dynamic_cast<quantor::TIntfBQ*>(form->Module) : nullptr;
+}
+
 } // namespace
 
 QString THostFrame::UndoText(const std::string& caption) {
@@ -37,7 +57,17 @@ QString THostFrame::RedoText(const std::string& caption) {
 
 THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler save, QWidget* parent)
     : QMainWindow(parent), io_(io), saveHandler_(std::move(save)) {
-    if (!window.Visible()) window.Show();
+    // The move flags are followed from before the window shows: its OnShow reports them.
+    bill_ = BillModuleOf(window);
+    if (bill_) {
+        previousMoveState_ = bill_->OnMoveStateChanged;
+        bill_->OnMoveStateChanged.Set(
+            [this](vcl::TComponent* sender, int flags) {
+                previousMoveState_(sender, flags);
+                SyncMoves(flags);
+            },
+            this);
+    }
 
     projectMenu_ = menuBar()->addMenu(QStringLiteral("项目(&P)"));
     save_ = projectMenu_->addAction(QStringLiteral("保存(&S)"));
@@ -55,6 +85,17 @@ THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler s
     redo_ = editMenu_->addAction(RedoText({}));
     redo_->setObjectName(QStringLiteral("actRedo"));
     redo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    editMenu_->addSeparator();
+    for (std::size_t kind = 0; kind < moves_.size(); ++kind) {
+        const TMoveItem& item = MoveItems[kind];
+        QAction* action = editMenu_->addAction(QString::fromUtf8(item.Text));
+        action->setObjectName(QString::fromLatin1(item.Name));
+        action->setShortcut(QKeySequence(Qt::CTRL | item.Key));
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, kind] { Move(static_cast<int>(kind)); });
+        moves_[kind] = action;
+    }
+    if (!window.Visible()) window.Show();
 
     connect(save_, &QAction::triggered, this, [this] { SaveProject(); });
     connect(close_, &QAction::triggered, this, [this] { close(); });
@@ -85,6 +126,7 @@ QSize THostFrame::FitToScreen(QSize wanted) const {
 }
 
 THostFrame::~THostFrame() {
+    if (bill_ && bill_->OnMoveStateChanged.Object() == this) bill_->OnMoveStateChanged = previousMoveState_;
     // The peers go before the frame's own widgets; the module window stays.
     view_->OnInput = nullptr;
     delete view_;
@@ -138,6 +180,26 @@ bool THostFrame::Redo() {
     }
     SyncUndo();
     return done;
+}
+
+QAction* THostFrame::MoveAction(int kind) const {
+    return kind >= 0 && kind < static_cast<int>(moves_.size()) ? moves_[static_cast<std::size_t>(kind)]
+                                                               : nullptr;
+}
+
+void THostFrame::SyncMoves(int flags) {
+    for (std::size_t kind = 0; kind < moves_.size(); ++kind)
+        if (moves_[kind]) moves_[kind]->setEnabled(bill_ && (flags & (1 << kind)) != 0);
+}
+
+bool THostFrame::Move(int kind) {
+    QAction* action = MoveAction(kind);
+    if (!bill_ || !action || !action->isEnabled()) return false;
+    CommitEditors();
+    const bool moved = bill_->ExecCommand(MoveItems[kind].Command, 0, 0) == 1;
+    view_->Peers().InputDone(); // the window's controls, then the undo items
+    SyncUndo();
+    return moved;
 }
 
 bool THostFrame::SaveScreenshot(const std::string& fileName) {

@@ -11,12 +11,20 @@
 // the save records the focused item and checkpoints. A save that fails is reported, and the
 // user chooses whether to close anyway.
 //
+// The edit menu also moves the focused rows: 上移, 下移, 升级 and 降级 (Ctrl+Up, Ctrl+Down,
+// Ctrl+Left, Ctrl+Right) send the module MOVEUP, MOVEDOWN, MOVELEFT and MOVERIGHT. Each is
+// enabled while the move flags the bill module last reported allow it; a window without a
+// bill module leaves them disabled.
+//
 // The frame shows the module window (running its OnShow) when it is not shown yet. The module
 // window and the data module must outlive the frame.
 #include "qt/FormView.h"
 
 #include <QMainWindow>
 
+#include "rtl/Event.h"
+
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +34,12 @@ class QMenu;
 
 namespace iodata {
 class TIoModule;
+}
+namespace quantor {
+class TIntfBQ;
+}
+namespace vcl {
+class TComponent;
 }
 
 namespace qtui {
@@ -46,6 +60,8 @@ public:
     QAction* RedoAction() const { return redo_; }
     QMenu* ProjectMenu() const { return projectMenu_; }
     QMenu* EditMenu() const { return editMenu_; }
+    // The move items by the module's move kind: 0 up, 1 down, 2 promote, 3 demote.
+    QAction* MoveAction(int kind) const;
 
     // Reads the undo history into the undo and redo items (texts, enabled).
     void SyncUndo();
@@ -56,6 +72,11 @@ public:
     // shown to the user. False when nothing was done.
     bool Undo();
     bool Redo();
+    // Sends the module the move command of `kind` (0 up, 1 down, 2 promote, 3 demote) after
+    // writing an open cell editor. True when the module moved the rows.
+    bool Move(int kind);
+    // Enables each move item by the flags (bit 0 up, bit 1 down, bit 2 promote, bit 3 demote).
+    void SyncMoves(int flags);
     // Renders the whole frame to a PNG file (also on the offscreen platform). False when the
     // file could not be written.
     bool SaveScreenshot(const std::string& fileName);
@@ -82,6 +103,9 @@ private:
     QAction* close_;
     QAction* undo_;
     QAction* redo_;
+    std::array<QAction*, 4> moves_{};
+    quantor::TIntfBQ* bill_ = nullptr; // the module behind the window, when it is a bill module
+    rtl::TEvent<vcl::TComponent*, int> previousMoveState_; // chained, and given back at the end
 };
 
 } // namespace qtui

@@ -4,6 +4,7 @@
 #include "qt/PeerKinds.h"
 #include "qt/PeerTree.h"
 #include "qt/QtConvert.h"
+#include "vcl/Forms.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -131,6 +132,8 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
 }
 
 TTreeListView::~TTreeListView() {
+    // A drag still running ends without a drop (the other views may be gone already).
+    if (dragging_ && Grid()) Grid()->EndDrag(nullptr, -1, -1);
     model_->OnSettled = nullptr;
     model_->OnNodeState = nullptr;
     model_->OnFocus = nullptr;
@@ -285,6 +288,12 @@ void TTreeListView::selectionChanged(const QItemSelection& selected, const QItem
 }
 
 void TTreeListView::keyPressEvent(QKeyEvent* event) {
+    if (dragging_ && event->key() == Qt::Key_Escape) {
+        pressed_ = false;
+        EndDragging(false, QPoint(), event->modifiers());
+        event->accept();
+        return;
+    }
     TdxTreeList* g = Grid();
     if (g && state() != QAbstractItemView::EditingState) {
         const vcl::TKey vk = ToVirtualKey(event->key());
@@ -342,6 +351,144 @@ void TTreeListView::contextMenuEvent(QContextMenuEvent* event) {
     menu->SetPopupComponent(g);
     menu->Popup(event->globalPos().x(), event->globalPos().y());
     event->accept();
+    InputDone();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dragging rows
+
+namespace {
+
+// The keyboard state the module reads during a drop, for the drop's length.
+class TDropKeys {
+public:
+    explicit TDropKeys(Qt::KeyboardModifiers modifiers) {
+        if (!vcl::Application) return;
+        saved_ = vcl::Application->KeyboardState();
+        vcl::Application->SetKeyboardState(ToShiftState(modifiers));
+        set_ = true;
+    }
+    ~TDropKeys() {
+        if (set_ && vcl::Application) vcl::Application->SetKeyboardState(saved_);
+    }
+    TDropKeys(const TDropKeys&) = delete;
+    TDropKeys& operator=(const TDropKeys&) = delete;
+
+private:
+    vcl::TShiftState saved_ = 0;
+    bool set_ = false;
+};
+
+} // namespace
+
+void TTreeListView::mousePressEvent(QMouseEvent* event) {
+    if (dragging_) {
+        event->accept();
+        return;
+    }
+    TdxTreeList* g = Grid();
+    pressed_ = g && event->button() == Qt::LeftButton && g->DragMode == treelist::TDragMode::dmAutomatic &&
+               model_->NodeOf(indexAt(event->position().toPoint())) != nullptr;
+    pressPos_ = event->position().toPoint();
+    QTreeView::mousePressEvent(event);
+}
+
+void TTreeListView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint local = event->position().toPoint();
+    if (pressed_ && !dragging_ &&
+        (local - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        TdxTreeList* g = Grid();
+        if (!g || state() == QAbstractItemView::EditingState) {
+            pressed_ = false;
+        } else {
+            dragging_ = true;
+            g->BeginDrag();
+        }
+    }
+    if (!dragging_) {
+        if (!pressed_) QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // The button went up where this view did not see it (a popup took the mouse).
+        pressed_ = false;
+        EndDragging(false, QPoint(), event->modifiers());
+        event->accept();
+        return;
+    }
+    bool over = false;
+    const bool accepted = DragTo(viewport()->mapToGlobal(local), over);
+    viewport()->setCursor(accepted ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+    event->accept();
+}
+
+void TTreeListView::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = false;
+    if (!dragging_) {
+        QTreeView::mouseReleaseEvent(event);
+        return;
+    }
+    EndDragging(event->button() == Qt::LeftButton, viewport()->mapToGlobal(event->position().toPoint()),
+                event->modifiers());
+    event->accept();
+}
+
+TTreeListView* TTreeListView::ViewAt(const QPoint& global) const {
+    for (TTreeListView* view : window()->findChildren<TTreeListView*>()) {
+        if (!view->isVisible() || !view->Grid()) continue;
+        if (view->viewport()->rect().contains(view->viewport()->mapFromGlobal(global))) return view;
+    }
+    return nullptr;
+}
+
+QPoint TTreeListView::GridPointAt(const QPoint& local) {
+    TdxTreeList* g = Grid();
+    const int x = std::max(0, local.x());
+    TdxTreeListNode* node = g ? model_->NodeOf(indexAt(local)) : nullptr;
+    if (!node) return {x, -1};
+    // The grid counts rows from its top visible row: the row at the top of the viewport.
+    if (TdxTreeListNode* top = model_->NodeOf(indexAt(QPoint(0, 0)))) g->SetTopVisibleNode(top);
+    const int y = g->NodeTop(node);
+    return {x, y < 0 ? -1 : y + std::max(0, g->DefaultRowHeight / 2)};
+}
+
+bool TTreeListView::DragTo(const QPoint& global, bool& over) {
+    TTreeListView* view = ViewAt(global);
+    if (view != target_) LeaveTarget();
+    over = view != nullptr;
+    if (!view) return false;
+    const QPoint at = view->GridPointAt(view->viewport()->mapFromGlobal(global));
+    TdxTreeList* g = view->Grid();
+    if (view != target_) {
+        target_ = view;
+        if (!g->DragOver(Grid(), at.x(), at.y(), treelist::TDragState::dsDragEnter)) return false;
+    }
+    return g->DragOver(Grid(), at.x(), at.y(), treelist::TDragState::dsDragMove);
+}
+
+void TTreeListView::LeaveTarget() {
+    TTreeListView* view = target_;
+    target_ = nullptr;
+    if (view && view->Grid()) view->Grid()->DragOver(Grid(), -1, -1, treelist::TDragState::dsDragLeave);
+}
+
+void TTreeListView::EndDragging(bool drop, const QPoint& global, Qt::KeyboardModifiers modifiers) {
+    dragging_ = false;
+    viewport()->unsetCursor();
+    setState(QAbstractItemView::NoState);
+    bool over = false;
+    const bool accepted = drop && DragTo(global, over);
+    QPointer<TTreeListView> view = accepted ? target_ : QPointer<TTreeListView>();
+    QPoint at(-1, -1);
+    if (accepted) {
+        at = view->GridPointAt(view->viewport()->mapFromGlobal(global));
+        TDropKeys keys(modifiers);
+        view->Grid()->DragDrop(Grid(), at.x(), at.y());
+    } else {
+        LeaveTarget();
+    }
+    target_ = nullptr;
+    if (TdxTreeList* g = Grid()) g->EndDrag(view && view->Grid() ? view->Grid() : nullptr, at.x(), at.y());
     InputDone();
 }
 

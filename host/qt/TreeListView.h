@@ -2,8 +2,15 @@
 // The Qt view of a tree-list grid: a QTreeView over TTreeListModel with one delegate per column
 // kind. Focus, selection and expansion follow the grid both ways; keys and clicks reach the
 // grid's own entries first; cells are painted as the grid's DrawCell says.
+//
+// Rows of a grid whose DragMode is automatic are dragged with the mouse: a press on a row and
+// a move past the start drag distance begin the grid's drag; while the button is held, the
+// grid view under the mouse (this one or another of the same window) is asked whether the
+// rows may land on the row under it, and the release drops them there when it accepts (with
+// Ctrl held, the keyboard state says so). Escape cancels a drag.
 #include "qt/TreeListModel.h"
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -49,8 +56,22 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // ---- dragging rows
+    // The grid view of this window under a global point, nullptr when none.
+    TTreeListView* ViewAt(const QPoint& global) const;
+    // The grid's client coordinates of the row under a point of this view's viewport:
+    // (x, -1) when there is no row there.
+    QPoint GridPointAt(const QPoint& local);
+    // Asks the view under `global` whether the drag may land there; leaves a view it left.
+    bool DragTo(const QPoint& global, bool& over);
+    void EndDragging(bool drop, const QPoint& global, Qt::KeyboardModifiers modifiers);
+    void LeaveTarget();
+
     void SyncNode(treelist::TdxTreeListNode* node);
     friend class TWrapperDelegate;
     TCellDelegate* DelegateFor(treelist::TColumnKind kind) const;
@@ -63,6 +84,11 @@ private:
     bool fitted_ = false;                                   // sized to the rows once shown
     std::set<int> userSized_;                               // columns the user gave a width
     std::vector<std::unique_ptr<TCellDelegate>> delegates_; // by column kind
+
+    bool pressed_ = false;  // left button down on a row
+    bool dragging_ = false; // the grid's drag runs
+    QPoint pressPos_;
+    QPointer<TTreeListView> target_; // the view the drag is over
 };
 
 // The delegates: painting from DrawCell, editing through the grid's editor.
