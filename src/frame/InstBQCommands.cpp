@@ -125,6 +125,8 @@ bool TInstBQ::Activate() {
         form->SetPricingMode(mode);
         form->SetTenderState(state);
         form->RefreshLayout();
+        // The host's move buttons follow the page that became current.
+        form->UpdateMoveState();
     }
 
     if (TreeMan && TreeMan->FocusedItem && ResUsageForm) RefreshResUsageForms(TreeMan->FocusedNode);

@@ -41,8 +41,12 @@ TEST_F(HostCalls, ActivateReadsTheModesAgainAndTakesTheKeysUntilDeactivate) {
     FocusItem(b1);
     for (UsageView* view : usage.Views)
         view->Shown.clear();
+    std::vector<int> moveFlags;
+    bill->OnMoveStateChanged = [&](vcl::TComponent*, int flags) { moveFlags.push_back(flags); };
 
     EXPECT_TRUE(harness.Module()->Activate());
+    // The host learns what the focused row can do as the page becomes current.
+    EXPECT_FALSE(moveFlags.empty());
     EXPECT_EQ(schemes.Changed, std::vector<quantor::TIntfMod*>{bill});
     EXPECT_EQ(Man().TenderState, quantor::tsBidding);
     EXPECT_EQ(bill->MainForm()->GetTenderState(), quantor::tsBidding);
