@@ -860,6 +860,13 @@ private:
     bool MoveStep(bool InLowerList, bool Up);
     bool CanLevelUpRow(TRow* Row, bool InLowerList) const;
     bool CanLevelDownRow(TRow* Row) const;
+    // What one row's promotion or demotion did; Failed ends the command (rolled back).
+    enum class TLevelStep { Skipped, Moved, Failed };
+    // The selected rows of the move grid, in grid order, each handed to Step as one undo step
+    // Caption; the last moved row is focused, then the queued nodes are recalculated. False
+    // when no row moved or the command failed.
+    bool LevelSelected(bool InLowerList, const std::string& Caption,
+                       const std::function<TLevelStep(TRow* Row, bool Lower, TNodeList& Calc)>& Step);
     // A dragged row (or a row below one) is under the target.
     bool TargetInDrag(const TNode* Target) const;
     bool DropInto(TGrid* Sender, TRow* Target, bool FromOtherGrid);

@@ -185,86 +185,76 @@ std::vector<TRow*> SelectedInGridOrder(treelist::TdxTreeList* Grid) {
 }
 } // namespace
 
-bool TBQTreeMan::LevelUp(bool InLowerList) {
+bool TBQTreeMan::LevelSelected(bool InLowerList, const std::string& Caption,
+                               const std::function<TLevelStep(TRow*, bool, TNodeList&)>& Step) {
     TGrid* grid = MoveGrid(InLowerList);
     if (!grid || PendingRow) return false;
     const bool lower = grid == DetailList;
     std::vector<treelist::TNodeRef> rows;
     for (TRow* row : SelectedInGridOrder(grid))
         rows.emplace_back(row);
-    TBQCommandScope undo(*this, "节点升级");
+    TBQCommandScope undo(*this, Caption);
     TNodeList calc;
-    bool result = false;
     TRow* last = nullptr;
     {
         auto update = grid->LockUpdate();
         for (treelist::TNodeRef& ref : rows) {
             TRow* row = ref.Get();
-            if (!row || !CanLevelUpRow(row, lower)) continue;
-            TNode* node = NodeOf(row);
-            TItem* item = ItemOf(node);
-            TRow* parentRow = row->Parent();
-            TNode* parentNode = node->Parent();
-            TNode* newParent = parentNode->Parent();
-            if (!node->LevelUp()) continue;
-            item->ParentID = newParent->ID();
-            item->Seq = ItemOf(parentNode)->Seq + 1;
-            if (TRow* next = parentRow->GetNextSibling())
-                row->MoveTo(next, treelist::TNodeAttachMode::natInsert);
-            else if (lower)
-                row->MoveTo(parentRow, treelist::TNodeAttachMode::natAdd);
-            else
-                row->MoveTo(parentRow->Parent(), treelist::TNodeAttachMode::natAddChild);
-            if (!SaveOrFail(item)) return false;
-            if (TNode* next = node->NextSibling()) RenumberSiblings(next);
-            if (CommandFailed()) return false;
-            Queue(calc, parentNode);
-            Queue(calc, node);
-            last = row;
-            result = true;
+            if (!row) continue;
+            const TLevelStep done = Step(row, lower, calc);
+            if (done == TLevelStep::Failed) return false;
+            if (done == TLevelStep::Moved) last = row;
         }
     }
-    if (!result) return false;
+    if (!last) return false;
     SelectAndFocus(last);
     CalcNodeList(calc, true, {}, false);
     return undo.Commit();
 }
 
+bool TBQTreeMan::LevelUp(bool InLowerList) {
+    return LevelSelected(InLowerList, "节点升级", [this](TRow* row, bool lower, TNodeList& calc) {
+        if (!CanLevelUpRow(row, lower)) return TLevelStep::Skipped;
+        TNode* node = NodeOf(row);
+        TItem* item = ItemOf(node);
+        TRow* parentRow = row->Parent();
+        TNode* parentNode = node->Parent();
+        TNode* newParent = parentNode->Parent();
+        if (!node->LevelUp()) return TLevelStep::Skipped;
+        item->ParentID = newParent->ID();
+        item->Seq = ItemOf(parentNode)->Seq + 1;
+        if (TRow* next = parentRow->GetNextSibling())
+            row->MoveTo(next, treelist::TNodeAttachMode::natInsert);
+        else if (lower)
+            row->MoveTo(parentRow, treelist::TNodeAttachMode::natAdd);
+        else
+            row->MoveTo(parentRow->Parent(), treelist::TNodeAttachMode::natAddChild);
+        if (!SaveOrFail(item)) return TLevelStep::Failed;
+        if (TNode* next = node->NextSibling()) RenumberSiblings(next);
+        if (CommandFailed()) return TLevelStep::Failed;
+        Queue(calc, parentNode);
+        Queue(calc, node);
+        return TLevelStep::Moved;
+    });
+}
+
 bool TBQTreeMan::LevelDown(bool InLowerList) {
-    TGrid* grid = MoveGrid(InLowerList);
-    if (!grid || PendingRow) return false;
-    std::vector<treelist::TNodeRef> rows;
-    for (TRow* row : SelectedInGridOrder(grid))
-        rows.emplace_back(row);
-    TBQCommandScope undo(*this, "节点降级");
-    TNodeList calc;
-    bool result = false;
-    TRow* last = nullptr;
-    {
-        auto update = grid->LockUpdate();
-        for (treelist::TNodeRef& ref : rows) {
-            TRow* row = ref.Get();
-            if (!row || !CanLevelDownRow(row)) continue;
-            TNode* node = NodeOf(row);
-            TItem* item = ItemOf(node);
-            TRow* prevRow = row->GetPrevSibling();
-            TNode* prev = NodeOf(prevRow);
-            const int seq = NextChildSeq(prev);
-            if (!node->MoveTo(prev, iodata::TIoMemMoveMode::AddChild)) continue;
-            item->ParentID = prev->ID();
-            item->Seq = seq;
-            row->MoveTo(prevRow, treelist::TNodeAttachMode::natAddChild);
-            if (!SaveOrFail(item)) return false;
-            Queue(calc, prev);
-            Queue(calc, node);
-            last = row;
-            result = true;
-        }
-    }
-    if (!result) return false;
-    SelectAndFocus(last);
-    CalcNodeList(calc, true, {}, false);
-    return undo.Commit();
+    return LevelSelected(InLowerList, "节点降级", [this](TRow* row, bool, TNodeList& calc) {
+        if (!CanLevelDownRow(row)) return TLevelStep::Skipped;
+        TNode* node = NodeOf(row);
+        TItem* item = ItemOf(node);
+        TRow* prevRow = row->GetPrevSibling();
+        TNode* prev = NodeOf(prevRow);
+        const int seq = NextChildSeq(prev);
+        if (!node->MoveTo(prev, iodata::TIoMemMoveMode::AddChild)) return TLevelStep::Skipped;
+        item->ParentID = prev->ID();
+        item->Seq = seq;
+        row->MoveTo(prevRow, treelist::TNodeAttachMode::natAddChild);
+        if (!SaveOrFail(item)) return TLevelStep::Failed;
+        Queue(calc, prev);
+        Queue(calc, node);
+        return TLevelStep::Moved;
+    });
 }
 
 // ---------------------------------------------------------------------------------------
