@@ -179,22 +179,19 @@ void TFeeCalcMod::EditCalcBase(const std::string& Text,
     vcl::TForm form;
     form.Name = "CalcBaseForm";
     form.SetCaption("计算基础");
-    auto edit = std::make_unique<vcl::TEdit>(&form);
-    vcl::TEdit* baseEdit = edit.get();
+    vcl::TEdit* baseEdit = vcl::Make<vcl::TEdit>(&form);
     baseEdit->Name = "edtBase";
     baseEdit->SetText(Text);
     baseEdit->SetParent(&form);
-    form.Adopt(std::move(edit));
     for (const auto& [name, caption, result] :
          {std::tuple{"btnOK", "确定", vcl::mrOk}, std::tuple{"btnCancel", "取消", vcl::mrCancel}}) {
-        auto button = std::make_unique<vcl::TButton>(&form);
+        vcl::TButton* button = vcl::Make<vcl::TButton>(&form);
         button->Name = name;
         button->SetCaption(caption);
         button->SetModalResult(result);
         button->SetDefault(result == vcl::mrOk);
         button->SetCancel(result == vcl::mrCancel);
         button->SetParent(&form);
-        form.Adopt(std::move(button));
     }
     if (form.ShowModal() != vcl::mrOk) return;
     const std::string chosen = rtl::Trim(baseEdit->Text());

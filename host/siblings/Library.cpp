@@ -150,12 +150,10 @@ bool TLibraryMod::SelectResource(iodata::TResourceRec& Rec, const std::string& C
     vcl::TForm form;
     form.Name = "SelectResForm";
     form.SetCaption("选择工料机");
-    auto edit = std::make_unique<vcl::TEdit>(&form);
-    vcl::TEdit* codeEdit = edit.get();
+    vcl::TEdit* codeEdit = vcl::Make<vcl::TEdit>(&form);
     codeEdit->Name = "edtCode";
     codeEdit->SetText(Code);
     codeEdit->SetParent(&form);
-    form.Adopt(std::move(edit));
     if (form.ShowModal() != vcl::mrOk) return false;
     iodata::TResourceRec rec;
     if (!Guard([&] { return db_.FindResource(codeEdit->Text(), rec); })) return false;

@@ -13,13 +13,11 @@ namespace siblings {
 namespace {
 
 template <class T> T* AddControl(vcl::TWinControl& Parent, const char* Name, const std::string& Caption) {
-    auto control = std::make_unique<T>(&Parent);
-    T* raw = control.get();
+    T* raw = vcl::Make<T>(&Parent);
     raw->Name = Name;
     raw->SetCaption(Caption);
     raw->SetParent(&Parent);
     raw->SetAlign(vcl::alTop);
-    Parent.Adopt(std::move(control));
     return raw;
 }
 

@@ -50,25 +50,22 @@ public:
     explicit TSchemeForm(const std::vector<TSchemeRec>& Schemes) {
         Name = "SchemeForm";
         SetCaption("选择组价方案");
-        auto list = std::make_unique<vcl::TCheckListBox>(this);
-        list_ = list.get();
+        list_ = vcl::Make<vcl::TCheckListBox>(this);
         list_->Name = "lstSchemes";
         list_->SetParent(this);
         list_->SetAlign(vcl::alClient);
-        Adopt(std::move(list));
         for (const auto& s : Schemes)
             list_->Add(s.Code + " " + s.Name + " " + s.Characteristics + " " + rtl::FormatFixed(s.Price, 2),
                        static_cast<std::intptr_t>(s.ID));
         if (!Schemes.empty()) list_->SetItemIndex(0);
         for (auto [name, caption, result] :
              {std::tuple{"btnOK", "确定", vcl::mrOk}, std::tuple{"btnCancel", "取消", vcl::mrCancel}}) {
-            auto button = std::make_unique<vcl::TButton>(this);
+            vcl::TButton* button = vcl::Make<vcl::TButton>(this);
             button->Name = name;
             button->SetCaption(caption);
             button->SetModalResult(result);
             button->SetParent(this);
             button->SetAlign(vcl::alBottom);
-            Adopt(std::move(button));
         }
     }
     int Chosen() const { return list_->ItemIndex(); }

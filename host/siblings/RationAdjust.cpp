@@ -72,12 +72,10 @@ namespace {
 
 // A control owned by Form and shown in it.
 template <class T> T* AddControl(vcl::TForm& Form, const char* Name, vcl::TAlign Align) {
-    auto control = std::make_unique<T>(&Form);
-    T* raw = control.get();
+    T* raw = vcl::Make<T>(&Form);
     raw->Name = Name;
     raw->SetParent(&Form);
     raw->SetAlign(Align);
-    Form.Adopt(std::move(control));
     return raw;
 }
 
