@@ -157,10 +157,10 @@ bool TBQCommandScope::End(bool Commit) {
     const bool wrote = opened_ && io->GroupChangeCount() > 0;
     bool kept = false;
     if (opened_) {
-        if (Commit && !failed && !unwinding)
+        // An inner part that ends sound joins the command, committed or not: nothing of it
+        // is to be dropped on its own.
+        if (!failed && !unwinding && (Commit || !outermost_))
             kept = man_.EndUndo(beforeID_, afterID_);
-        else if (!outermost_ && !failed && !unwinding)
-            kept = man_.EndUndo(beforeID_, afterID_); // joins: nothing of this part to drop
         else
             man_.CancelUndo();
     } else {
