@@ -277,25 +277,24 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
         return;
     }
 
-    if (Save) SaveOrFail(item);
+    // The fee module writes the fee lines of a fee division and of the root into the cost
+    // record: such an item is saved once they are in, or a reload (an undo, the next session)
+    // would lose them.
+    const bool divisionFees = kind == ikBranch && FeeIntf && IsFeeDivisionCode(item->Code);
+    const bool rootFees = kind == ikRoot && Mode == 2 && FeeIntf;
+    if (Save && !divisionFees && !rootFees) SaveOrFail(item);
     MarkChanged(item);
 
     if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0))) SumNode(parent, Mode, true);
 
-    bool feesChanged = false;
-    if (kind == ikBranch && FeeIntf && IsFeeDivisionCode(item->Code)) {
+    if (divisionFees)
         FeeIntf->CalcBranchFees(FeeOwnerModuleID(), &item->CostCalc(), &RefFeeTree, true, item->Total,
                                 item->Code);
-        feesChanged = true;
-    }
-    if (kind == ikRoot && Mode == 2 && FeeIntf) {
+    if (rootFees) {
         CalcNotCollectItems();
         FeeIntf->CalcBranchFees(FeeOwnerModuleID(), &item->CostCalc(), &RefFeeTree, true, item->Total, "");
-        feesChanged = true;
     }
-    // The fee lines go into the cost record after the save above: stored too, or a reload
-    // (an undo, the next session) would lose them.
-    if (feesChanged && Save) SaveOrFail(item);
+    if (Save && (divisionFees || rootFees)) SaveOrFail(item);
 }
 
 void TBQTreeMan::SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P) {
