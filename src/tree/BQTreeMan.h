@@ -774,9 +774,6 @@ public:
 protected:
     // One row switched (SetDirectFlag step 4); false when it was refused or failed.
     bool SwitchDirect(TGrid* Grid, TRow* Row, bool Direct);
-    // Removes Node's descendants, deepest first, from the file, the tree and the grid; a
-    // norm item or resource row the resource-usage side does not let go stops it (false).
-    bool EmptyForDirect(TNode* Node, TNodeList& List);
     // A norm item refilled from its library through the resource-usage side.
     void RefillFromLibrary(TItem* Item);
 

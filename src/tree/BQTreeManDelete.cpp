@@ -289,23 +289,8 @@ bool TBQTreeMan::DeleteChildren(TNode* Node, TNodeList& RecalcList) {
         if (!allow) return false;
     }
     TBQRefreshScope refresh(*this);
-    TNodeSet gone;
-    for (TNode* node : below) {
-        TItem* item = node->Item();
-        if (!item) continue;
-        CollectRelations(item, RecalcList);
-        if (!ItemTable || !ItemTable->Delete(*item, iodata::saWriteItem)) {
-            FailCommand({});
-            return false; // the command rolls back: the file and the tree stay whole
-        }
-        gone.insert(node);
-    }
-    DropDeleted(RefItems, gone);
-    DropDeleted(CalcBaseItems, gone);
-    DropDeleted(NotCollectItems, gone);
-    RecalcList.erase(std::remove_if(RecalcList.begin(), RecalcList.end(),
-                                    [&](const TNode* n) { return gone.count(n) > 0; }),
-                     RecalcList.end());
+    // The rows go first, in either grid: the focus they hand on may save the item it reaches,
+    // which must still be there to be deleted after.
     for (TNode* node : below) {
         if (FocusedNode == node) {
             FocusedNode = nullptr;
@@ -318,8 +303,25 @@ bool TBQTreeMan::DeleteChildren(TNode* Node, TNodeList& RecalcList) {
         if (CalcBaseOwner == node->Item()) CalcBaseOwner = nullptr;
         FreeRowOf(node);
     }
-    Node->Clear();
     if (TRow* row = RowOfNode(Node)) row->DeleteChildren();
+    TNodeSet gone;
+    for (TNode* node : below) {
+        TItem* item = node->Item();
+        if (!item) continue;
+        CollectRelations(item, RecalcList);
+        if (!ItemTable || !ItemTable->Delete(*item, iodata::saWriteItem)) {
+            FailCommand({});
+            return false; // the command rolls back: the file and the tree are reloaded whole
+        }
+        gone.insert(node);
+    }
+    DropDeleted(RefItems, gone);
+    DropDeleted(CalcBaseItems, gone);
+    DropDeleted(NotCollectItems, gone);
+    RecalcList.erase(std::remove_if(RecalcList.begin(), RecalcList.end(),
+                                    [&](const TNode* n) { return gone.count(n) > 0; }),
+                     RecalcList.end());
+    Node->Clear();
     if (Node == ContextNode && !SingleList && DetailList) {
         ClearDetailList();
         FillDetailList();

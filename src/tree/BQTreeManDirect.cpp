@@ -134,7 +134,8 @@ bool TBQTreeMan::SwitchDirect(TGrid* Grid, TRow* Row, bool Direct) {
     TNodeList list;
     if (Direct) {
         // A row whose children may not go keeps what it was.
-        if (!EmptyForDirect(node, list)) return false;
+        if (!DeleteChildren(node, list)) return false;
+        RecountTree();
         if (item->Kind > ikContent) {
             // The row's own usage goes with the switch whatever the answer.
             bool allow = true;
@@ -170,42 +171,6 @@ bool TBQTreeMan::SwitchDirect(TGrid* Grid, TRow* Row, bool Direct) {
         TreeChangeNode(Grid, nullptr, row);
         OnQuantityChanged(row);
     }
-    return true;
-}
-
-bool TBQTreeMan::EmptyForDirect(TNode* Node, TNodeList& List) {
-    std::vector<TNode*> below;
-    Node->DescLevelToList(below, false);
-    for (TNode* child : below) {
-        TItem* item = child->Item();
-        if (item && (item->Kind == ikRation || item->Kind == ikResource) && OnBeforeRationChange.Assigned()) {
-            bool allow = false;
-            OnBeforeRationChange(item, allow);
-            if (!allow) return false;
-        }
-    }
-    // Rows go first, in either grid (the lower list shows a bill item's children in the
-    // two-grid layout): the focus they hand on may save the item it reaches, which must
-    // still be there to be deleted after.
-    for (TNode* child : below)
-        if (TRow* row = RowOfNode(child)) {
-            child->GridRow = nullptr;
-            row->Owner()->DeleteNode(row);
-        }
-    if (TRow* row = RowOfNode(Node)) row->DeleteChildren();
-    for (TNode* child : below) {
-        TItem* item = child->Item();
-        if (!item) continue;
-        CollectRelations(item, List);
-        if (!ItemTable || !ItemTable->Delete(*item)) {
-            FailCommand({});
-            return false;
-        }
-        List.erase(std::remove(List.begin(), List.end(), child), List.end());
-    }
-    Node->Clear();
-    RecountTree();
-    if (Node == ContextNode && !SingleList && DetailList) FillDetailList();
     return true;
 }
 
