@@ -97,6 +97,8 @@ public:
     /* 27 */ void RefreshUsageItem(iodata::TBQItem* Item) override;
     /* 28 */ void ResourceChanged(vcl::TComponent* Sender, iodata::TBQItem* Item, const std::string& Code,
                                   const iodata::TResourceRec& Res, bool& Ok) override;
+    // Only while the data module is connected: the tree manager, then the window, take Mode.
+    /* 30 */ void SetPricingMode(std::uint8_t Mode) override;
     /* 39 */ iodata::TIoMemTreeEx* GetMemTree() override { return MemTree.get(); }
     // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
     // ResolveCostSys A). False without the tree manager, and as the recalculation answers.

@@ -5,6 +5,7 @@
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
+#include "iodata/IoModule.h"
 #include "rtl/Utf8.h"
 #include "suite/FeeCalcModule.h"
 #include "suite/ModuleHost.h"
@@ -108,6 +109,14 @@ public:
 };
 
 } // namespace
+
+// ---- pricing basis
+
+void TInstBQ::SetPricingMode(std::uint8_t Mode) {
+    if (!IoModule || !IoModule->Connected()) return;
+    if (TreeMan) TreeMan->SetPricingMode(static_cast<TPricingMode>(Mode));
+    if (TBQMainForm* form = MainForm()) form->SetPricingMode(Mode);
+}
 
 // ---- page activation
 
@@ -219,7 +228,6 @@ bool TInstBQ::CalcOptionsDiffer() const {
 }
 
 void TInstBQ::OptionsChanged(int Phase, TProjectOptions* Options) {
-    (void)Options; // the numbering options are compared against it by the window's renumbering
     if (Phase == 0) {
         CalcOptionsChanged = CalcOptionsDiffer();
         return;
@@ -258,8 +266,7 @@ void TInstBQ::OptionsChanged(int Phase, TProjectOptions* Options) {
 
     man.MainResAsChild = GetMainResAsChild(ProjectOptions);
     man.MainResAsXHL = GetMainResAsXHL(precision);
-    // The window's renumbering on changed numbering options (comparing Options with the
-    // project's) comes with the renumbering command.
+    if (TBQMainForm* form = MainForm()) form->CheckNumberingOptions(Phase, ProjectOptions, Options);
 }
 
 // ---- clearing prices

@@ -42,6 +42,22 @@ public:
     rtl::TEvent<const rtl::TStringList*> OnDeleteRelatedRations;
     // (Sender): the row counters changed.
     rtl::TEvent<TBQTreeManEx*> OnCountsChanged;
+
+    // ---- reorganising the bill (BQTreeManExSort.cpp); each answers whether its step stays
+    // Rebuilds the divisions from the library chapters of the items (bill items in the bill
+    // method, divisions to norm items in the norm method) after the question
+    // "重排将删除当前所有分部,是否继续?": the level-1 divisions go, one new division per chapter
+    // (see BQChapterGroups.h) takes its items, the tree is reloaded (OnReload) and recalculated.
+    // Whatever else a removed division held moves into "其他项目". Nothing without the library.
+    bool SortByRuleChapters();
+    // The custom sequences of divisions and bill items from the numbering options
+    // (BQSeqNumbering.h); every other row's is emptied. No recalculation. Nothing without the
+    // project options or a root.
+    bool RenumberSequences();
+    // Norm items (not generated ones) of equal code, or of equal name and unit (ByName), become
+    // the first of them: it takes the sum of their quantities, the others go. A norm item whose
+    // quantity the resource-usage side does not change fails the command.
+    bool MergeRations(bool ByName);
 };
 
 } // namespace quantor

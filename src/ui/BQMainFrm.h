@@ -53,6 +53,7 @@ class TBqCalcResultForm;
 class TBQQtyExpressForm;
 class TBQAddiFeeForm;
 class TUserOptions;
+class TProjectOptions;
 
 // The specialty of a two-letter code prefix: AB "建筑", BB "装饰", CB "安装", DB "市政",
 // EB "园林", FB "公路", GB "电力"; any other prefix gives the empty text.
@@ -137,6 +138,14 @@ public:
     // The library's work contents of the selected bill items; nothing without the library
     // module or the tree manager.
     void btnAddSysBqContentClick(vcl::TComponent* Sender);
+    // ---- reorganising the bill (BQMainFrmSort.cpp)
+    // Phase 1 of an option change: renumbers the custom sequences when any of the twelve
+    // numbering options differs between Current and New.
+    void CheckNumberingOptions(int Phase, const TProjectOptions* Current, const TProjectOptions* New);
+    // 定额合并 by code (Tag 0) or by name (Tag 1); 按规则章节排序; 调整序号.
+    void btnUniteClick(vcl::TComponent* Sender);
+    void btnSortBQClick(vcl::TComponent* Sender);
+    void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- deleting (BQMainFrmDelete.cpp)
     // Asks (in tender state 2 that only norm items and materials go), then deletes Grid's
     // selected rows as one undo step; nothing for a nil grid or when deleting is not allowed
@@ -271,6 +280,7 @@ private:
     // AddNode(Kind) inside the undo group "增加节点"; nothing without a tree manager.
     void AddNodeCommand(int Kind);
     void BindDeleteCommands();
+    void BindSortCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

@@ -49,6 +49,7 @@ void TBQMainForm::BindCommands() {
         item->OnClick.Bind(this, &TBQMainForm::btnAddRationClick);
     btnAddSysBqContent->OnClick.Bind(this, &TBQMainForm::btnAddSysBqContentClick);
     BindDeleteCommands();
+    BindSortCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
@@ -99,7 +100,7 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
          {static_cast<tbx::TTBCustomItem*>(btn08To10), static_cast<tbx::TTBCustomItem*>(btnZZRation),
           static_cast<tbx::TTBCustomItem*>(btnLoadOtherFile)})
         item->SetVisible(pm0);
-    btnSortBQ->SetEnabled(!bidding);
+    btnSortBQ->SetEnabled(!bidding && loaded && lib);
     btnSortBQ->SetCaption(pm0 ? "按规则章节排序清单" : "按规则章节排序定额");
     btnHighesetPrice->SetVisible(pm0 && !bidding);
     btnCheckHighesetPrice->SetVisible(pm0);

@@ -111,6 +111,28 @@ bool TSampleLibrary::Load(const std::string& sqlPath, std::string& error) {
                        Bills[rec.Code] = rec;
                    },
                    error);
+    // The chapter path of a bill code (its chapter's parent, then the chapter) and the chapter
+    // of a norm code, as the library module answers them.
+    auto chapter = [](const std::string& code, const std::string& name, const std::string& seq) {
+        iodata::TBQRec rec;
+        rec.Code = code;
+        rec.Name = name;
+        rec.Kind = quantor::ikBranch;
+        rec.LibOrder = rtl::StrToIntDef(seq, 0);
+        return rec;
+    };
+    ok = ok && ForEachRow(
+                   db,
+                   "SELECT b.code, p.code, p.name, p.seq, c.code, c.name, c.seq FROM bq_item b "
+                   "JOIN chapter c ON c.id = b.chapter_id JOIN chapter p ON p.id = c.parent_id",
+                   [&](const std::vector<std::string>& r) {
+                       ChapterPaths[r[0]] = {chapter(r[1], r[2], r[3]), chapter(r[4], r[5], r[6])};
+                   },
+                   error);
+    ok = ok && ForEachRow(
+                   db, "SELECT r.code, c.code, c.name, c.seq FROM ration r JOIN chapter c ON c.id = r.chapter_id",
+                   [&](const std::vector<std::string>& r) { RationChapters[r[0]] = chapter(r[1], r[2], r[3]); },
+                   error);
     ok = ok && ForEachRow(
                    db, "SELECT code, name, spec, unit, res_type, price, flag FROM resource",
                    [&](const std::vector<std::string>& r) {
@@ -235,6 +257,8 @@ TBillBuilder::TBillBuilder(TBillKind kind) {
     library_.RationLibraryName = sample_.RationLibrary;
     library_.ResLibraryName = sample_.ResLibrary;
     library_.BQRecords = sample_.Bills;
+    library_.ChapterPaths = sample_.ChapterPaths;
+    library_.RationChapters = sample_.RationChapters;
     for (const auto& [code, res] : sample_.Resources)
         library_.Resources[code] = res;
     usage_.Library = &sample_;

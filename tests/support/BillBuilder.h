@@ -52,6 +52,8 @@ struct TSampleLibrary {
     std::map<std::string, std::vector<std::string>> Contents; // work contents of a bill code
     std::map<std::string, TSampleNorm> Norms;                 // by code
     std::map<std::string, iodata::TResourceRec> Resources;    // by code
+    std::map<std::string, iodata::TBQRecArray> ChapterPaths;  // by bill code, outermost first
+    std::map<std::string, iodata::TBQRec> RationChapters;     // by norm code
 
     // Reads the library's SQL text into an in-memory database and the maps; false with
     // `error` set when the file is missing or does not run.

@@ -4,6 +4,7 @@
 
 #include "common/Dialogs.h"
 #include "frame/InstBQ.h"
+#include "rtl/IniFile.h"
 #include "tbx/TBX.h"
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
@@ -263,6 +264,20 @@ const std::vector<TAction>& Actions() {
         // ---- main materials and equipment
         {"InsertMainMaterial", AtWithResourceRows("N2"), PopupAnswered(&TBQMainForm::btnAddMainRes)},
         {"InsertEquipment", AtWithResourceRows("N3"), PopupAnswered(&TBQMainForm::btnAddMainDevice)},
+        // ---- reorganising the whole bill
+        {"SortByChapters", At("B1"), PopupAnswered(&TBQMainForm::btnSortBQ, common::mrYes)},
+        {"RenumberSequences", At("B2"), PopupAnswered(&TBQMainForm::btnAdjustDefSeq)},
+        {"RenumberDivisionsToo",
+         [](TBillBuilder& b) {
+             for (const char* option : {"BranchSort", "DispBranchSeq", "BQSeqByBranch", "BQSeq"})
+                 b.Module().ProjectOptions->Store()->WriteString(option, "Value", "1");
+             return At("D2")(b);
+         },
+         PopupAnswered(&TBQMainForm::btnAdjustDefSeq)},
+        {"MergeNormsByCode", [](TBillBuilder& b) { return At("B1")(b) && LibraryNorms({"A1-2"})(b); },
+         PopupAnswered(&TBQMainForm::btnUniteByCode)},
+        {"MergeNormsByName", [](TBillBuilder& b) { return At("B2")(b) && LibraryNorms({"A1-1"})(b); },
+         PopupAnswered(&TBQMainForm::btnUniteByName)},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
