@@ -104,10 +104,15 @@ struct Bill {
         io.Close();
         std::filesystem::remove(file);
     }
-    void Undo(benchmark::State& state) {
+    // The step undone, and the tree and grid rebuilt from the file (there is no module object
+    // to reload them).
+    bool Undo(benchmark::State& state) {
         state.PauseTiming();
-        if (!io.Undo()) state.SkipWithError("no undo");
+        const bool undone = io.Undo();
+        man->ReloadAfterRollback({}, {});
         state.ResumeTiming();
+        if (!undone) state.SkipWithError("no undo");
+        return undone;
     }
     std::string file;
     iodata::TIoModule io;
@@ -132,8 +137,11 @@ void BM_SortByRuleChapters(benchmark::State& state) {
     Bill& bill = TheBill();
     for (auto _ : state) {
         bill.dialogs.QueueAnswer(common::mrYes);
-        if (!bill.ex.SortByRuleChapters()) state.SkipWithError("not sorted");
-        bill.Undo(state);
+        if (!bill.ex.SortByRuleChapters()) {
+            state.SkipWithError("not sorted");
+            break;
+        }
+        if (!bill.Undo(state)) break;
     }
     state.counters["rows"] = static_cast<double>(bill.tree->Count());
 }
@@ -143,8 +151,11 @@ void BM_RenumberSequences(benchmark::State& state) {
     bill.store.WriteString("BranchSort", "Value", "1");
     bill.store.WriteString("BQSeqByBranch", "Value", "1");
     for (auto _ : state) {
-        if (!bill.ex.RenumberSequences()) state.SkipWithError("not renumbered");
-        bill.Undo(state);
+        if (!bill.ex.RenumberSequences()) {
+            state.SkipWithError("not renumbered");
+            break;
+        }
+        if (!bill.Undo(state)) break;
     }
     state.counters["rows"] = static_cast<double>(bill.tree->Count());
 }

@@ -86,9 +86,11 @@ void TChapterGroups::Add(const std::string& Library, const std::string& ChapterC
         group->Info.ChapterCode = ChapterCode;
         group->Info.Name = ChapterName;
         group->Info.Order = ChapterName == kUserChapterName ? kLastChapterOrder : ChapterOrder;
-        const auto before = std::find_if(groups_.begin(), groups_.end(), [&](const std::unique_ptr<TPending>& g) {
-            return g->Info.Library > Library || (g->Info.Library == Library && g->Info.Order > group->Info.Order);
-        });
+        const auto before =
+            std::find_if(groups_.begin(), groups_.end(), [&](const std::unique_ptr<TPending>& g) {
+                return g->Info.Library > Library ||
+                       (g->Info.Library == Library && g->Info.Order > group->Info.Order);
+            });
         found = index_.emplace(key, group.get()).first;
         groups_.insert(before, std::move(group));
     }

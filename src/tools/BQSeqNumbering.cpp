@@ -55,7 +55,8 @@ bool TSeqNumberer::SkipsDivision(int Level) const {
     return opt_.BranchSort && opt_.IgnoreLevel && Level > opt_.IgnoreBranchLevel;
 }
 
-std::string TSeqNumberer::DivisionText(const std::string& ParentText, int Index, const std::string& Current) const {
+std::string TSeqNumberer::DivisionText(const std::string& ParentText, int Index,
+                                       const std::string& Current) const {
     if (!opt_.BranchSort) return Current;
     std::string text = PadNumber(Shift(Index), opt_.BranchSeqNum);
     if (!Blank(ParentText))

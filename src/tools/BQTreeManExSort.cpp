@@ -105,7 +105,8 @@ private:
     std::string bq_, ration_;
 };
 
-void GroupItems(suite::TLibraryModule& Lib, const TSortWalk& Walk, std::string Current, TChapterGroups& Groups) {
+void GroupItems(suite::TLibraryModule& Lib, const TSortWalk& Walk, std::string Current,
+                TChapterGroups& Groups) {
     std::string switched;
     for (const TSortWalk::TMove& move : Walk.Moves) {
         const TItem* item = move.Node->Item();
@@ -158,15 +159,16 @@ public:
         } else if (item->Kind == ikBQ) {
             const TNode* parent = Node->Parent();
             const TItem* parentItem = ItemOf(parent);
-            text = numberer_.BillText(parentItem && IsDivision(parentItem->Kind) ? parentItem->DefSeq : std::string(),
-                                      Index);
+            text = numberer_.BillText(
+                parentItem && IsDivision(parentItem->Kind) ? parentItem->DefSeq : std::string(), Index);
             shown = numberer_.ShowsBill();
         }
         if (text != item->DefSeq) {
             item->DefSeq = text;
             if (!man_.SaveOrFail(item)) return false;
         }
-        if (treelist::TdxTreeListNode* row = RowOfNode(Node)) row->SetValues(bqcol::DefSeq, shown ? text : std::string());
+        if (treelist::TdxTreeListNode* row = RowOfNode(Node))
+            row->SetValues(bqcol::DefSeq, shown ? text : std::string());
         for (std::size_t i = 0; i < Node->Count(); ++i)
             if (!Number(item->DefSeq, static_cast<int>(i) + 1, Node->Child(i))) return false;
         return true;
@@ -217,7 +219,8 @@ bool TBQTreeManEx::SortByRuleChapters() {
     TSortWalk walk;
     walk.RationMode = man->PricingMode == pmRation;
     for (std::size_t i = 0; i < man->Tree->TopCount(); ++i)
-        if (TNode* top = man->Tree->Top(i); top && top->Item() && IsContainer(*top->Item())) CollectForSort(top, walk);
+        if (TNode* top = man->Tree->Top(i); top && top->Item() && IsContainer(*top->Item()))
+            CollectForSort(top, walk);
 
     TChapterGroups chapters;
     {

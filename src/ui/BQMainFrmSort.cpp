@@ -30,7 +30,8 @@ void TBQMainForm::btnAdjustDefSeqClick(vcl::TComponent*) {
     if (TreeManEx) GuardedCall([&] { TreeManEx->RenumberSequences(); });
 }
 
-void TBQMainForm::CheckNumberingOptions(int Phase, const TProjectOptions* Current, const TProjectOptions* New) {
+void TBQMainForm::CheckNumberingOptions(int Phase, const TProjectOptions* Current,
+                                        const TProjectOptions* New) {
     if (Phase != 1 || !TreeManEx || !NumberingOptionsDiffer(Current, New)) return;
     GuardedCall([&] { TreeManEx->RenumberSequences(); });
 }

@@ -648,4 +648,53 @@ TEST_F(RunCommand, TheDeleteDemoDeletesABillItemAndUndoBringsItBack) {
     EXPECT_NE(root.err.find("disabled"), std::string::npos) << root.err;
 }
 
+// The sort demo of docs/script.md, run as it stands: the typed order sorted into chapter
+// divisions, the two norm items of one code merged, the custom sequences written (by the item
+// and by two option changes), and four undos back to the sorted bill.
+TEST_F(RunCommand, TheSortDemoSortsMergesAndRenumbers) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN sort demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END sort demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("sort.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb sort.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The answers of "call" and the table of "show full" end their lines in a bare line feed,
+    // the CSV lines in CR LF.
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 4u) << r.out;
+    auto outline = [](const std::vector<CsvRow>& bill) {
+        std::vector<std::string> out;
+        for (const CsvRow& row : bill)
+            if (row.kind == 1 || row.kind == 3 || row.kind == 5)
+                out.push_back(row.kind == 1 ? "分部" : row.code);
+        return out;
+    };
+    EXPECT_EQ(outline(bills[0]), (std::vector<std::string>{"分部", "010515001001", "010101001001", "A1-1",
+                                                           "010101002001", "A1-1"}));
+    const std::vector<std::string> sorted{"分部", "010101001001", "A1-1",        "010101002001",
+                                          "A1-1", "分部",         "010515001001"};
+    EXPECT_EQ(outline(bills[1]), sorted);
+    EXPECT_EQ(outline(bills[2]), (std::vector<std::string>{"分部", "010101001001", "A1-1", "010101002001",
+                                                           "分部", "010515001001"}));
+    const CsvRow* merged = OfKind(bills[2], 5);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->quantity, 1.7);
+    ASSERT_EQ(bills[3].size(), bills[1].size());
+    for (std::size_t i = 0; i < bills[1].size(); ++i) {
+        EXPECT_EQ(bills[3][i].code, bills[1][i].code) << i;
+        EXPECT_EQ(bills[3][i].quantity, bills[1][i].quantity) << i;
+        EXPECT_EQ(bills[3][i].total, bills[1][i].total) << i;
+    }
+}
+
 } // namespace

@@ -274,6 +274,7 @@ const std::vector<TAction>& Actions() {
              return At("D2")(b);
          },
          PopupAnswered(&TBQMainForm::btnAdjustDefSeq)},
+        // (the window offers the merge in the norm method; the command is the same in both)
         {"MergeNormsByCode", [](TBillBuilder& b) { return At("B1")(b) && LibraryNorms({"A1-2"})(b); },
          PopupAnswered(&TBQMainForm::btnUniteByCode)},
         {"MergeNormsByName", [](TBillBuilder& b) { return At("B2")(b) && LibraryNorms({"A1-1"})(b); },

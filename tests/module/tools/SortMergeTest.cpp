@@ -59,13 +59,16 @@ bool Popup(TBillBuilder& b, tbx::TTBXItem* TBQMainForm::*item, int answer = 0) {
     form->pmBq->SetPopupComponent(&b.Grid());
     form->pmBq->Popup(0, 0);
     tbx::TTBCustomItem* button = form->*item;
-    if (!button->Visible() || !button->Enabled()) return false;
+    for (const tbx::TTBCustomItem* up = button; up; up = up->Parent())
+        if (!up->Visible()) return false;
+    if (!button->Enabled()) return false;
     if (answer) b.Dialogs().QueueAnswer(answer);
     button->Click();
     return true;
 }
 
-iodata::TBQItem Norm(TBillBuilder& b, const std::string& code, const std::string& name, const std::string& unit, double qty,
+iodata::TBQItem Norm(TBillBuilder& b, const std::string& code, const std::string& name,
+                     const std::string& unit, double qty,
                      const std::string& library = "房屋建筑与装饰工程消耗量定额(示例)") {
     iodata::TBQItem n(&b.Items());
     n.Kind = quantor::ikRation;
@@ -96,9 +99,10 @@ TEST(ChapterSort, BillItemsGoIntoTheirChaptersAndTheRestIntoOtherItems) {
     b.Open();
     const double total = b.Item(b.ID("root"))->Total;
     ASSERT_TRUE(Popup(b, &TBQMainForm::btnSortBQ, common::mrYes));
-    EXPECT_EQ(Outline(b), (std::vector<std::string>{"土方工程", "  010101001", "    ", "      A1-1", "  010101002",
-                                                    "    A1-2", "钢筋工程", "  010515001", "    A5-82",
-                                                    "      01010101", "其他项目", "  UBZJF000001"}));
+    EXPECT_EQ(Outline(b),
+              (std::vector<std::string>{"土方工程", "  010101001", "    ", "      A1-1", "  010101002",
+                                        "    A1-2", "钢筋工程", "  010515001", "    A5-82", "      01010101",
+                                        "其他项目", "  UBZJF000001"}));
     EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 按规则章节排序清单");
     EXPECT_EQ(quantor::RoundTo(2, b.Item(b.ID("root"))->Total), quantor::RoundTo(2, total));
     EXPECT_EQ(b.Items().LoadItem(b.ID("D1")), nullptr) << "the old division's record stayed";
@@ -114,7 +118,8 @@ TEST(ChapterSort, ANoChangesNothingAndWithoutTheLibraryTheItemIsDisabled) {
     EXPECT_EQ(Outline(b), before);
     EXPECT_FALSE(b.Io().CanUndo());
     b.Module().MainForm()->SetLibraryModule(nullptr);
-    EXPECT_FALSE(Popup(b, &TBQMainForm::btnSortBQ, common::mrYes)) << "the item is enabled without the library";
+    EXPECT_FALSE(Popup(b, &TBQMainForm::btnSortBQ, common::mrYes))
+        << "the item is enabled without the library";
     b.Module().TreeMan->LibraryIntf = nullptr;
     EXPECT_FALSE(b.Module().TreeManEx->SortByRuleChapters());
     EXPECT_EQ(Outline(b), before);
@@ -154,8 +159,9 @@ TEST(ChapterSort, LibrariesThenChaptersThenCodesAndSerials) {
     b.AddRecord("Q5", "D", Bill(b, "010101001", 1, "lib-B"));
     b.Open();
     ASSERT_TRUE(Popup(b, &TBQMainForm::btnSortBQ, common::mrYes));
-    EXPECT_EQ(Outline(b), (std::vector<std::string>{"钢筋工程", "  010515001", "土方工程", "  010101001",
-                                                    "  010101002", "  010101002", "其他项目", "  019999999"}));
+    EXPECT_EQ(Outline(b),
+              (std::vector<std::string>{"钢筋工程", "  010515001", "土方工程", "  010101001", "  010101002",
+                                        "  010101002", "其他项目", "  019999999"}));
     const iodata::TIoMemNode* chapter = b.Module().GetMemTree()->FindNode(b.ID("Q5"))->Parent();
     ASSERT_EQ(chapter->Count(), 3u);
     EXPECT_EQ(chapter->Child(1)->ID(), b.ID("Q2")) << "serial 1 before serial 2";
@@ -176,13 +182,12 @@ TEST(ChapterSort, TheNormMethodSortsNormItemsNaturally) {
     b.AddRecord("R4", "D", Norm(b, "A1-9", "人工挖沟槽土方", "100m3", 1));
     b.AddRecord("R5", "D", Norm(b, "A1-1", "人工平整场地", "100m2", 1));
     b.Open();
-    // The pricing basis as the project's variables give it when the page becomes current.
-    b.Module().TreeMan->SetPricingMode(quantor::pmRation);
-    b.Module().MainForm()->SetPricingMode(quantor::pmRation);
+    b.Module().SetPricingMode(quantor::pmRation);
     ASSERT_TRUE(Popup(b, &TBQMainForm::btnSortBQ, common::mrYes));
     EXPECT_EQ(b.Module().MainForm()->btnSortBQ->Caption(), "按规则章节排序定额");
-    EXPECT_EQ(Outline(b), (std::vector<std::string>{"土石方工程", "  A1-1", "  A1-9", "  A1-10", "混凝土及钢筋混凝土工程",
-                                                    "  A5-82", "其他项目", "  ZY-1"}));
+    EXPECT_EQ(Outline(b),
+              (std::vector<std::string>{"土石方工程", "  A1-1", "  A1-9", "  A1-10", "混凝土及钢筋混凝土工程",
+                                        "  A5-82", "其他项目", "  ZY-1"}));
 }
 
 // ---- renumbering
@@ -258,6 +263,8 @@ TEST(MergeRations, ByCodeTheFirstTakesTheSumAndTheOthersGo) {
         TBillBuilder b;
         b.AddRecord("NA", "B1", Norm(b, "A1-2", "人工挖一般土方 三类土", "100m3", 0.5));
         b.Open(twoGrid);
+        EXPECT_FALSE(Popup(b, &TBQMainForm::btnUniteByCode)) << "the merge is offered in the bill method";
+        b.Module().SetPricingMode(quantor::pmRation);
         ASSERT_TRUE(Popup(b, &TBQMainForm::btnUniteByCode));
         EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 定额合并");
         ASSERT_NE(b.Item(b.ID("NA")), nullptr);
@@ -275,6 +282,7 @@ TEST(MergeRations, ByNameOnlyNormItemsOfOneUnitMerge) {
     b.AddRecord("SameUnit", "B2", Norm(b, "A1-1X", "人工平整场地", "100m2", 0.3));
     b.AddRecord("OtherUnit", "B2", Norm(b, "A1-1Y", "人工平整场地", "m2", 40));
     b.Open();
+    b.Module().SetPricingMode(quantor::pmRation);
     ASSERT_TRUE(Popup(b, &TBQMainForm::btnUniteByName));
     EXPECT_EQ(b.Item(b.ID("SameUnit")), nullptr);
     ASSERT_NE(b.Item(b.ID("OtherUnit")), nullptr) << "a norm item of another unit was merged";
@@ -291,6 +299,7 @@ TEST(MergeRations, ZeroQuantitiesStillLoseTheirDuplicatesAndNothingToMergeSaysSo
     b.AddRecord("Fee1", "B1", fee);
     b.AddRecord("Fee2", "B2", fee);
     b.Open();
+    b.Module().SetPricingMode(quantor::pmRation);
     ASSERT_TRUE(Popup(b, &TBQMainForm::btnUniteByCode));
     EXPECT_EQ(b.Item(b.ID("Zero")), nullptr);
     EXPECT_EQ(b.Item(b.ID("N1"))->Quantity, 1.2);
@@ -300,7 +309,8 @@ TEST(MergeRations, ZeroQuantitiesStillLoseTheirDuplicatesAndNothingToMergeSaysSo
     b.Dialogs().Clear();
     ASSERT_TRUE(Popup(b, &TBQMainForm::btnUniteByCode));
     EXPECT_EQ(b.Io().UndoCaption(), caption) << "a merge of nothing left a step";
-    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Information), (std::vector<std::string>{"没有可以合并的定额"}));
+    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Information),
+              (std::vector<std::string>{"没有可以合并的定额"}));
 }
 
 } // namespace

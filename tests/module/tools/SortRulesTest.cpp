@@ -53,7 +53,8 @@ private:
 std::vector<std::string> Codes(const std::vector<iodata::TIoMemNode*>& nodes) {
     std::vector<std::string> out;
     for (const iodata::TIoMemNode* node : nodes)
-        out.push_back(node->Item()->Code + (node->Item()->CodeSeq ? "#" + std::to_string(node->Item()->CodeSeq) : ""));
+        out.push_back(node->Item()->Code +
+                      (node->Item()->CodeSeq ? "#" + std::to_string(node->Item()->CodeSeq) : ""));
     return out;
 }
 
@@ -67,13 +68,20 @@ struct TOrderCase {
 // sort) and the same arrivals inserted one by one must give the listed order.
 TEST(ChapterGroups, ItemsOfAGroupStandInCodeOrder) {
     const std::vector<TOrderCase> cases = {
-        {"norm numbers decide after the last dash", ikRation, {"A1-10", "A1-9", "A1-1"}, {"A1-1", "A1-9", "A1-10"}},
+        {"norm numbers decide after the last dash",
+         ikRation,
+         {"A1-10", "A1-9", "A1-1"},
+         {"A1-1", "A1-9", "A1-10"}},
         {"different parts before the dash compare as strings", ikRation, {"A2-1", "A1-9"}, {"A1-9", "A2-1"}},
-        {"a part that is no number goes first and keeps its place", ikRation,
-         {"A1-2", "A1-x", "A1-1", "A1-b"}, {"A1-x", "A1-b", "A1-1", "A1-2"}},
+        {"a part that is no number goes first and keeps its place",
+         ikRation,
+         {"A1-2", "A1-x", "A1-1", "A1-b"},
+         {"A1-x", "A1-b", "A1-1", "A1-2"}},
         {"a code without dash before its dashed codes", ikRation, {"A1-1", "A1"}, {"A1", "A1-1"}},
         {"equal numbers keep their arrival", ikRation, {"A1-01", "A1-1"}, {"A1-01", "A1-1"}},
-        {"bill codes as strings", ikBQ, {"010101002", "010101001", "010103001"},
+        {"bill codes as strings",
+         ikBQ,
+         {"010101002", "010101001", "010103001"},
          {"010101001", "010101002", "010103001"}},
         {"other rows keep their arrival", ikSubBranch, {"Z", "A", "M"}, {"Z", "A", "M"}},
     };
