@@ -313,4 +313,23 @@ TEST(MergeRations, ZeroQuantitiesStillLoseTheirDuplicatesAndNothingToMergeSaysSo
               (std::vector<std::string>{"没有可以合并的定额"}));
 }
 
+// The duplicates go only once the first norm item holds their quantity: when the
+// resource-usage side keeps the quantity, the merge fails whole and says so.
+TEST(MergeRations, AQuantityTheUsageSideKeepsFailsTheMerge) {
+    TBillBuilder b;
+    b.AddRecord("NA", "B1", Norm(b, "A1-2", "人工挖一般土方 三类土", "100m3", 0.5));
+    b.Open();
+    b.Module().SetPricingMode(quantor::pmRation);
+    auto* usage = dynamic_cast<testsupport::FakeResUsage*>(b.Module().ResUsageManager.get());
+    ASSERT_NE(usage, nullptr);
+    usage->RefuseQuantity = true;
+    const std::vector<std::string> file = propstest::FileImage(b.Io());
+    ASSERT_TRUE(Popup(b, &TBQMainForm::btnUniteByCode));
+    EXPECT_EQ(propstest::FileImage(b.Io()), file);
+    EXPECT_FALSE(b.Io().CanUndo());
+    EXPECT_NE(b.Item(b.ID("N2")), nullptr);
+    EXPECT_EQ(b.Item(b.ID("NA"))->Quantity, 0.5);
+    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Error).size(), 1u);
+}
+
 } // namespace
