@@ -43,7 +43,8 @@ public:
     // (Sender): the row counters changed.
     rtl::TEvent<TBQTreeManEx*> OnCountsChanged;
 
-    // ---- reorganising the bill (BQTreeManExSort.cpp); each answers whether its step stays
+    // ---- reorganising the bill (BQTreeManExSort.cpp); each is one undo step and answers
+    // false when it did not run or was rolled back
     // Rebuilds the divisions from the library chapters of the items (bill items in the bill
     // method, divisions to norm items in the norm method) after the question
     // "重排将删除当前所有分部,是否继续?": the level-1 divisions go, one new division per chapter
