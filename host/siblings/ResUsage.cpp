@@ -147,7 +147,7 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     FillRatCostRec(item.get(), cost);
     iodata::SyncRatCostRecToCostInfo(item->CostCalc(), cost, [](double v) { return v; });
     if (!item->Save(iodata::saWriteItem)) return; // no item: the data module has said why
-    NewItem = item.release(); // the caller owns it
+    NewItem = item.release();                     // the caller owns it
 }
 
 void TResUsageMan::BeforeRationChange(iodata::TBQItem* Item, bool& Allow) {
@@ -158,36 +158,70 @@ void TResUsageMan::BeforeRationChange(iodata::TBQItem* Item, bool& Allow) {
 void TResUsageMan::ReplaceRationResources(bool& Ok, iodata::TBQItem* Item, const std::string& Code,
                                           const iodata::TRatResRecArray& Resources, double Quantity,
                                           bool KeepMainRes, int Reserved) {
-    (void)Quantity, (void)Reserved;
+    (void)Reserved;
     Ok = false;
+    TResUsageMod* module = Module();
     if (!Item) return;
-    iodata::TRatResRecArray list = Resources;
-    suite::TLibraryModule* lib = Module() ? Module()->FindLibrary() : nullptr;
-    bool fromLibrary = false;
-    if (lib && !Code.empty()) {
-        iodata::TRationRec rec;
-        lib->GetRationRec(Code, rec);
-        if (!rec.Code.empty()) {
-            lib->GetRationResources(Code, list);
-            SetBasePrice(*Item, rec);
-            fromLibrary = true;
-        }
+    // The quantity the bill states stays; the item keeps it per its new unit.
+    const bool perLibraryUnit = module && module->QtyInputMode != 0;
+    const double oldFactor = perLibraryUnit ? 1.0 : quantor::UnitMultiplier(Item->Unit);
+    const double stated = Quantity * (oldFactor != 0 ? oldFactor : 1.0);
+
+    if (Item->Kind == iodata::ikResource) {
+        // A resource row becomes the resource of the code.
+        iodata::TResourceRec rec;
+        if (!module || Code.empty() || !module->FindResource(Code, rec)) return;
+        Item->Code = Item->LibCode = rec.Code.empty() ? Code : rec.Code;
+        Item->Name = rec.Name.empty() ? Item->Code : rec.Name;
+        Item->Unit = rec.Unit;
+        Item->ResType = rec.ResType;
+        Item->SetQuantity(StoredQuantity(module, Item->Unit, stated));
+        Item->ResUsage().Items.clear();
+        Item->OrgResUsage().Items.clear();
+        Item->ResUsage().Add({}, 1, Item->Code);
+        RegisterResources(module, *Item);
+        RefillCost(*this, *Item);
+        Ok = true;
+        return;
     }
-    if (!fromLibrary && Resources.empty()) return;
+
+    iodata::TRatResRecArray list = Resources;
+    suite::TLibraryModule* lib = module ? module->FindLibrary() : nullptr;
+    iodata::TRationRec rec;
+    if (lib && !Code.empty()) {
+        lib->GetRationRec(Code, rec);
+        if (!rec.Code.empty()) lib->GetRationResources(Code, list);
+    }
+    const bool fromLibrary = !rec.Code.empty();
+    bool anyCode = false;
+    for (const auto& r : list)
+        anyCode = anyCode || !r.Code.empty();
+    if (!fromLibrary && !anyCode) return;
     // Main materials and equipment the user added stay when asked to keep them.
     std::vector<iodata::TBQResUsageItem> kept;
-    if (KeepMainRes && Module()) {
+    if (KeepMainRes && module) {
         for (const auto& u : Item->ResUsage().Items) {
             double price = 0, libPrice = 0;
             int type = 0;
-            Module()->GetResPrice(u.Code, price, libPrice, type);
+            module->GetResPrice(u.Code, price, libPrice, type);
             if (type == rtMainMaterial || type == rtEquipment) kept.push_back(u);
         }
     }
+    if (fromLibrary) {
+        Item->Code = Item->LibCode = rec.Code;
+        Item->Name = rec.Name;
+        Item->Unit = rec.Unit;
+        Item->ContentText = rec.WorkContent;
+        SetBasePrice(*Item, rec);
+    } else {
+        Item->Code = Item->LibCode = Code;
+    }
+    Item->SetQuantity(StoredQuantity(module, Item->Unit, stated));
     SetUsage(*Item, list);
     for (auto& u : kept)
         if (Item->ResUsage().FindCode(u.Code) < 0) Item->ResUsage().Items.push_back(std::move(u));
-    RegisterResources(Module(), *Item);
+    RegisterResources(module, *Item);
+    RefillCost(*this, *Item);
     Ok = true;
 }
 
@@ -272,7 +306,7 @@ void TResUsageMan::CreateResItem(iodata::TBQItemTable* Table, const std::string&
     item->ResUsage().Add({}, 1, Code);
     RegisterResources(module, *item);
     if (!item->Save(iodata::saWriteItem)) return; // no item: the data module has said why
-    NewItem = item.release(); // the caller owns it
+    NewItem = item.release();                     // the caller owns it
 }
 
 void TResUsageMan::UsageChanged(iodata::TBQItem* Item, bool Refresh) {

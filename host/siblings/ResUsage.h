@@ -11,6 +11,12 @@
 //   stored per the item's own unit as SetRationQuantity stores it. A code the library lacks still gives an
 //   item (named by its code) whose usage holds the non-empty codes of Resources. The item is saved; NewItem
 //   receives it and the caller owns it from then on (nothing is created without a table).
+// - ReplaceRationResources: a norm item takes code, name, unit, work content, base prices and
+//   resources of the library's norm item Code (or, for a code the library lacks, the
+//   non-empty codes of Resources; neither: Ok false, nothing changed); with KeepMainRes its
+//   main materials and equipment stay in the usage. A resource row becomes the resource
+//   Code (library or project). The quantity the bill states stays, kept per the new unit;
+//   the cost record is refilled. The item is not saved here.
 // - SetRationQuantity: the quantity comes as typed; it is divided by the number its unit
 //   begins with ("100m3" → 100) unless QtyInputMode is set, rounded to the quantity
 //   decimals and stored when it differs (Changed). The item is not saved here.

@@ -37,6 +37,7 @@ std::string BQItemSchemaSQL();
 enum TBQItemSubType : int {
     stNormal = 0,
     stPriceLocked = 1,
+    stResPopup = 2, // a norm item whose materials are chosen in a popup when it is added
     stJDZZ = 9,
     stJDZZAlt = 10,
     stJDZZRelated = 11,
@@ -153,16 +154,17 @@ struct TBQItemDamage {
     X(LibCode)                                                                                               \
     X(DefSeq)                                                                                                \
     X(Name)                                                                                                  \
-    X(Unit) X(CalcBase) X(RefCode) X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText)            \
-        X(ComponentKey) X(Volume) X(Description)
+    X(Unit)                                                                                                  \
+    X(CalcBase) X(RefCode) X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText) X(ComponentKey)    \
+        X(Volume) X(Description)
 #define IODATA_BQ_INT_FIELDS(X)                                                                              \
     X(Seq)                                                                                                   \
     X(Kind)                                                                                                  \
     X(SubType)                                                                                               \
     X(CodeSeq)                                                                                               \
     X(CostSysID)                                                                                             \
-    X(DefCostSysID) X(OutputType) X(SpecialProvisional) X(PosKind) X(SumType) X(ConvFlags) X(LibOrder)       \
-        X(ResType) X(Flags)
+    X(DefCostSysID)                                                                                          \
+    X(OutputType) X(SpecialProvisional) X(PosKind) X(SumType) X(ConvFlags) X(LibOrder) X(ResType) X(Flags)
 #define IODATA_BQ_BOOL_FIELDS(X) X(PrimaryBQ) X(DirectFlag) X(ReadOnlyFlag) X(NotCollect) X(IncFeeFlag)
 #define IODATA_BQ_REAL_FIELDS(X) X(Quantity) X(Price) X(Total) X(Rate) X(HighestPrice)
 #define IODATA_BQ_STREAMS(X)                                                                                 \
@@ -171,8 +173,9 @@ struct TBQItemDamage {
     X(OrgResUsage, TBQOrgResUsageStream)                                                                     \
     X(LinkUsage, TBQResUsageStream)                                                                          \
     X(RatAddiFee, TBQRatAddiFeeStream)                                                                       \
-    X(Express, TBQExpressStream) X(Attrs, TBqAttrStream) X(Contents, TBqContentStream)                       \
-        X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream) X(BasePrice, TBQRatBasePriceStream)
+    X(Express, TBQExpressStream)                                                                             \
+    X(Attrs, TBqAttrStream) X(Contents, TBqContentStream) X(Relations, TBqRelationStream)                    \
+        X(ConvList, TBQConvListStream) X(BasePrice, TBQRatBasePriceStream)
 
 // One bill row.
 class TBQItem final : public TIoObject {

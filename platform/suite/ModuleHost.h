@@ -4,6 +4,7 @@
 // Module objects are not owned here: the host application creates and frees them. Lookups
 // read only the contract's ModuleID field, so this unit needs nothing of the module's code.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,10 +48,11 @@ public:
 
     // Told after a document switched its active module.
     virtual void ModuleActivated(quantor::TIntfMod* Module) { (void)Module; }
-    // Whether items of these libraries may be inserted. The neutral answer is false.
+    // Whether items of these libraries may be inserted: by LibraryRule when the host set one
+    // (a licence), else every library is.
+    std::function<bool(const TLibraryIDs&)> LibraryRule;
     virtual bool IsLibraryAllowed(const TLibraryIDs& Libraries) {
-        (void)Libraries;
-        return false;
+        return LibraryRule ? LibraryRule(Libraries) : true;
     }
 
     // Forward to the interaction and recalculation objects, when they are set.

@@ -100,12 +100,36 @@ public:
     // Only while the data module is connected: the tree manager, then the window, take Mode.
     /* 30 */ void SetPricingMode(std::uint8_t Mode) override;
     /* 39 */ iodata::TIoMemTreeEx* GetMemTree() override { return MemTree.get(); }
+    // A division named Name beside the focused row's division (the tree manager's
+    // AddBranchNamed).
+    /* 42 */ bool AddBranch(const std::string& Name) override;
+    // Replace: the focused norm item replaced by the first record's code from the library
+    // Text, its main materials not kept by the resource side; otherwise the records added at
+    // the current norm position. When that was done the bottom pane opens. False for no
+    // records.
+    /* 43 */ bool AddOrReplaceRations(const iodata::TRatInfoRecArray& Rations, const std::string& Text,
+                                      bool Replace) override;
+    // As slot 43 with the resources' codes; a record without code or name (a provisional
+    // material) refuses them all with "此处不能插入暂估价材料！".
+    /* 44 */ bool AddOrReplaceResources(const iodata::TResourceRecArray& Resources, const std::string& Text,
+                                        bool Replace) override;
+    // The focused norm item's additional fees again, then the fee view and the window's
+    // current-row information.
+    /* 45 */ void RecalcFocusedItem() override;
     // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
     // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
     /* 47 */ bool Recalculate(bool TotalsOnly, bool A, bool B) override;
     // The usage of the listed norm items changed: their main-material rows follow, then the
     // fee view and the window's current-row information.
     /* 51 */ void RationUsageChanged(const rtl::TStringList* IDs) override;
+    // Nothing while an option change is pending. Up to 500 IDs: the listed norm items are
+    // recalculated, more: the whole bill; then the fee view, the window's current-row
+    // information and additional-fee page, and the resource-usage views follow.
+    /* 52 */ void ResourcePricesChanged(const rtl::TStringList* IDs) override;
+    /* 53 */ void ReapplyQuantities(const rtl::TStringList* IDs) override;
+    // Allowed := the host allows the libraries of Code (norm libraries when IsRation, bill
+    // libraries otherwise); true without the library sibling or the host.
+    /* 67 */ void CanAddLibraryItem(bool IsRation, bool& Allowed, const std::string& Code) override;
     // Rebuilds the tree and both grids from the bill table (FromFile: from the bill's table
     // file, when the bill keeps one) and focuses FocusID's row, else the first row; then the
     // counts, the locate menu, the fee view and the fee-calculation sibling follow. After
@@ -232,9 +256,10 @@ public:
     // Slot 78 of every resource-usage view (the popup's while it is open); the popup's answer
     // while it is open, else the main-resource view's.
     void RelayUsageToResForms(suite::TSiblingArg A, suite::TSiblingArg B, suite::TSiblingArg C, int& Result);
-    // Norm-item replacement and pouring re-application asked for by a view: they come with
-    // the replacement and pouring rules; Ok is left as it came.
+    // The norm-adjustment view asks for the focused norm item to be replaced: Ok := the tree
+    // manager's ReplaceRation (Code, its norm library, Keep).
     void ReplaceRationRequest(const std::string& Code, bool Keep, bool& Ok);
+    // Pouring re-application asked for by a view: it comes with the pouring rules.
     void RebuildJDZZRation(iodata::TIoMemNode* Node, bool Flag);
 
     // --- the steps of Open and Save

@@ -364,10 +364,6 @@ void TInstBQ::RelayUsageToResForms(suite::TSiblingArg A, suite::TSiblingArg B, s
         Result = main;
 }
 
-void TInstBQ::ReplaceRationRequest(const std::string&, bool, bool&) {
-    // Norm-item replacement is not in the tree manager yet: the request is left unanswered.
-}
-
 void TInstBQ::RebuildJDZZRation(iodata::TIoMemNode*, bool) {
     // Re-applying a pouring norm item comes with the pouring rules.
 }

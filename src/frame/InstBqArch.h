@@ -14,6 +14,10 @@ public:
     /* 4 */ void AfterConstruction() override;
     /* 5 */ int Initialize() override;
     /* 10 */ bool Open() override;
+    // All: as the inherited operation; otherwise only the last record of Items, through the
+    // tree manager's AddBqRecs. False for no records.
+    /* 41 */ bool AddBQItems(const iodata::TBQRecArray& Items, const std::string& Text, bool All,
+                             std::intptr_t Ignored) override;
     // The inherited activation, then the region category read again from the project.
     /* 16 */ bool Activate() override;
     /* 75 */ iodata::TIoTableClass GetTableClass() override;

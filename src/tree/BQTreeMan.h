@@ -471,10 +471,26 @@ public:
     void EditCodeSeq(TRow* Row);
     void EditPosKind(TRow* Row);
     void EditSumType(TRow* Row);
-    // Replaces FocusedItem by the norm item or resource of Code from Library; true when it
-    // was replaced. Norm-item replacement overrides it; this body refuses.
+    // Replaces FocusedItem (a norm item or resource row) by the library item of Code, in
+    // place, as one undo step "替换定额 : Code": row, position, quantity and parent stay, the
+    // resource-usage side (OnReplaceRation) refills code, name, unit, resources and prices.
+    // An empty Library is the norm library of the code. A norm item's main-material and
+    // equipment rows may be kept ("是否保留原主材设备？"): their resources go back into the
+    // new item with the consumption and summary record they had; a resource that cannot go
+    // back is skipped. False (nothing changed) for any other row, when the add is refused,
+    // without a handler, or when the handler does not replace the item.
     virtual bool ReplaceRation(const std::string& Code, const std::string& Library, bool KeepMainRes);
+    // ReplaceRation of the item of Row (the focused row or not).
+    bool ReplaceRowItem(TRow* Row, const std::string& Code, const std::string& Library, bool KeepMainRes);
 
+protected:
+    struct TKeptMainRes;
+    // Detached copies of the kind-6 and kind-8 children of a norm item.
+    std::vector<TKeptMainRes> CopyMainResRows(TNode* Node, TItem* Item);
+    // One kept row's resource back into the norm item; false when the command failed.
+    bool RestoreMainRes(TNode* Node, TKeptMainRes& Copy);
+
+public:
 protected:
     // The row's node and item when the row is a committed row with an item (not the pending
     // row).
@@ -638,16 +654,16 @@ public:
     int NextChildSeq(const TNode* Node) const;
     void RenumberFromFeeRows(TNode* Parent);
     bool GetBqInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool Beside);
-    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode, int& Seq,
-                            int Value = 0, const std::string& Text = {});
+    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode,
+                            int& Seq, int Value = 0, const std::string& Text = {});
     bool FindContentForRation(TNode* Node, const std::string& ContentName, TRow*& ParentRow, TRow*& BeforeRow,
                               TNode*& ParentNode, TNode*& AfterNode, int& Seq, bool& AtStart);
     // Adding rows: kinds 1 division, 2 sub-division, 3 bill item, 4 work content, 5 a
     // pending norm-item row.
     bool AddNode(int Kind, const std::string& Name, bool IsChapter);
     // A bill-item record built from a library record; not saved.
-    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem, const iodata::TBQRec& Rec,
-                                     const std::string& Library, bool WithSerial);
+    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem,
+                                     const iodata::TBQRec& Rec, const std::string& Library, bool WithSerial);
     void FocusNode(TRow* Row);
     // --- end editing ---
 
@@ -774,8 +790,6 @@ public:
 protected:
     // One row switched (SetDirectFlag step 4); false when it was refused or failed.
     bool SwitchDirect(TGrid* Grid, TRow* Row, bool Direct);
-    // A norm item refilled from its library through the resource-usage side.
-    void RefillFromLibrary(TItem* Item);
 
 public:
     // --- end direct entry and price lock ---
@@ -869,7 +883,6 @@ private:
     bool DropInto(TGrid* Sender, TRow* Target, bool FromOtherGrid);
 
 public:
-
     // --- recalculation ---
     // The recalculation reads and writes the data tree only: every node is computed from its
     // children, whether or not a grid row shows it. What it changes is collected (MarkChanged)

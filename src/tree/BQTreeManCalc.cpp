@@ -329,8 +329,12 @@ void TBQTreeMan::SumDirectChildren(TNode* Node, TItem* D, double& T) {
 void TBQTreeMan::AddCostOf(TItem* Parent, const TItem* Child) {
     if (!Parent || !Child) return;
     const double factor = Child->Kind >= ikRation ? Child->Quantity : 1.0;
+    const double direct = Parent->CostCalc().DirectAmount;
     iodata::SumCostCalc(Parent->CostCalc(), Child->CostCalc(), factor,
                         [this](double v) { return RoundTotal(v); });
+    // A row's direct amount is its whole total (quantity × price), not an amount per unit
+    // like the other figures: it enters the parent once, not times the quantity again.
+    Parent->CostCalc().DirectAmount = RoundTotal(direct + RoundTotal(Child->CostCalc().DirectAmount));
 }
 
 void TBQTreeMan::AddCalcTree(iodata::TCalcTree& Dest, const iodata::TCalcTree& Source, double Factor) {

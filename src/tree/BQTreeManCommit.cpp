@@ -134,10 +134,6 @@ void TBQTreeMan::RecalcNode(TNode* Node) {
     CalcNodeList(list, true, {}, false);
 }
 
-bool TBQTreeMan::ReplaceRation(const std::string&, const std::string&, bool) {
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------
 // Code cells
 

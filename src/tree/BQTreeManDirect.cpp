@@ -157,7 +157,11 @@ bool TBQTreeMan::SwitchDirect(TGrid* Grid, TRow* Row, bool Direct) {
         // Every row is recalculated, not only a refilled norm item: the typed figures of a
         // division or bill item must leave its ancestors' sums too.
         list.push_back(node);
-        RefillFromLibrary(item);
+        // The switched row is refilled, whichever row has the focus.
+        if (item->Kind == ikRation || item->Kind == ikResource) {
+            ReplaceRowItem(Row, item->LibCode, item->SourceLib, false);
+            ResolveCostSysID(item, false); // the fee method it lost with the switch
+        }
         if (!item->CalcBase.empty()) {
             item->CalcBase.clear();
             RecountTree(); // it leaves CalcBaseItems
@@ -172,15 +176,6 @@ bool TBQTreeMan::SwitchDirect(TGrid* Grid, TRow* Row, bool Direct) {
         OnQuantityChanged(row);
     }
     return true;
-}
-
-void TBQTreeMan::RefillFromLibrary(TItem* Item) {
-    if (Item->Kind != ikRation) return;
-    iodata::TRatResRecArray resources;
-    if (LibraryIntf) LibraryIntf->GetRationResources(Item->LibCode, resources);
-    bool ok = false;
-    OnReplaceRation(ok, Item, Item->LibCode, resources, Item->Quantity, false, 0);
-    ResolveCostSysID(Item, false);
 }
 
 // ---------------------------------------------------------------------------------------

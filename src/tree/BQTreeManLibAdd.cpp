@@ -554,9 +554,7 @@ TBQTreeMan::TItem* TBQTreeMan::AddResByRec(TGrid* Grid, TRow* ParentRow, TRow* B
     return item;
 }
 
-// Filled in with the pouring/production and main-material rows.
+// Filled in with the pouring/production rows.
 void TBQTreeMan::RebuildJDZZRation(TNode*, bool) {}
-void TBQTreeMan::FireRationType2Event(TNode*, TItem*) {}
-void TBQTreeMan::FireRationEvent(TNode*, TItem*) {}
 
 } // namespace quantor
