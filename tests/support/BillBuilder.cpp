@@ -129,10 +129,11 @@ bool TSampleLibrary::Load(const std::string& sqlPath, std::string& error) {
                        ChapterPaths[r[0]] = {chapter(r[1], r[2], r[3]), chapter(r[4], r[5], r[6])};
                    },
                    error);
-    ok = ok && ForEachRow(
-                   db, "SELECT r.code, c.code, c.name, c.seq FROM ration r JOIN chapter c ON c.id = r.chapter_id",
-                   [&](const std::vector<std::string>& r) { RationChapters[r[0]] = chapter(r[1], r[2], r[3]); },
-                   error);
+    ok = ok &&
+         ForEachRow(
+             db, "SELECT r.code, c.code, c.name, c.seq FROM ration r JOIN chapter c ON c.id = r.chapter_id",
+             [&](const std::vector<std::string>& r) { RationChapters[r[0]] = chapter(r[1], r[2], r[3]); },
+             error);
     ok = ok && ForEachRow(
                    db, "SELECT code, name, spec, unit, res_type, price, flag FROM resource",
                    [&](const std::vector<std::string>& r) {
@@ -224,6 +225,22 @@ void TSampleUsageManager::CreateRation(iodata::TBQItemTable* Table, const std::s
     item->CostCalc().Material = found->second.Costs.Material;
     item->CostCalc().Machine = found->second.Costs.Machine;
     NewItem = item.release();
+}
+
+void TSampleUsageManager::ReplaceRationResources(bool& Ok, iodata::TBQItem* Item, const std::string& Code,
+                                                 const iodata::TRatResRecArray&, double, bool KeepMainRes,
+                                                 int) {
+    Record("ReplaceRationResources " + Code + "|" + (KeepMainRes ? "keep" : "drop"));
+    Ok = false;
+    if (!Item || !Library) return;
+    auto found = Library->Norms.find(Code);
+    if (found == Library->Norms.end()) return;
+    Item->Code = Item->LibCode = Code;
+    Item->Name = found->second.Name;
+    Item->Unit = found->second.Unit;
+    if (!KeepMainRes) Item->ResUsage().Items.clear();
+    CostsByCode[Code] = found->second.Costs;
+    Ok = true;
 }
 
 std::unique_ptr<suite::TResUsageManager> TSampleUsageModule::GetUsageManager() {

@@ -70,6 +70,11 @@ public:
     void CreateRation(iodata::TBQItemTable* Table, const std::string& Code, const std::string& ParentID,
                       int Seq, double Quantity, const std::string& Library, iodata::TBQItem*& NewItem,
                       const iodata::TRatResRecArray& Resources, int Reserved, int SubType) override;
+    // A norm item takes code, name, unit and per-unit costs of the library's norm item Code;
+    // its quantity stays. A code the library lacks leaves Ok false and the item alone.
+    void ReplaceRationResources(bool& Ok, iodata::TBQItem* Item, const std::string& Code,
+                                const iodata::TRatResRecArray& Resources, double Quantity, bool KeepMainRes,
+                                int Reserved) override;
 };
 
 class TSampleUsageModule : public suite::TResUsageModule {

@@ -4,6 +4,7 @@
 
 #include "common/Dialogs.h"
 #include "frame/InstBQ.h"
+#include "iodata/ResSumTable.h"
 #include "rtl/IniFile.h"
 #include "tbx/TBX.h"
 #include "tree/BQColumns.h"
@@ -174,6 +175,36 @@ TStep AtWithResourceRows(const std::string& name) {
     };
 }
 
+// The row is made current; its norm item N3 uses its steel as the resource side keeps it (a
+// summary record, a usage entry, both stored), and the resource side takes a kept resource
+// back as a new usage entry.
+TStep AtWithKeptSteel(const std::string& name) {
+    return [name](TBillBuilder& b) {
+        iodata::TResourceRec rec;
+        rec.Code = "01010101";
+        rec.Name = "钢筋";
+        rec.Unit = "t";
+        rec.Price = 4250;
+        auto* table = b.Io().GetIoTable<iodata::TResSumTable>();
+        iodata::TResSum* res = table->FindCode(rec.Code);
+        if (!res) res = table->AppendByRec(rec, 0);
+        if (!res) return false;
+        res->Flags = iodata::rfMainMaterial;
+        if (!table->SaveRecord(*res)) return false;
+        iodata::TBQItem* steel = b.Item(b.ID("N3"));
+        steel->ResUsage().Add({}, 1.02, rec.Code);
+        if (!steel->Save()) return false;
+        quantor::TBQTreeMan& man = b.Man();
+        man.OnAddResToRation = [&man](quantor::TBQTreeMan*, iodata::TBQItem* Ration, iodata::TBQItem* Res,
+                                      bool, bool& Ok) {
+            Ration->ResUsage().Add({}, 1, Res->Code);
+            man.SyncMainResRows(man.Tree->FindNode(Ration->ID), Ration);
+            Ok = true;
+        };
+        return b.Click(b.ID(name));
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -264,6 +295,34 @@ const std::vector<TAction>& Actions() {
         // ---- main materials and equipment
         {"InsertMainMaterial", AtWithResourceRows("N2"), PopupAnswered(&TBQMainForm::btnAddMainRes)},
         {"InsertEquipment", AtWithResourceRows("N3"), PopupAnswered(&TBQMainForm::btnAddMainDevice)},
+        // ---- replacing norm items
+        {"ReplaceNormByTypedCode", At("N2"), Cell("N2", col::Code, "A1-1")},
+        {"ReplaceNormKeepingMainMaterial", AtWithKeptSteel("N3"),
+         [](TBillBuilder& b) {
+             b.Dialogs().QueueAnswer(common::mrYes);
+             return b.Man().ReplaceRation("A1-1", std::string(), false);
+         }},
+        {"ReplaceNormDroppingMainMaterial", AtWithKeptSteel("N3"),
+         [](TBillBuilder& b) {
+             b.Dialogs().QueueAnswer(common::mrNo);
+             return b.Man().ReplaceRation("A1-1", std::string(), false);
+         }},
+        {"ReplaceNormFromTheLibraryPicker", At("N1"),
+         [](TBillBuilder& b) {
+             iodata::TRatInfoRecArray recs(1);
+             recs[0].Code = "A1-6";
+             return b.Module().AddOrReplaceRations(recs, b.Sample().RationLibrary, true);
+         }},
+        {"SwitchNormDirectBack",
+         [](TBillBuilder& b) {
+             // The switch to direct entry is where the action starts, not a step of it.
+             if (!At("N2")(b)) return false;
+             const bool lower = b.Man().FocusedRow.Get()->Owner() == b.Man().DetailList;
+             if (!b.Man().SetDirectFlag(lower, true, false)) return false;
+             b.Io().ClearUndo();
+             return At("N2")(b);
+         },
+         PopupAnswered(&TBQMainForm::btnDriect2)},
         // ---- reorganising the whole bill
         {"SortByChapters", At("B1"), PopupAnswered(&TBQMainForm::btnSortBQ, common::mrYes)},
         {"RenumberSequences", At("B2"), PopupAnswered(&TBQMainForm::btnAdjustDefSeq)},

@@ -108,4 +108,24 @@ TEST_F(DirectEntry, SelfReferenceIsQueuedOncePerRun) {
     EXPECT_LE(steps, 3); // x, and its division at most once more
 }
 
+// A direct-entry norm item's amount is its whole total: its bill item and division take it
+// once, not times the norm item's quantity again.
+TEST(DirectAmount, ANormItemsAmountEntersItsParentsOnce) {
+    calctest::CalcBill b;
+    const std::string root = b.bill.AddRoot();
+    const std::string d = b.Add(root, 1, "D");
+    const std::string q = b.Add(d, 3, "Q", [](iodata::TBQItem& i) { i.Quantity = 120; });
+    const std::string n = b.Add(q, 5, "N", [](iodata::TBQItem& i) {
+        i.DirectFlag = true;
+        i.Quantity = 1.2;
+        i.Price = 600;
+    });
+    b.Fill(false);
+    b.man.CalcAll(false, false, false, false);
+    EXPECT_DOUBLE_EQ(b.Total(n), 720);
+    for (const std::string& id : {n, q, d})
+        EXPECT_DOUBLE_EQ(b.Item(id)->CostCalc().DirectAmount, 720) << id;
+    EXPECT_DOUBLE_EQ(b.Total(q), 720);
+}
+
 } // namespace

@@ -1,0 +1,210 @@
+// Replacing a norm item in place by another library code, with and without its main
+// materials, and the module object's operations that end in it.
+#include "common/Dialogs.h"
+#include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/IoMemTree.h"
+#include "iodata/ResSumTable.h"
+#include "suite/ModuleHost.h"
+#include "support/BillBuilder.h"
+#include "tree/BQColumns.h"
+#include "tree/BQTreeMan.h"
+#include "tree/BQTypes.h"
+#include "treelist/DxTreeList.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using quantor::TBQTreeMan;
+using testsupport::TBillBuilder;
+namespace col = quantor::bqcol;
+
+class ReplaceRation : public ::testing::Test {
+protected:
+    void SetUp() override { b.Open(); }
+
+    TBQTreeMan& Man() { return b.Man(); }
+    iodata::TBQItem* Item(const char* name) { return b.Item(b.ID(name)); }
+    std::unique_ptr<iodata::TBQItem> Stored(const char* name) { return b.Items().LoadItem(b.ID(name)); }
+    std::string CodeCell(const char* name) { return b.RowOf(b.ID(name))->Values(col::Code).AsString(); }
+    int Queries() {
+        int n = 0;
+        for (const common::TDialogLogEntry& e : b.Dialogs().Log())
+            n += e.Kind == common::TMsgKind::Query;
+        return n;
+    }
+    // The kind-8 children of a norm item, by code.
+    std::vector<std::string> MainRows(const char* name) {
+        std::vector<std::string> codes;
+        const iodata::TIoMemNode* node = Man().Tree->FindNode(b.ID(name));
+        for (std::size_t i = 0; i < node->Count(); ++i)
+            if (node->Child(i)->Item()->Kind == quantor::ikMainRes)
+                codes.push_back(node->Child(i)->Item()->Code);
+        return codes;
+    }
+    // N3's steel as the resource side knows it: a summary record and a usage entry, and a
+    // usage side that takes a kept resource back as a new usage entry.
+    void SteelUsage() {
+        iodata::TResourceRec rec;
+        rec.Code = "01010101";
+        rec.Name = "钢筋";
+        rec.Spec = "Φ10以内";
+        rec.Unit = "t";
+        rec.Price = 4250;
+        auto* table = b.Io().GetIoTable<iodata::TResSumTable>();
+        iodata::TResSum* res = table->FindCode(rec.Code);
+        if (!res) res = table->AppendByRec(rec, 0);
+        ASSERT_NE(res, nullptr);
+        res->Flags = iodata::rfMainMaterial;
+        ASSERT_TRUE(table->SaveRecord(*res));
+        Item("N3")->ResUsage().Add({}, 1.02, rec.Code);
+        Item("N3")->OrgResUsage().Add({}, 1.02, rec.Code);
+        Man().OnAddResToRation = [this](TBQTreeMan*, iodata::TBQItem* Ration, iodata::TBQItem* Res, bool,
+                                        bool& Ok) {
+            added.push_back(Res->Code);
+            Ration->ResUsage().Add({}, 99, Res->Code); // a consumption the replacement corrects
+            Man().SyncMainResRows(Man().Tree->FindNode(Ration->ID), Ration);
+            Ok = true;
+        };
+    }
+
+    TBillBuilder b;
+    std::vector<std::string> added;
+};
+
+TEST_F(ReplaceRation, ACodeTypedOverANormItemReplacesItInPlace) {
+    const iodata::TBQItem before = *Item("N2");
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    ASSERT_TRUE(b.Type(b.RowOf(b.ID("N2")), col::Code, "A1-1"));
+
+    const auto stored = Stored("N2");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Code, "A1-1");
+    EXPECT_EQ(stored->Name, b.Sample().Norm("A1-1").Name);
+    EXPECT_EQ(stored->Unit, b.Sample().Norm("A1-1").Unit);
+    EXPECT_EQ(stored->ParentID, before.ParentID);
+    EXPECT_EQ(stored->Seq, before.Seq);
+    EXPECT_DOUBLE_EQ(stored->Quantity, before.Quantity);
+    EXPECT_EQ(CodeCell("N2"), "A1-1");
+    EXPECT_EQ(Queries(), 0); // nothing to keep, nothing asked
+    // Priced as the new item: its labour at the same quantity.
+    EXPECT_EQ(std::llround(Item("N2")->CostCalc().Labour * 100),
+              std::llround(b.Sample().Norm("A1-1").Costs.Labour * 100));
+    ASSERT_TRUE(b.Io().CanUndo()); // one step, the cell edit's
+
+    ASSERT_TRUE(b.Io().Undo());
+    EXPECT_EQ(Item("N2")->Code, "A1-2");
+    EXPECT_EQ(Stored("N2")->Code, "A1-2");
+    EXPECT_EQ(CodeCell("N2"), "A1-2");
+    b.CheckGrids("after the undo");
+}
+
+TEST_F(ReplaceRation, OnlyNormItemsAreReplacedAndAnUnknownCodeChangesNothing) {
+    struct Case {
+        const char* Row;
+        const char* Code;
+    };
+    for (const Case& c : {Case{"B1", "A1-1"}, Case{"C1", "A1-1"}, Case{"D1", "A1-1"}, Case{"N2", "NOPE-1"}}) {
+        ASSERT_TRUE(b.Click(b.ID(c.Row))) << c.Row;
+        const std::string code = Item(c.Row)->Code;
+        EXPECT_FALSE(Man().ReplaceRation(c.Code, std::string(), false)) << c.Row;
+        EXPECT_EQ(Item(c.Row)->Code, code) << c.Row;
+        EXPECT_EQ(Stored(c.Row)->Code, code) << c.Row;
+        EXPECT_FALSE(b.Io().CanUndo()) << c.Row;
+    }
+    // The code typed in the cell comes back as it was.
+    ASSERT_TRUE(b.Type(b.RowOf(b.ID("N2")), col::Code, "NOPE-1"));
+    EXPECT_EQ(CodeCell("N2"), "A1-2");
+}
+
+TEST_F(ReplaceRation, KeptMainMaterialsComeBackWithTheirConsumption) {
+    SteelUsage();
+    ASSERT_TRUE(b.Click(b.ID("N3")));
+    ASSERT_EQ(MainRows("N3"), std::vector<std::string>{"01010101"});
+    b.Dialogs().QueueAnswer(common::mrYes); // "是否保留原主材设备？"
+    ASSERT_TRUE(Man().ReplaceRation("A1-1", std::string(), false));
+
+    EXPECT_EQ(Queries(), 1);
+    EXPECT_EQ(added, std::vector<std::string>{"01010101"});
+    iodata::TBQItem* n3 = Item("N3");
+    EXPECT_EQ(n3->Code, "A1-1");
+    const int used = n3->ResUsage().FindCode("01010101");
+    ASSERT_GE(used, 0);
+    EXPECT_DOUBLE_EQ(n3->ResUsage().Items[static_cast<std::size_t>(used)].Usage, 1.02);
+    EXPECT_GE(n3->OrgResUsage().FindCode("01010101"), 0);
+    const auto stored = Stored("N3");
+    ASSERT_GE(stored->ResUsage().FindCode("01010101"), 0);
+    EXPECT_EQ(MainRows("N3"), std::vector<std::string>{"01010101"});
+    b.CheckGrids("after keeping");
+
+    ASSERT_TRUE(b.Io().Undo());
+    EXPECT_EQ(Item("N3")->Code, "A5-82");
+    EXPECT_EQ(MainRows("N3"), std::vector<std::string>{"01010101"});
+}
+
+TEST_F(ReplaceRation, NotKeepingDropsTheOldMainMaterialRows) {
+    SteelUsage();
+    ASSERT_TRUE(b.Click(b.ID("N3")));
+    b.Dialogs().QueueAnswer(common::mrNo);
+    ASSERT_TRUE(Man().ReplaceRation("A1-1", std::string(), false));
+    EXPECT_TRUE(added.empty());
+    EXPECT_TRUE(MainRows("N3").empty());
+    EXPECT_LT(Item("N3")->ResUsage().FindCode("01010101"), 0);
+    EXPECT_EQ(b.Items().LoadItem(b.ID("M1")), nullptr);
+    b.CheckGrids("after dropping");
+}
+
+TEST_F(ReplaceRation, TheHostsLibraryRuleCanRefuseIt) {
+    ASSERT_NE(b.Module().Host, nullptr);
+    b.Module().Host->LibraryRule = [](const suite::TLibraryIDs&) { return false; };
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    EXPECT_FALSE(Man().ReplaceRation("A1-1", std::string(), false));
+    EXPECT_EQ(Item("N2")->Code, "A1-2");
+    EXPECT_FALSE(b.Io().CanUndo());
+}
+
+// ---- the module object's operations
+
+TEST_F(ReplaceRation, AddOrReplaceReplacesByTheFirstRecordOnly) {
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    iodata::TRatInfoRecArray recs(2);
+    recs[0].Code = "A1-1";
+    recs[1].Code = "A1-6";
+    const std::size_t children = Man().Tree->FindNode(b.ID("B2"))->Count();
+    EXPECT_TRUE(b.Module().AddOrReplaceRations(recs, b.Sample().RationLibrary, true));
+    EXPECT_EQ(Item("N2")->Code, "A1-1");
+    EXPECT_EQ(Item("N2")->SourceLib, b.Sample().RationLibrary);
+    EXPECT_EQ(Man().Tree->FindNode(b.ID("B2"))->Count(), children);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 替换定额 : A1-1");
+    EXPECT_FALSE(b.Module().AddOrReplaceRations({}, std::string(), true));
+}
+
+TEST_F(ReplaceRation, AProvisionalMaterialRefusesEveryResource) {
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    iodata::TResourceRecArray resources(3);
+    for (iodata::TResourceRec& r : resources) {
+        r.Code = "01010101";
+        r.Name = "钢筋";
+    }
+    resources[1].Name.clear();
+    EXPECT_FALSE(b.Module().AddOrReplaceResources(resources, std::string(), true));
+    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Information),
+              std::vector<std::string>{"此处不能插入暂估价材料！"});
+    EXPECT_EQ(Item("N2")->Code, "A1-2");
+    EXPECT_FALSE(b.Io().CanUndo());
+}
+
+TEST_F(ReplaceRation, TheNormAdjustmentViewsRequestReplacesTheFocusedItem) {
+    ASSERT_TRUE(b.Click(b.ID("N1")));
+    bool ok = false;
+    b.Module().ReplaceRationRequest("A1-6", false, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Stored("N1")->Code, "A1-6");
+    b.Module().ReplaceRationRequest("NOPE-1", false, ok);
+    EXPECT_FALSE(ok);
+}
+
+} // namespace
