@@ -1,16 +1,18 @@
 #include "app/ScriptDriver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "common/Dialogs.h"
 #include "contract/AppConsts.h"
+#include "contract/AppRules.h"
 #include "contract/IntfBQ.h"
 #include "contract/IntfBQCalls.h"
 #include "contract/IntfMod.h"
-#include "contract/AppRules.h"
 #include "iodata/IoModule.h"
 #include "rtl/Convert.h"
 #include "rtl/IniFile.h"
@@ -329,8 +331,24 @@ bool TScriptDriver::Dispatch(const TScriptCommand& c, std::string& Error) {
         return target_.Save(Error);
     }
     if (n == "show") return Show(a.empty() ? "table" : a[0], Error);
+    if (n == "wait") return WaitForFile(a[0], a.size() > 1 ? rtl::StrToIntDef(a[1], 30) : 30, Error);
     Error = "unknown command \"" + n + "\"";
     return false;
+}
+
+bool TScriptDriver::WaitForFile(const std::string& Name, int Seconds, std::string& Error) {
+    std::filesystem::path p(Name);
+    if (p.is_relative() && !target_.ScriptFolder.empty()) p = std::filesystem::path(target_.ScriptFolder) / p;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, Seconds));
+    std::error_code ec;
+    while (!std::filesystem::exists(p, ec)) {
+        if (std::chrono::steady_clock::now() >= until) {
+            Error = "\"" + p.string() + "\" did not appear within " + std::to_string(Seconds) + " s";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void TScriptDriver::CommitOpenEditors() {

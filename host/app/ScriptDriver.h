@@ -124,6 +124,8 @@ private:
     bool HostCommand(const std::string& Text, std::string& Error);
     bool UndoRedo(bool Redo, int Count, std::string& Error);
     bool Show(const std::string& Format, std::string& Error);
+    // Waits until the file exists (relative: to the script's folder), at most Seconds.
+    bool WaitForFile(const std::string& Name, int Seconds, std::string& Error);
     void CommitOpenEditors();
 
     TScriptTarget target_;

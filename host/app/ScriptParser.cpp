@@ -46,6 +46,7 @@ const TCommandRule Rules[] = {
     {"redo", 0, 1, "redo [N]"},
     {"save", 0, 0, "save"},
     {"show", 0, 1, "show [table|full|csv|json]"},
+    {"wait", 1, 2, "wait FILE [SECONDS]"},
 };
 
 const TCommandRule* FindRule(const std::string& name) {
@@ -398,6 +399,8 @@ const char* ScriptSyntaxHelp() {
            "  expect ROW COLUMN VALUE fail unless the printed cell is VALUE (ROW: ROOT, a code as\n"
            "                          printed, name:NAME or path:P)\n"
            "  undo [N], redo [N]      undo or redo the last N steps (1 when not given)\n"
+           "  wait FILE [SECONDS]     wait until FILE exists (another program's sign; relative to\n"
+           "                          the script's folder), at most SECONDS (30)\n"
            "  save                    save the project as it stands now (see below)\n"
            "  show [table|full|csv|json]\n"
            "                          print the priced bill as it stands now (full: every column)\n"

@@ -14,6 +14,30 @@ std::string AppFolder() {
     return dir;
 }
 
+namespace {
+
+std::string AbsoluteEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+} // namespace
+
+std::string UserDataFolder() {
+    std::string dir = AbsoluteEnv("TALLYRA_DATADIR");
+    if (dir.empty()) {
+        if (std::string xdg = AbsoluteEnv("XDG_DATA_HOME"); !xdg.empty())
+            dir = xdg + "/tallyra";
+        else if (std::string home = AbsoluteEnv("HOME"); !home.empty())
+            dir = home + "/.local/share/tallyra";
+        else
+            dir = "/tmp/tallyra";
+    }
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
 std::string ParsePath(const std::string& path) {
     std::string out;
     const std::string app = AppFolder();

@@ -9,5 +9,9 @@ namespace common {
 std::string AppFolder();
 // Expands "$APPDIR" and "$AppDir" (each occurrence) to AppFolder() and turns '\' into '/'.
 std::string ParsePath(const std::string& path);
+// The user's data folder of the suite (written by the user's programs, unlike the application
+// folder): $TALLYRA_DATADIR when set, else $XDG_DATA_HOME/tallyra, else ~/.local/share/tallyra
+// ("/tmp/tallyra" without a home). Only absolute settings count. No trailing '/'.
+std::string UserDataFolder();
 
 } // namespace common

@@ -136,6 +136,10 @@ public:
     // the additional-fee command ("应用子目增加费") the measure-items module reloads too. Undo
     // and redo call it. Answers 1. A failure of the rebuild leaves Filled as it was and goes
     // on to the caller (rtl::EPlatformError for a corrupt table file).
+    // A temporary block manager (of the project's data module) writes Tree and ResSums to
+    // Stream as a block stream; false when one of them is nil (InstBQBlock.cpp). The window's
+    // swap files stay: only the manager that wrote a swap file deletes it.
+    /* 56 */ bool WriteBlock(rtl::TStream* Stream, iodata::TIoMemTree* Tree, const TResSumList* ResSums) override;
     /* 69 */ int Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) override;
     // Mode 1: bill items keep their rows with price and total 0, every row below them in the
     // bill grid is deleted; mode 2: bill items and the rows below them in the bill grid get

@@ -156,6 +156,18 @@ public:
     void btnBqDeleteClick(vcl::TComponent* Sender);
     void btnBqDelete2Click(vcl::TComponent* Sender);
     void btnDelOtioseContentsClick(vcl::TComponent* Sender);
+    // ---- blocks (BQMainFrmBlock.cpp)
+    // The grid the popup menu was opened on (the bill grid when none).
+    treelist::TdxTreeList* BlockGrid() const;
+    // 块复制: Grid's selection into the swap file; a refusal is shown.
+    bool CopyBlock(treelist::TdxTreeList* Grid);
+    // 块粘贴 (FileName empty: the swap file) or 调用块文件, one undo step; a refused block shows
+    // why and leaves no step.
+    bool PasteBlock(treelist::TdxTreeList* Grid, const std::string& FileName);
+    void btnBlockCopyClick(vcl::TComponent* Sender);
+    void btnBlockPasteClick(vcl::TComponent* Sender);
+    void btnBlockSaveClick(vcl::TComponent* Sender);
+    void btnBlockLoadClick(vcl::TComponent* Sender);
     // Direct entry on (btnDriect1) or off (btnDriect2) for the selected rows of the grid the
     // popup menu was opened on (the bill grid when it was not), after the user's confirmation.
     void btnDriectClick(vcl::TComponent* Sender);
@@ -281,6 +293,7 @@ private:
     void AddNodeCommand(int Kind);
     void BindDeleteCommands();
     void BindSortCommands();
+    void BindBlockCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

@@ -1,6 +1,7 @@
 // The main window's host keys: the key strokes the host passes on from its document window
 // while the module's page is active, each mapped to one of the window's commands.
 #include "tbx/TBX.h"
+#include "tools/BqBlockMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 #include "ui/KvSplitter.h"
@@ -43,9 +44,11 @@ void TBQMainForm::HandleHostKey(vcl::TComponent* Sender, vcl::TKey Key, vcl::TSh
     if (Key == vcl::VK_DELETE && ctrl) return DeleteSelected(ActiveList ? ActiveList : tlBQ);
     // The keys are taken whatever the focus; only in the bill grid do they act.
     if ((Key == 'C' || Key == 'V') && alt) {
-        if (tlBQ->Focused()) {
-            // block copy and paste come with the block manager's operations
-        }
+        if (!tlBQ->Focused()) return;
+        if (Key == 'C')
+            CopyBlock(tlBQ);
+        else if (BlockMan && BlockMan->HasBlock())
+            PasteBlock(tlBQ, {});
         return;
     }
     // Ctrl+Shift+digit sets a bookmark, Ctrl+digit goes to one: they come with the bookmarks'

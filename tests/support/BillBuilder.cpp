@@ -263,6 +263,9 @@ TBillBuilder::TBillBuilder(TBillKind kind) {
     vfs_ = std::make_unique<TFaultVfs>();
     if (const char* old = std::getenv("TALLYRA_APPDIR")) oldAppDir_ = old;
     ::setenv("TALLYRA_APPDIR", tmp_.Path().c_str(), 1);
+    // The user's data folder (block swap files) is the test's own too.
+    if (const char* old = std::getenv("TALLYRA_DATADIR")) oldDataDir_ = old;
+    ::setenv("TALLYRA_DATADIR", tmp_.File("userdata").c_str(), 1);
     std::filesystem::create_directories(tmp_.File("proj"));
     std::filesystem::create_directories(tmp_.File("Data/Scheme"));
     EXPECT_TRUE(io_.CreateProject(tmp_.File("proj/bill.qdb"))) << io_.LastError();
@@ -293,6 +296,10 @@ TBillBuilder::~TBillBuilder() {
         ::setenv("TALLYRA_APPDIR", oldAppDir_->c_str(), 1);
     else
         ::unsetenv("TALLYRA_APPDIR");
+    if (oldDataDir_)
+        ::setenv("TALLYRA_DATADIR", oldDataDir_->c_str(), 1);
+    else
+        ::unsetenv("TALLYRA_DATADIR");
 }
 
 std::string TBillBuilder::Add(const std::string& name, const std::string& parent,

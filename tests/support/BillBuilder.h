@@ -165,7 +165,7 @@ private:
     TSampleLibrary sample_;
     std::unique_ptr<TFaultVfs> vfs_;
     TempDir tmp_;
-    std::optional<std::string> oldAppDir_;
+    std::optional<std::string> oldAppDir_, oldDataDir_;
     iodata::TIoModule io_;
     rtl::TMemIniFile projectStore_, userStore_;
     quantor::TProjectOptions options_{&projectStore_};

@@ -38,10 +38,10 @@ protected:
 
     RunResult Run(const std::string& args) {
         const std::string errFile = dir.File("stderr.txt");
-        const std::string command = "cd '" + work + "' && env -u TALLYRA_APPDIR HOME='" + dir.Path() +
-                                    "/home' XDG_CONFIG_HOME='" + dir.Path() + "/config' TMPDIR='" + tmp +
-                                    "' '" + std::string(QUANTOR_BIN_DIR) + "/tallyra' " + args + " 2>'" +
-                                    errFile + "'";
+        const std::string command =
+            "cd '" + work + "' && env -u TALLYRA_APPDIR -u TALLYRA_DATADIR -u XDG_DATA_HOME HOME='" +
+            dir.Path() + "/home' XDG_CONFIG_HOME='" + dir.Path() + "/config' TMPDIR='" + tmp + "' '" +
+            std::string(QUANTOR_BIN_DIR) + "/tallyra' " + args + " 2>'" + errFile + "'";
         RunResult r;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return r;
@@ -695,6 +695,114 @@ TEST_F(RunCommand, TheSortDemoSortsMergesAndRenumbers) {
         EXPECT_EQ(bills[3][i].quantity, bills[1][i].quantity) << i;
         EXPECT_EQ(bills[3][i].total, bills[1][i].total) << i;
     }
+}
+
+// ---- blocks
+
+// A demo of docs/script.md between its markers, as it stands.
+std::string Demo(const std::string& name) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN " + name + " -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END " + name + " -->");
+    if (begin == std::string::npos || end == std::string::npos) return {};
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    return doc.substr(from, end - from);
+}
+
+// The codes of the bill's rows of a kind, in order.
+std::vector<std::string> Codes(const std::vector<CsvRow>& bill, int kind) {
+    std::vector<std::string> out;
+    for (const CsvRow& row : bill)
+        if (row.kind == kind) out.push_back(row.code);
+    return out;
+}
+
+// The block demo: the bill item is pasted with its norm item under the other division, priced
+// as it came; the undo takes the whole paste back.
+TEST_F(RunCommand, TheBlockDemoPastesABillItemWithItsNormItemUnderAnotherDivision) {
+    const std::string demo = Demo("block demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("block.tqs", demo);
+    const RunResult r = Run("run p.qdb block.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 2u) << r.out;
+    EXPECT_EQ(Codes(bills[0], 3), (std::vector<std::string>{"010101001001", "010101001001"}));
+    EXPECT_EQ(Codes(bills[0], 5), (std::vector<std::string>{"A1-1", "A1-1"}));
+    ASSERT_NE(OfKind(bills[0], 0), nullptr);
+    EXPECT_EQ(OfKind(bills[0], 0)->total, 1392.00);
+    EXPECT_EQ(Codes(bills[1], 3), std::vector<std::string>{"010101001001"});
+    EXPECT_EQ(OfKind(bills[1], 0)->total, 696.00);
+    // Saved after the redo: the project holds the pasted copy.
+    const RunResult shown = Run("show p.qdb --format csv");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(Codes(Bills(shown.out).at(0), 5).size(), 2u) << shown.out;
+}
+
+// The block file demos: a bill item saved as a block file in one project is applied in a
+// second one, with its norm item and the same price.
+TEST_F(RunCommand, TheBlockFileDemosCarryABillItemIntoAnotherProject) {
+    const std::string save = Demo("block save demo"), apply = Demo("block apply demo");
+    ASSERT_FALSE(save.empty());
+    ASSERT_FALSE(apply.empty());
+    NewProject();
+    ASSERT_EQ(Run("new q.qdb").exitCode, 0);
+    WriteScript("save.tqs", save);
+    WriteScript("apply.tqs", apply);
+    const RunResult saved = Run("run p.qdb save.tqs");
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    ASSERT_TRUE(rtl::FileExists(Work("挖土方.blc")));
+    const RunResult applied = Run("run q.qdb apply.tqs");
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    const auto bills = Bills(applied.out);
+    ASSERT_EQ(bills.size(), 1u) << applied.out;
+    EXPECT_EQ(Codes(bills[0], 3), std::vector<std::string>{"010101002001"});
+    EXPECT_EQ(Codes(bills[0], 5), std::vector<std::string>{"A1-2"});
+    ASSERT_NE(OfKind(bills[0], 0), nullptr);
+    EXPECT_GT(OfKind(bills[0], 0)->total, 0);
+    // A damaged block file is refused with its reason and leaves the project as it was.
+    const std::string bytes = rtl::ReadFileBytes(Work("挖土方.blc"));
+    rtl::WriteFileAtomic(Work("挖土方.blc"), bytes.substr(0, bytes.size() / 2));
+    const RunResult refused = Run("run q.qdb apply.tqs");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("损坏"), std::string::npos) << refused.err;
+}
+
+// Two tallyra processes: the first copies and stays open until told to go, the second pastes
+// the block from the swap file into its own project. The first deletes the swap file it wrote
+// when it closes.
+TEST_F(RunCommand, ABlockCopiedInOneProcessIsPastedInAnother) {
+    NewProject();
+    ASSERT_EQ(Run("new q.qdb").exitCode, 0);
+    WriteScript("copy.tqs",
+                "click btnOldStyle\nfocus path 1\nclick btnAddBranch\ntype name 土石方工程\nclick btnAddBq\n"
+                "type code 010101001\ntype quantity 120\nclick btnAddRation\ntype code A1-1\n"
+                "focus code 010101001001\npress Alt+C\nwait go.flag 60\n");
+    WriteScript("paste.tqs", "click btnOldStyle\nfocus path 1\nclick btnBlockPaste\nshow csv\n");
+    const std::string swap = dir.Path() + "/home/.local/share/tallyra/Swap/BqBlock.blc";
+    const std::string first =
+        "cd '" + work + "' && env -u TALLYRA_APPDIR -u TALLYRA_DATADIR -u XDG_DATA_HOME HOME='" + dir.Path() +
+        "/home' XDG_CONFIG_HOME='" + dir.Path() + "/config' TMPDIR='" + tmp + "' '" +
+        std::string(QUANTOR_BIN_DIR) + "/tallyra' run p.qdb copy.tqs >first.out 2>&1; echo $? >first.rc";
+    FILE* running = popen(("(" + first + ") &").c_str(), "r");
+    ASSERT_NE(running, nullptr);
+    pclose(running);
+    for (int i = 0; i < 1500 && !rtl::FileExists(swap); ++i)
+        usleep(20000);
+    ASSERT_TRUE(rtl::FileExists(swap)) << "the first process wrote no swap file";
+    const RunResult second = Run("run q.qdb paste.tqs");
+    rtl::WriteFileAtomic(Work("go.flag"), "");
+    for (int i = 0; i < 1500 && !rtl::FileExists(Work("first.rc")); ++i)
+        usleep(20000);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const auto bills = Bills(second.out);
+    ASSERT_EQ(bills.size(), 1u) << second.out;
+    EXPECT_EQ(Codes(bills[0], 3), std::vector<std::string>{"010101001001"});
+    EXPECT_EQ(Codes(bills[0], 5), std::vector<std::string>{"A1-1"});
+    ASSERT_TRUE(rtl::FileExists(Work("first.rc")));
+    EXPECT_EQ(rtl::ReadFileBytes(Work("first.rc")), "0\n") << rtl::ReadFileBytes(Work("first.out"));
+    EXPECT_FALSE(rtl::FileExists(swap)) << "the process that copied left its swap file";
 }
 
 } // namespace

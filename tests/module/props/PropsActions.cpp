@@ -7,6 +7,7 @@
 #include "iodata/ResSumTable.h"
 #include "rtl/IniFile.h"
 #include "tbx/TBX.h"
+#include "tools/BqBlockMan.h"
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQTypes.h"
@@ -204,6 +205,29 @@ TStep AtWithKeptSteel(const std::string& name) {
         return b.Click(b.ID(name));
     };
 }
+// Blocks: the named row copied with 块复制 from the popup menu, then the target row made
+// current; the paste is the action.
+TStep CopiedThenAt(const std::string& copied, const std::string& target) {
+    return [copied, target](TBillBuilder& b) {
+        return At(copied)(b) && PopupAnswered(&quantor::TBQMainForm::btnBlockCopy)(b) && At(target)(b);
+    };
+}
+// The named row saved as a block file, then the target made current; the action applies the
+// file (套用块文件) through the open dialog.
+std::string BlockFilePath(TBillBuilder& b) {
+    return b.Module().MainForm()->GetBlockMan()->SwapFile() + ".test.blc";
+}
+TStep SavedThenAt(const std::string& saved, const std::string& target) {
+    return [saved, target](TBillBuilder& b) {
+        if (!At(saved)(b)) return false;
+        if (!b.Module().MainForm()->GetBlockMan()->SaveBlockFile(&b.Grid(), BlockFilePath(b))) return false;
+        return At(target)(b);
+    };
+}
+bool LoadBlockFile(TBillBuilder& b) {
+    b.Dialogs().QueueFile(BlockFilePath(b));
+    return PopupAnswered(&quantor::TBQMainForm::btnBlockLoad)(b);
+}
 
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
@@ -338,6 +362,13 @@ const std::vector<TAction>& Actions() {
          PopupAnswered(&TBQMainForm::btnUniteByCode)},
         {"MergeNormsByName", [](TBillBuilder& b) { return At("B2")(b) && LibraryNorms({"A1-1"})(b); },
          PopupAnswered(&TBQMainForm::btnUniteByName)},
+        // ---- blocks: copied rows pasted with their subtrees and resources
+        {"BlockCopy", At("B1"), PopupAnswered(&TBQMainForm::btnBlockCopy), false},
+        {"BlockPasteBillAfterBill", CopiedThenAt("B1", "B2"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
+        {"BlockPasteDivisionAtBill", CopiedThenAt("D2", "B2"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
+        {"BlockPasteNormIntoBill", CopiedThenAt("N2", "B3"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
+        {"BlockPasteWithMainMaterial", CopiedThenAt("B3", "B1"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
+        {"BlockFileApplied", SavedThenAt("B2", "D2"), LoadBlockFile},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

@@ -1,6 +1,5 @@
 // The main window's life cycle, docking, style, modes, panes and font steps on the headless model.
 #include "ui/BQMainFrm.h"
-#include <stdexcept>
 #include "common/ScriptedDialogService.h"
 #include "contract/IntfBQ.h"
 #include "frame/AppOption.h"
@@ -27,6 +26,7 @@
 #include "ui/KvSplitter.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdCtrls.h"
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -589,11 +589,11 @@ TEST(SpecialtyTest, PrefixTable) {
 } // namespace
 
 TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
-    // The insert and delete items have their commands; block copy has none yet.
+    // The insert and delete items have their commands; copying a bill item's pricing has none yet.
     EXPECT_TRUE(form->btnAddBranch->Available());
     EXPECT_TRUE(form->btnBqDelete->Available());
     EXPECT_TRUE(form->btnBqDelete2->Available());
-    for (tbx::TTBXItem* item : {form->btnBlockCopy, form->btnDirector}) {
+    for (tbx::TTBXItem* item : {form->btnCopyBQ, form->btnDirector}) {
         SCOPED_TRACE(item->Name);
         EXPECT_FALSE(item->Available());
         item->SetEnabled(true);
