@@ -8,7 +8,6 @@
 #include "iodata/StandTree.h"
 #include "rtl/FileIO.h"
 #include "suite/FeeCalcModule.h"
-#include "tree/BQColumns.h"
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 
@@ -309,12 +308,8 @@ bool TBQTreeMan::AddComponentBq(const iodata::TEMRec& Rec) {
         if (!target) return false;
         target->SetItem(std::move(content));
         TRow* row = targetRow ? targetRow->AddChild() : nullptr;
-        if (row) {
-            SetCell(row, bqcol::Kind, ikContent);
-            SetCell(row, bqcol::Name, item->Name);
-            row->SetData(target);
-            target->GridRow = row;
-        }
+        // The row shows the whole item, as it does when the bill is loaded again.
+        if (row) DoSyncGuiNode(row, target);
         CountKind(ikContent);
         targetRow = row;
         seq = 0;
