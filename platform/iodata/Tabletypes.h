@@ -39,6 +39,7 @@ struct TBQRec {
     std::string RefCode;
     std::string Remark;
     bool DirectFlag = false;
+    int Level = 0; // its level in a chain of records (chapter, section, item)
 };
 using TBQRecArray = std::vector<TBQRec>;
 

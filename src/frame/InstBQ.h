@@ -118,6 +118,10 @@ public:
     /* 45 */ void RecalcFocusedItem() override;
     // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
     // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
+    // The host's standard-project picker: the records as a chain of levels through the tree
+    // manager's AddFromStandProject (one undo step). False for no records.
+    /* 41 */ bool AddBQItems(const iodata::TBQRecArray& Items, const std::string& Text, bool All,
+                             std::intptr_t Ignored) override;
     /* 47 */ bool Recalculate(bool TotalsOnly, bool A, bool B) override;
     // The usage of the listed norm items changed: their main-material rows follow, then the
     // fee view and the window's current-row information.
@@ -146,6 +150,8 @@ public:
     // price and total 0, those below also quantity 0. Divisions and the root stay as they are.
     // The grid is then rebuilt (mode 0 and other modes change nothing but that). False for
     // mode 3, without the tree manager and without a root row.
+    // A component's bill item with its work content and resource rows (AddComponentBq).
+    /* 63 */ bool AddComponentBQ(const iodata::TEMRec& Rec) override;
     /* 73 */ bool ClearPrices(int Mode) override;
 
     // --- slots 75-82 ---

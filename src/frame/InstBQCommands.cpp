@@ -317,3 +317,20 @@ bool TInstBQ::ClearPrices(int Mode) {
 }
 
 } // namespace quantor
+
+namespace quantor {
+
+// ---- structures from the host's pickers
+
+bool TInstBQ::AddBQItems(const iodata::TBQRecArray& Items, const std::string& Text, bool, std::intptr_t) {
+    if (!TreeMan || Items.empty()) return false;
+    return GuardedValue(false, [&] { return TreeMan->AddFromStandProject(Items, Text); });
+}
+
+bool TInstBQ::AddComponentBQ(const iodata::TEMRec& Rec) {
+    if (!TreeMan) return false;
+    const iodata::TEMRec copy = Rec;
+    return GuardedValue(false, [&] { return TreeMan->AddComponentBq(copy); });
+}
+
+} // namespace quantor

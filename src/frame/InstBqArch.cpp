@@ -5,6 +5,7 @@
 #include "suite/ProjectVariablesModule.h"
 #include "tbx/TBX.h"
 #include "tree/BQTreeMan.h"
+#include "tree/GuardedCall.h"
 #include "ui/BQAddiFeeFrm.h"
 #include "ui/BQMainFrm.h"
 
@@ -84,6 +85,14 @@ bool TInstBqArch::Activate() {
     const bool result = TInstBQ::Activate();
     if (result && ProjectVariablesModule) SetRegionCategory(ReadRegionCategory());
     return result;
+}
+
+bool TInstBqArch::AddBQItems(const iodata::TBQRecArray& Items, const std::string& Text, bool All,
+                             std::intptr_t Ignored) {
+    if (All || Items.empty()) return TInstBQ::AddBQItems(Items, Text, All, Ignored);
+    if (!TreeMan) return false;
+    const iodata::TBQRecArray last{Items.back()};
+    return GuardedValue(false, [&] { return TreeMan->AddBqRecs(last, Text); });
 }
 
 } // namespace quantor

@@ -8,6 +8,7 @@
 // codes, lookups), BQTreeManDisplay.cpp (row filling, refreshes, painting).
 #include "common/ProcessDialog.h"
 #include "contract/AppTypes.h"
+#include "iodata/IoDataFwd.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/Tabletypes.h"
 #include "rtl/Event.h"
@@ -760,6 +761,62 @@ public:
     // anything is deleted; a record the file refuses fails the running command. False then.
     bool DeleteChildren(TNode* Node, TNodeList& RecalcList);
     // --- end deleting ---
+
+    // --- record chains, standard projects and component items ---
+    // The first node of kind Kind, depth first over the top nodes in order, whose name
+    // (exact) or library code is the one given; nodes of a smaller kind are searched below,
+    // larger kinds are not entered. FindNodeByCode starts at StartNode's children when given.
+    TNode* FindNodeByName(const std::string& Name, int Kind) const;
+    TNode* FindNodeByCode(TNode* StartNode, const std::string& Code, int Kind) const;
+    // One library record under ParentRow: a child of the same name is reused (a bill item
+    // with a follower becomes a division), else a new row goes in by library order. nullptr
+    // with ErrMsg set when nothing may go under ParentRow (or the reused bill item).
+    TRow* InsertBQRec(TRow* ParentRow, iodata::TBQRec Rec, std::string& ErrMsg, const std::string& Library,
+                      bool HasFollower);
+    // A chain of records with levels from StartRow: a record of a higher level than the one
+    // before goes under it, any other beside it. Stops at the first record that cannot be
+    // placed, failing the running command with the reason. True when every record went in.
+    bool InsertBQRecs(TRow* StartRow, const iodata::TBQRecArray& Recs, const std::string& Library);
+    // The host's standard-project picker: the chain under the root, one undo step "从标准项目中增加"
+    // (nothing stays when a record is refused). False in the bidding state of the bill method.
+    bool AddFromStandProject(const iodata::TBQRecArray& Recs, const std::string& Library);
+    // Replaces the whole bill below the root by the template, renumbers the code serials and
+    // recalculates: one undo step "套用标准项目". False without grid, tree or root, or when the
+    // template could not be written (nothing changed then).
+    bool ApplyStandTree(const iodata::TBQItemStandTree& StandTree);
+    // Asks, lets the user pick a template file (*.sbq) in the standard-project folder, and
+    // applies it. A file that is not a standard project, is truncated or of a newer format is
+    // refused with a message before anything changes. True when a template was applied.
+    bool LoadTemplate();
+    // The standard-project folder ("$APPDIR/费用文件/标准项目", expanded) and its dialog filter.
+    static std::string StandProjectFolder();
+    static const char* const StandProjectFilter;
+    // Writes the bill (its divisions, bill items and work contents) as a template file; false
+    // with a message when there is nothing to save or the file could not be written.
+    bool SaveStandTree(const std::string& FileName);
+    // A component's bill item ("组件清单", found by the component name or made under the root),
+    // with an optional work content and the component's resource rows, all carrying the
+    // component key; one undo step, recalculated up to the root. The rows go into the bill
+    // grid in the classic layout; in the two-grid layout the lower list shows them when the
+    // bill item is the current one.
+    bool AddComponentBq(const iodata::TEMRec& Rec);
+    // --- end record chains, standard projects and component items ---
+
+    // --- code serials and view levels ---
+    // Renumbers the code serials of the bill items in ascending level order, per library code
+    // (items without one share a count and take the code prefix as their code); direct-entry
+    // items keep theirs, and so do serials 0 unless RenumberZeroSerial. Each changed item is
+    // saved with the code it shows. One undo step "重排清单流水号" (joins a running command).
+    // Nothing in the bidding state; false when the command failed.
+    bool ReBillCodeSeq();
+    // Folds the bill grid so that the rows of one kind show (0: the first row's children;
+    // 1 divisions, 3 bill items, 4 work contents, 5 norm items, 6 main materials and
+    // equipment); 2, 7 and above 8 change nothing. False for an empty grid.
+    bool ViewToKind(int Kind);
+    // Opens the bill grid down to a chapter level (0: the first row's children; 1 to 4: rows
+    // of chapter kind up to -1, 0, 1, 2; 5: everything). False for an empty grid.
+    bool ViewToPosLevel(int Level);
+    // --- end code serials and view levels ---
 
     // --- direct entry and price lock ---
     // Switches the selected rows of the lower list (InLowerList) or the bill grid to direct

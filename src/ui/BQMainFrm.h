@@ -146,6 +146,15 @@ public:
     void btnUniteClick(vcl::TComponent* Sender);
     void btnSortBQClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
+    // ---- standard projects, code serials and view levels (BQMainFrmStand.cpp)
+    // 显示至: the bill grid folded to the item's kind (its Tag).
+    void btnViewToClick(vcl::TComponent* Sender);
+    // 保存标准项目: the bill written as a template file chosen in the save dialog.
+    void btnSaveAsBqStandClick(vcl::TComponent* Sender);
+    // 套用标准项目: the tree manager's LoadTemplate, then the counts.
+    void btnBqStandLoadClick(vcl::TComponent* Sender);
+    // 重排清单流水号.
+    void btnReBillCodeSeqClick(vcl::TComponent* Sender);
     // ---- deleting (BQMainFrmDelete.cpp)
     // Asks (in tender state 2 that only norm items and materials go), then deletes Grid's
     // selected rows as one undo step; nothing for a nil grid or when deleting is not allowed
@@ -294,6 +303,7 @@ private:
     void BindDeleteCommands();
     void BindSortCommands();
     void BindBlockCommands();
+    void BindStandCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

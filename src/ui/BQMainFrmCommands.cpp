@@ -51,6 +51,7 @@ void TBQMainForm::BindCommands() {
     BindDeleteCommands();
     BindSortCommands();
     BindBlockCommands();
+    BindStandCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);

@@ -18,6 +18,9 @@
 
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 namespace propstest {
 
 namespace {
@@ -228,6 +231,52 @@ bool LoadBlockFile(TBillBuilder& b) {
     b.Dialogs().QueueFile(BlockFilePath(b));
     return PopupAnswered(&quantor::TBQMainForm::btnBlockLoad)(b);
 }
+// ---- standard projects and component items
+
+// The chain the host's standard-project picker hands over: the first division reused by name,
+// a new bill item from the library under it.
+bool StandProjectChain(TBillBuilder& b) {
+    iodata::TBQRec division;
+    division.Name = b.Item(b.ID("D1"))->Name;
+    division.Level = 1;
+    iodata::TBQRec bill = b.Sample().Bill("010103001");
+    bill.Level = 2;
+    return b.Module().AddBQItems({division, bill}, b.Sample().BQLibrary, true, 0);
+}
+// A template file of the bill as it stands, with a division more; then the bill is
+// reopened as it was.
+std::string StandFile() {
+    return ::testing::TempDir() + "/props-stand-" + std::to_string(::getpid()) + ".sbq";
+}
+bool SaveStandFile(TBillBuilder& b) {
+    return b.Man().SaveStandTree(StandFile()) && b.Click(b.ID("B2"));
+}
+bool ApplyStandFile(TBillBuilder& b) {
+    b.Dialogs().QueueAnswer(common::mrYes);
+    b.Dialogs().QueueFile(StandFile());
+    treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+    if (!row) return false;
+    row->Owner()->ContextPopup(0, 0);
+    tbx::TTBCustomItem* button = b.Module().MainForm()->btnBqStandLoad2;
+    if (!button->Enabled() || !button->Visible()) return false;
+    button->Click();
+    return b.Io().UndoCaption() == "分部分项 - 套用标准项目";
+}
+// A component of two resources for the bill item of that name (a new one when none has it).
+TStep Component(const std::string& name, const std::string& content) {
+    return [name, content](TBillBuilder& b) {
+        iodata::TEMRec rec;
+        rec.Key = "EM-1";
+        rec.Name = name;
+        rec.ContentName = content;
+        for (const auto& [code, res] : b.Sample().Resources) {
+            rec.Resources.push_back(res);
+            rec.Resources.back().Quantity = 2;
+            if (rec.Resources.size() == 2) break;
+        }
+        return b.Module().AddComponentBQ(rec);
+    };
+}
 
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
@@ -369,6 +418,14 @@ const std::vector<TAction>& Actions() {
         {"BlockPasteNormIntoBill", CopiedThenAt("N2", "B3"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockPasteWithMainMaterial", CopiedThenAt("B3", "B1"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockFileApplied", SavedThenAt("B2", "D2"), LoadBlockFile},
+        // ---- standard projects, component items and code serials
+        {"StandProjectChain", At("B2"), StandProjectChain},
+        {"ApplyStandProject", SaveStandFile, ApplyStandFile},
+        {"ComponentOnBill", AtWithResourceRows("B1"), Component("平整场地", "")},
+        {"ComponentNewWithContent", AtWithResourceRows("B2"), Component("组件清单项", "安装")},
+        {"RenumberCodeSerials",
+         [](TBillBuilder& b) { return Cell("B2", col::CodeSeq, "7")(b) && At("B1")(b); },
+         PopupAnswered(&TBQMainForm::btnReBillCodeSeq)},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

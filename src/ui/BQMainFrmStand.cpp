@@ -1,0 +1,47 @@
+// The main window's standard-project commands (保存标准项目, 套用标准项目), the renumbering of the
+// bill items' code serials, and the view menu 显示至.
+#include "common/Dialogs.h"
+#include "tbx/TBX.h"
+#include "tree/BQTreeMan.h"
+#include "tree/GuardedCall.h"
+#include "ui/BQMainFrm.h"
+
+namespace quantor {
+
+void TBQMainForm::BindStandCommands() {
+    for (tbx::TTBCustomItem* item :
+         {static_cast<tbx::TTBCustomItem*>(btnViewToRoot), static_cast<tbx::TTBCustomItem*>(btnViewToBranch),
+          static_cast<tbx::TTBCustomItem*>(btnViewToBq), static_cast<tbx::TTBCustomItem*>(btnViewToContent),
+          static_cast<tbx::TTBCustomItem*>(btnViewToRation), static_cast<tbx::TTBCustomItem*>(btnViewToMat)})
+        item->OnClick.Bind(this, &TBQMainForm::btnViewToClick);
+    btnSaveAsBqStand2->OnClick.Bind(this, &TBQMainForm::btnSaveAsBqStandClick);
+    btnBqStandLoad2->OnClick.Bind(this, &TBQMainForm::btnBqStandLoadClick);
+    btnReBillCodeSeq->OnClick.Bind(this, &TBQMainForm::btnReBillCodeSeqClick);
+}
+
+void TBQMainForm::btnViewToClick(vcl::TComponent* Sender) {
+    const auto* item = dynamic_cast<const tbx::TTBCustomItem*>(Sender);
+    if (TreeMan && item) GuardedCall([&] { TreeMan->ViewToKind(item->Tag); });
+}
+
+void TBQMainForm::btnSaveAsBqStandClick(vcl::TComponent*) {
+    if (!TreeMan) return;
+    std::string fileName;
+    if (!common::ExecSaveDlg(TBQTreeMan::StandProjectFilter, "SBQ", TBQTreeMan::StandProjectFolder(),
+                             fileName))
+        return;
+    GuardedCall([&] { TreeMan->SaveStandTree(fileName); });
+}
+
+void TBQMainForm::btnBqStandLoadClick(vcl::TComponent*) {
+    if (!TreeMan) return;
+    GuardedCall([&] {
+        if (TreeMan->LoadTemplate()) UpdateCounts();
+    });
+}
+
+void TBQMainForm::btnReBillCodeSeqClick(vcl::TComponent*) {
+    if (TreeMan) GuardedCall([&] { TreeMan->ReBillCodeSeq(); });
+}
+
+} // namespace quantor
