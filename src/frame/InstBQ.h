@@ -102,6 +102,9 @@ public:
     /* 39 */ iodata::TIoMemTreeEx* GetMemTree() override { return MemTree.get(); }
     // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
     // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
+    // The focused norm item recalculated and its "ZJF-0" fees reported (the tree manager's
+    // RefreshRatAddiFees), then the fee view and the window's current-row information.
+    /* 45 */ void RecalcFocusedItem() override;
     /* 47 */ bool Recalculate(bool TotalsOnly, bool A, bool B) override;
     // The usage of the listed norm items changed: their main-material rows follow, then the
     // fee view and the window's current-row information.
@@ -112,6 +115,13 @@ public:
     // the additional-fee command ("应用子目增加费") the measure-items module reloads too. Undo
     // and redo call it. Answers 1. A failure of the rebuild leaves Filled as it was and goes
     // on to the caller (rtl::EPlatformError for a corrupt table file).
+    // The fee requests to every norm item as one undo step "应用子目增加费" (the tree
+    // manager's ApplyAddiFees); the additional-fee page shows the focused item again.
+    /* 65 */ void ApplyAddiFees(const iodata::TAddiFeeRecArray& Fees) override;
+    // Nothing for a blank Code unless RemoveOnly; otherwise the tree manager's
+    // ApplyHeightReduce with the arguments as they came.
+    /* 66 */ void ApplyHeightReduce(int Scope, bool UseSecondSet, bool RemoveOnly, const std::string& Code,
+                                    const iodata::TRatResRecArray& Resources, double Rate1, double Rate2) override;
     /* 69 */ int Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) override;
     // Mode 1: bill items keep their rows with price and total 0, every row below them in the
     // bill grid is deleted; mode 2: bill items and the rows below them in the bill grid get
