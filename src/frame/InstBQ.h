@@ -113,15 +113,15 @@ public:
     // material) refuses them all with "此处不能插入暂估价材料！".
     /* 44 */ bool AddOrReplaceResources(const iodata::TResourceRecArray& Resources, const std::string& Text,
                                         bool Replace) override;
-    // The focused norm item's additional fees again, then the fee view and the window's
-    // current-row information.
+    // The focused norm item recalculated and its "ZJF-0" fees reported (the tree manager's
+    // RefreshRatAddiFees), then the fee view and the window's current-row information.
     /* 45 */ void RecalcFocusedItem() override;
-    // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
-    // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
     // The host's standard-project picker: the records as a chain of levels through the tree
     // manager's AddFromStandProject (one undo step). False for no records.
     /* 41 */ bool AddBQItems(const iodata::TBQRecArray& Items, const std::string& Text, bool All,
                              std::intptr_t Ignored) override;
+    // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
+    // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
     /* 47 */ bool Recalculate(bool TotalsOnly, bool A, bool B) override;
     // The usage of the listed norm items changed: their main-material rows follow, then the
     // fee view and the window's current-row information.
@@ -144,6 +144,13 @@ public:
     // Stream as a block stream; false when one of them is nil (InstBQBlock.cpp). The window's
     // swap files stay: only the manager that wrote a swap file deletes it.
     /* 56 */ bool WriteBlock(rtl::TStream* Stream, iodata::TIoMemTree* Tree, const TResSumList* ResSums) override;
+    // The fee requests to every norm item as one undo step "应用子目增加费" (the tree
+    // manager's ApplyAddiFees); the additional-fee page shows the focused item again.
+    /* 65 */ void ApplyAddiFees(const iodata::TAddiFeeRecArray& Fees) override;
+    // Nothing for a blank Code unless RemoveOnly; otherwise the tree manager's
+    // ApplyHeightReduce with the arguments as they came.
+    /* 66 */ void ApplyHeightReduce(int Scope, bool UseSecondSet, bool RemoveOnly, const std::string& Code,
+                                    const iodata::TRatResRecArray& Resources, double Rate1, double Rate2) override;
     /* 69 */ int Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) override;
     // Mode 1: bill items keep their rows with price and total 0, every row below them in the
     // bill grid is deleted; mode 2: bill items and the rows below them in the bill grid get

@@ -5,8 +5,6 @@
 
 namespace quantor {
 
-void TBQTreeMan::RefreshRatAddiFees() {}
-
 void TBQTreeMan::RefreshAttrText() {}
 
 } // namespace quantor

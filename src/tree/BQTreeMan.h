@@ -884,6 +884,52 @@ protected:
 public:
     // --- end main-material rows ---
 
+    // --- additional fees and super-height reduction ---
+    // Generated rows: the fee rows (sub-type 20) in the work content "子目增加费" of a bill
+    // item (under the norm method directly under the node rolled up) hold, per fee code, the
+    // sums of the additional fees of the norm items below; a reduction row (sub-type 30 or
+    // 31) holds its rates times the sums of the included norm items (BQTreeManAddiFee.cpp).
+    // The roll-up rebuilds both (SumNode) while KeepAddiFeeLast and KeepReduceLast are set.
+
+    // Gives every ordinary norm item of the bill the requests that reach it (by volume and by
+    // division), replacing the fees it had; an empty array removes every fee. One undo step
+    // "应用子目增加费"; the root row is focused afterwards. OnRatAddiFeesChanged reports the
+    // last "ZJF-0" request (nullptr when there is none). False when the command failed.
+    bool ApplyAddiFees(const iodata::TAddiFeeRecArray& Recs);
+    // Removes the reduction rows in the scope (0 the whole bill, 1 the focused row's
+    // division, 2 its bill item; the norm method always works on the whole bill) and, unless
+    // RemoveOnly, gives every bill item of the scope with included norm items a new one of
+    // Code (made by OnCreateRation; sub-type 31 with UseSecondSet, else 30). Rate1 and Rate2
+    // go to OnSetReduceRates when they differ. One undo step "应用超高降效"; false when
+    // nothing was focused, no scope was found or the command failed.
+    bool ApplyHeightReduce(int Scope, bool UseSecondSet, bool RemoveOnly, const std::string& Code,
+                           const iodata::TRatResRecArray& Resources, double Rate1, double Rate2);
+
+protected:
+    struct TAddiFeeApply;
+    void ApplyAddiFeesToBranch(TNode* Division, const iodata::TAddiFeeRecArray& Recs, TAddiFeeApply& Apply);
+    void ApplyAddiFeeToList(const std::vector<TNode*>& List, const iodata::TAddiFeeRec& Rec, bool ClearFirst,
+                            TAddiFeeApply& Apply);
+    // Clears the fees of the norm items of the list; each changed item and its bill item go
+    // to Apply's recalculation.
+    void ClearAddiFees(const std::vector<TNode*>& List, TAddiFeeApply& Apply);
+    bool ApplyHeightReduceToBQ(TNode* Node, bool UseSecondSet, const std::string& Code,
+                               const iodata::TRatResRecArray& Resources, double Rate1, double Rate2);
+    void RemoveHeightReduce(TNode* Node);
+    // A generated row's record, node and row go; false when the file refused (the command
+    // then fails). The row's node leaves the three relation lists.
+    bool DropGeneratedNode(TNode* Node);
+    // The grid row of a node just placed under Parent in the data tree, at the matching
+    // place: under Parent's row (single list, or in the lower list), at the top of the
+    // lower list when it shows Parent's children, else none.
+    TRow* AddRowForNode(TNode* Node);
+    // A new item placed under Parent after After (first with AtStart), saved, with its node
+    // and row; nullptr when the save failed.
+    TNode* PlaceNewItem(TNode* Parent, TNode* After, bool AtStart, std::unique_ptr<TItem> Item);
+
+public:
+    // --- end additional fees and super-height reduction ---
+
     // --- module object hooks ---
     // Operations the module object and the main window call whose bodies come with the
     // editing code; until then they answer neutrally (see frame/InstBQTreeHooks.cpp).

@@ -429,12 +429,4 @@ bool TBQTreeMan::CalcNotCollectItems() {
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
-// Operations of the row builders (main-material rows, generated fee and reduction rows,
-// focusing and cell commits). The recalculation calls them at fixed points; until their
-// builders land they leave the bill as it is.
-
-void TBQTreeMan::CalcHeightReduce(TNode*, bool) {}
-void TBQTreeMan::UpdateRatAddiFeeNode(TNode*, bool) {}
-
 } // namespace quantor

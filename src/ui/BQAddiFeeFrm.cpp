@@ -1,12 +1,139 @@
 #include "ui/BQAddiFeeFrm.h"
 
+#include "iodata/BQItemTable.h"
+#include "treelist/DxTreeList.h"
+#include "treelist/DxTreeListColumn.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/StdCtrls.h"
+
 namespace quantor {
+
+namespace {
+
+template <typename T = treelist::TdxTreeListColumn>
+T* Column(treelist::TdxTreeList& Grid, const char* Name, const char* Caption, int Width, bool Visible) {
+    T* column = Grid.CreateColumn<T>(Name);
+    column->SetCaption(Caption);
+    column->SetWidth(Width);
+    column->SetVisible(Visible);
+    return column;
+}
+
+} // namespace
 
 TBQAddiFeeForm::TBQAddiFeeForm() {
     Name = "BQAddiFeeForm";
     SetCaption("子目增加费");
     SetBorderStyle(vcl::bsNone);
     SetBounds(0, 0, 966, 322);
+
+    pnlRight = vcl::Make<vcl::TPanel>(this);
+    pnlRight->Name = "pnlRight";
+    pnlRight->SetCaption("");
+    pnlRight->SetBounds(870, 0, 96, 322);
+    pnlRight->SetAlign(vcl::alRight);
+    pnlRight->SetParent(this);
+    int top = 8;
+    for (auto [button, name, caption] :
+         {std::tuple{&btnAdd, "btnAdd", "增加"}, std::tuple{&btnDel, "btnDel", "删除"}}) {
+        *button = vcl::Make<vcl::TButton>(this);
+        (*button)->Name = name;
+        (*button)->SetCaption(caption);
+        (*button)->SetBounds(10, top, 75, 25);
+        (*button)->SetParent(pnlRight);
+        top += 33;
+    }
+    btnAdd->OnClick.Bind(this, &TBQAddiFeeForm::btnAddClick);
+    btnDel->OnClick.Bind(this, &TBQAddiFeeForm::btnDelClick);
+
+    tlFormula = vcl::Make<treelist::TdxTreeList>(this);
+    tlFormula->Name = "tlFormula";
+    tlFormula->SetVisible(false);
+    tlFormula->SetParent(this);
+    Column(*tlFormula, "tlFormulaText", "", 200, true);
+    int count = 0;
+    const char* const* texts = BaseTexts(count);
+    for (int i = 0; i < count; ++i)
+        tlFormula->Add()->SetValues(0, texts[i]);
+    tlFormula->OnDblClick.Bind(this, &TBQAddiFeeForm::tlFormulaDblClick);
+
+    tlView = vcl::Make<treelist::TdxTreeList>(this);
+    tlView->Name = "tlView";
+    tlView->SetAlign(vcl::alClient);
+    tlView->ShowGrid = true;
+    tlView->HideSelection = false;
+    tlView->SetParent(this);
+    tlcName = Column(*tlView, "tlcName", "名称", 286, true);
+    tlcBase = Column<treelist::TdxTreeListPopupColumn>(*tlView, "tlcBase", "计算基础", 94, true);
+    tlcBase->PopupControl = tlFormula;
+    tlcBase->OnCloseUp.Bind(this, &TBQAddiFeeForm::tlcBaseCloseUp);
+    tlcCoefficientType =
+        Column<treelist::TdxTreeListImageColumn>(*tlView, "tlcCoefficientType", "系数类型", 80, false);
+    for (const char* value : {"0", "1"}) {
+        tlcCoefficientType->ImageIndexes.Add(value);
+        tlcCoefficientType->Values.Add(value);
+    }
+    tlcCoefficientType->Descriptions.Add("子目系数");
+    tlcCoefficientType->Descriptions.Add("综合系数");
+    tlcCoefficientType->ShowDescription = true;
+    tlcRate = Column(*tlView, "tlcRate", "系数(%)", 80, true);
+    tlcRGFRate = Column(*tlView, "tlcRGFRate", "人工费占(%)", 101, false);
+    tlcCLFRate = Column(*tlView, "tlcCLFRate", "材料费占(%)", 101, false);
+    tlcJXFRate = Column(*tlView, "tlcJXFRate", "机械费占(%)", 91, false);
+    tlcRGF = Column(*tlView, "tlcRGF", "人工费", 96, true);
+    tlcCLF = Column(*tlView, "tlcCLF", "材料费", 77, false);
+    tlcJXF = Column(*tlView, "tlcJXF", "机械费", 76, false);
+
+    Man = std::make_unique<TBQAddiFeeMan>(this);
+    Man->Grid = tlView;
+    Man->OnFeeChanged.Bind(this, &TBQAddiFeeForm::FeeChanged);
+    Man->OnEditBracket.Bind(this, &TBQAddiFeeForm::EditBracket);
+    tlView->OnEdited.Bind(Man.get(), &TBQAddiFeeMan::CommitFeeCell);
+    UpdateButtons();
+}
+
+TBQAddiFeeForm::~TBQAddiFeeForm() = default;
+
+void TBQAddiFeeForm::SetAddiFeeItem(iodata::TBQItem* Item) {
+    Man->Item = Item;
+    Man->ShowAddiFees();
+    UpdateButtons();
+}
+
+void TBQAddiFeeForm::UpdateButtons() {
+    const bool item = Man && Man->Item && Man->Item->Kind == 5 && Man->Item->SubType < iodata::stAddiFee;
+    btnAdd->SetEnabled(item);
+    btnDel->SetEnabled(item);
+}
+
+void TBQAddiFeeForm::btnAddClick(vcl::TComponent*) {
+    Man->SelectAddiFees();
+}
+
+void TBQAddiFeeForm::btnDelClick(vcl::TComponent*) {
+    Man->DeleteAddiFee();
+}
+
+void TBQAddiFeeForm::tlcBaseCloseUp(treelist::TdxTreeListPopupColumn*, std::string& Text, bool& Accept) {
+    tlView->CloseEditor();
+    if (treelist::TdxTreeListNode* chosen = tlFormula->FocusedNode()) Text = chosen->Strings(0);
+    treelist::TdxTreeListNode* row = tlView->FocusedNode();
+    if (!row) return;
+    row->SetValues(afcol::Base, Text);
+    Accept = false; // the manager writes the cell from the fee
+    Man->SetAddiFeeBase(row->Strings(afcol::Base));
+}
+
+void TBQAddiFeeForm::tlFormulaDblClick(treelist::TdxTreeList*) {
+    tlView->SetFocus();
+}
+
+void TBQAddiFeeForm::FeeChanged(iodata::TBQRatAddiFeeItem* Fee) {
+    if (OnFeesChanged) OnFeesChanged(Fee);
+}
+
+void TBQAddiFeeForm::EditBracket(vcl::TComponent*, int, bool Begin, const std::string& Caption) {
+    if (OnEditBracket) OnEditBracket(Man.get() ? this : nullptr, Tag, Begin, Caption);
 }
 
 } // namespace quantor

@@ -177,7 +177,14 @@ TEST_F(LibraryRecords, NormRecordsGoBeforeTheGeneratedRows) {
         i.Name = "子目增加费";
         i.SubType = iodata::stAddiFee;
     });
-    const std::string r3 = bill.Add(b3, 5, "A3-1", [](iodata::TBQItem&) {});
+    // A3-1 carries the fee the container's row sums.
+    const std::string r3 = bill.Add(b3, 5, "A3-1", [](iodata::TBQItem& i) {
+        iodata::TBQRatAddiFeeItem& f = i.RatAddiFee().Add();
+        f.Code = "ZJF-1";
+        f.Name = "夜间施工增加费";
+        f.LabourAmount = 5;
+    });
+    bill.Add(fee, 5, "ZJF-1", [](iodata::TBQItem& i) { i.SubType = iodata::stAddiFee; });
     Renumber(r3, 1);
     Renumber(fee, 2);
     Fill();

@@ -119,6 +119,24 @@ TStep PopupItem(tbx::TTBXItem* quantor::TBQMainFormComponents::*item) {
         return true;
     });
 }
+// The module's slot 65 with fee requests of the codes (10 %, split 50/30/20).
+TStep AddiFees(std::vector<std::string> codes) {
+    return [codes](TBillBuilder& b) {
+        iodata::TAddiFeeRecArray recs;
+        for (const std::string& code : codes) {
+            iodata::TAddiFeeRec r;
+            r.Code = code;
+            r.Name = code + " 增加费";
+            r.Rate = 10;
+            r.LabourRate = 50;
+            r.MaterialRate = 30;
+            r.MachineRate = 20;
+            recs.push_back(r);
+        }
+        b.Module().ApplyAddiFees(recs);
+        return true;
+    };
+}
 // A host text command (MOVEUP, MOVEDOWN, MOVELEFT, MOVERIGHT); the host takes the answer 1.
 TStep Host(const std::string& command) {
     return [command](TBillBuilder& b) { return b.Module().ExecCommand(command, 0, 0) == 1; };
@@ -426,6 +444,31 @@ const std::vector<TAction>& Actions() {
         {"RenumberCodeSerials",
          [](TBillBuilder& b) { return Cell("B2", col::CodeSeq, "7")(b) && At("B1")(b); },
          PopupAnswered(&TBQMainForm::btnReBillCodeSeq)},
+        // ---- additional fees and super-height reduction
+        {"ApplyAddiFees", At("B1"), AddiFees({"ZJF-1", "ZJF-0"})},
+        {"RemoveAddiFees",
+         [](TBillBuilder& b) {
+             // The fees as an earlier session left them: on the norm items, priced, no step.
+             for (const char* norm : {"N1", "N3"}) {
+                 iodata::TBQRatAddiFeeItem& fee = b.Item(b.ID(norm))->RatAddiFee().Add();
+                 fee.Code = "ZJF-1";
+                 fee.Name = "夜间施工增加费";
+                 fee.Rate = 10;
+                 fee.LabourRate = 100;
+                 if (!b.Item(b.ID(norm))->Save()) return false;
+             }
+             b.Man().CalcAll(false, false, false, false);
+             return At("B1")(b);
+         },
+         AddiFees({})},
+        {"HeightReduce",
+         [](TBillBuilder& b) {
+             return At("N1")(b) && Cell("N1", col::DecFlag, col::CheckedText)(b) && At("N1")(b);
+         },
+         [](TBillBuilder& b) {
+             b.Module().ApplyHeightReduce(2, false, false, "A1-1", {}, 0.1, 0.2);
+             return true;
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

@@ -298,6 +298,16 @@ TEST(MergeRations, ZeroQuantitiesStillLoseTheirDuplicatesAndNothingToMergeSaysSo
     fee.SubType = iodata::stAddiFee;
     b.AddRecord("Fee1", "B1", fee);
     b.AddRecord("Fee2", "B2", fee);
+    // The fees the two rows sum, on N1 and N2.
+    for (const char* norm : {"N1", "N2"}) {
+        std::unique_ptr<iodata::TBQItem> n = b.Items().LoadItem(b.ID(norm));
+        iodata::TBQRatAddiFeeItem& f = n->RatAddiFee().Add();
+        f.Code = "ZJF-1";
+        f.Name = "子目添加费";
+        f.Rate = 10;
+        f.LabourRate = 100;
+        ASSERT_TRUE(b.Items().SaveItem(*n));
+    }
     b.Open();
     b.Module().SetPricingMode(quantor::pmRation);
     ASSERT_TRUE(Popup(b, &TBQMainForm::btnUniteByCode));

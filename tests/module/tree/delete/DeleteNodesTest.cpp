@@ -59,6 +59,14 @@ void AddFeeRow(TBillBuilder& b) {
     fee.Name = "子目添加费";
     fee.Quantity = 1;
     b.AddRecord("F1", "B2", fee);
+    // N2's fee of that code, which the row sums (without it the roll-up takes the row away).
+    std::unique_ptr<iodata::TBQItem> n2 = b.Items().LoadItem(b.ID("N2"));
+    iodata::TBQRatAddiFeeItem& f = n2->RatAddiFee().Add();
+    f.Code = "ZJF-1";
+    f.Name = "子目添加费";
+    f.Rate = 10;
+    f.LabourRate = 100;
+    ASSERT_TRUE(b.Items().SaveItem(*n2));
 }
 
 TEST(DeleteNodes, WhatGoesWithTheSelectionInBothLayouts) {
