@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace qtui {
@@ -102,10 +103,17 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
     });
     setTabKeyNavigation(true);
     setAllColumnsShowFocus(false);
+    // Rows rebuilt (a reload after an undo, say) keep the place the user scrolled to.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { resetScroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()); });
     model_->OnSettled = [this](bool reset) {
         if (reset) {
             SyncFromGrid();
             FitColumns();
+            doItemsLayout();
+            horizontalScrollBar()->setValue(resetScroll_.x());
+            verticalScrollBar()->setValue(resetScroll_.y());
+            if (currentIndex().isValid()) scrollTo(currentIndex());
         } else {
             SyncFocus();
         }
@@ -168,6 +176,7 @@ QWidget* TTreeListView::CellEditor() const {
 }
 
 void TTreeListView::DropEditor() {
+    TSyncScope byCode(closingByCode_);
     if (QWidget* editor = CellEditor()) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     if (TdxTreeList* g = Grid(); g && g->Editing()) g->CancelEditor();
 }
@@ -322,6 +331,10 @@ void TTreeListView::GridKey(int key, Qt::KeyboardModifiers modifiers) {
     if (Grid()) {
         SyncFocus();
         if (currentIndex().isValid()) scrollTo(currentIndex());
+        // The key's handler opened the grid's editor (Enter going on to the next cell): show it.
+        if (Grid()->Editing() && state() != QAbstractItemView::EditingState && currentIndex().isValid() &&
+            Grid()->EditingNode() == model_->NodeOf(currentIndex()))
+            edit(currentIndex());
     }
     InputDone();
 }
@@ -338,6 +351,12 @@ void TTreeListView::keyPressEvent(QKeyEvent* event) {
     if (!g) return;
     const vcl::TKey vk = event->key() == Qt::Key_Backtab ? vcl::VK_TAB : ToVirtualKey(event->key());
     if (state() == QAbstractItemView::EditingState) {
+        // Enter, Esc and Tab close the editor through its delegate, which then hands them on
+        // to the grid (closeEditor).
+        if (vk == vcl::VK_RETURN || vk == vcl::VK_ESCAPE || vk == vcl::VK_TAB) {
+            event->accept();
+            return;
+        }
         // Keys the editor left (Up, Down, pages): the cell is written, then the grid moves.
         if (vk != 0 && TdxTreeList::IsGridKey(vk)) {
             CommitEditor();
@@ -371,11 +390,29 @@ void TTreeListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TTreeListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    // Tab in an editor (written already) moves to the grid's next cell, as Tab on the grid does.
-    const bool next = hint == QAbstractItemDelegate::EditNextItem;
-    const bool previous = hint == QAbstractItemDelegate::EditPreviousItem;
-    QTreeView::closeEditor(editor, next || previous ? QAbstractItemDelegate::NoHint : hint);
-    if ((next || previous) && Grid()) GridKey(vcl::VK_TAB, previous ? Qt::ShiftModifier : Qt::NoModifier);
+    // Tab, Enter and Esc in an editor (written or dropped already) then do on the grid what
+    // they do there: Tab moves to the next cell, Enter and Esc go to the grid's key handler.
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    switch (hint) {
+    case QAbstractItemDelegate::EditNextItem:
+        key = vcl::VK_TAB;
+        break;
+    case QAbstractItemDelegate::EditPreviousItem:
+        key = vcl::VK_TAB;
+        modifiers = Qt::ShiftModifier;
+        break;
+    case QAbstractItemDelegate::SubmitModelCache:
+        key = vcl::VK_RETURN;
+        break;
+    case QAbstractItemDelegate::RevertModelCache:
+        key = vcl::VK_ESCAPE;
+        break;
+    default:
+        break;
+    }
+    QTreeView::closeEditor(editor, key != 0 ? QAbstractItemDelegate::NoHint : hint);
+    if (key != 0 && Grid() && closingByCode_ == 0) GridKey(key, modifiers);
 }
 
 void TTreeListView::focusInEvent(QFocusEvent* event) {

@@ -98,6 +98,8 @@ private:
     QTimer clickEdit_;
     QPersistentModelIndex clickIndex_;
     bool pressedCurrent_ = false; // the press was on the current, selected cell
+    QPoint resetScroll_;          // the scroll position when the rows were last rebuilt
+    int closingByCode_ = 0;       // an editor closed by the window, not by a key
 
     bool pressed_ = false;  // left button down on a row
     bool dragging_ = false; // the grid's drag runs

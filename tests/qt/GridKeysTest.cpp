@@ -76,6 +76,7 @@ protected:
         QWidget* target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, key, modifiers);
+        QApplication::processEvents(); // the editor's delegate closes it a moment later
     }
     static void Type(const char* text) {
         for (const char* c = text; *c; ++c) {
@@ -210,6 +211,33 @@ TEST_F(GridKeysTest, TabAndDownInAnOpenEditorWriteTheCellThenMove) {
     EXPECT_FALSE(grid->Editing());
     EXPECT_EQ(rows[1]->Strings(3), "");
     EXPECT_EQ(tree->CellEditor(), nullptr);
+}
+
+TEST_F(GridKeysTest, EnterInAnEditorGoesOnToTheGridsKeyHandlerWhichMayOpenTheNextCell) {
+    ASSERT_NE(tree, nullptr);
+    // As the bill does: Enter on a cell goes on to the quantity cell and edits it.
+    std::vector<std::string> seen;
+    grid->OnKeyDown = [&](TdxTreeList* g, int& key, treelist::TShiftState) {
+        if (key != vcl::VK_RETURN) return;
+        seen.push_back(g->Editing() ? "editing" : "written " + g->FocusedNode()->Strings(1));
+        if (g->FocusedColumnIndex() == 3) return;
+        g->SetFocusedColumnIndex(3);
+        g->ShowEditor();
+    };
+    Focus(rows[0], 1);
+    Type("ab");
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(seen, std::vector<std::string>{"written ab"});
+    EXPECT_EQ(rows[0]->Strings(1), "ab");
+    EXPECT_TRUE(grid->Editing());
+    EXPECT_EQ(grid->EditingColumn(), grid->Columns(3));
+    ASSERT_NE(tree->CellEditor(), nullptr);
+    EXPECT_EQ(tree->currentIndex(), tree->ListModel()->IndexOf(rows[0], 3));
+    Type("6");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(rows[0]->Strings(3), "6");
+    EXPECT_FALSE(grid->Editing());
 }
 
 TEST_F(GridKeysTest, TheCurrentCellIsDrawnApartFromTheRestOfItsSelectedRow) {
