@@ -105,12 +105,15 @@ int RunOpen(const TArgs& Args) {
     {
         THostSession session;
         const TSessionContext context{&io, &stores.Project(), &stores.User(), path};
-        if (!session.Start(LibraryPath(), context) || !session.Open()) return Fail(Command, session.Error());
+        // The bill's page is the current one, as in a run: its host keys are bound.
+        if (!session.Start(LibraryPath(), context) || !session.Open() || !session.Activate())
+            return Fail(Command, session.Error());
         if (!session.Module()->Form) return Fail(Command, "the module has no main window");
 
         qtui::TProjectWindowRequest request;
         request.Window = session.Module()->Form.get();
         request.IoModule = &io;
+        request.Document = &session.Document();
         request.ScreenshotFile = screenshot;
         request.Save = [&](std::string& error) {
             if (!session.Save()) {

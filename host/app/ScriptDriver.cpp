@@ -530,11 +530,6 @@ bool TScriptDriver::Press(const std::string& Key, std::string& Error) {
     const vcl::TKey key = vcl::ShortCutKey(sc);
     const vcl::TShiftState shift = vcl::ShortCutShift(sc);
     TdxTreeList& grid = *active_;
-    const bool editing = grid.Editing();
-    const treelist::TNodeRef editRow(grid.EditingNode());
-    const TdxTreeListColumn* editColumn = grid.EditingColumn();
-    const treelist::TNodeRef row(grid.FocusedNode());
-    const int column = grid.FocusedColumnIndex();
     // The modifiers are held down while the key is pressed.
     struct TModifiers {
         explicit TModifiers(vcl::TShiftState s) : saved(vcl::Application->KeyboardState()) {
@@ -548,45 +543,9 @@ bool TScriptDriver::Press(const std::string& Key, std::string& Error) {
         std::uint16_t hostKey = key;
         target_.Document->OnModuleKeyDown(target_.Window, hostKey, shift);
     }
-    if (grid.KeyDown(key, shift) == 0) return true;
-    // What the grid itself does with a key, unless the handler already moved or edited.
-    if (grid.Editing() == editing && editRow == grid.EditingNode() && grid.EditingColumn() == editColumn &&
-        row == grid.FocusedNode() && grid.FocusedColumnIndex() == column)
-        GridDefaultKey(key, shift);
+    // The grid's key-down event, then what the grid itself does with the key.
+    grid.HandleKey(key, shift);
     return true;
-}
-
-void TScriptDriver::GridDefaultKey(int Key, unsigned Shift) {
-    TdxTreeList& grid = *active_;
-    if (grid.Editing()) {
-        if (Key == vcl::VK_RETURN || Key == vcl::VK_TAB)
-            grid.CloseEditor();
-        else if (Key == vcl::VK_ESCAPE)
-            grid.CancelEditor();
-        if (Key != vcl::VK_TAB) return;
-    }
-    if (Shift & (vcl::ssCtrl | vcl::ssAlt)) return;
-    if (Key == vcl::VK_UP || Key == vcl::VK_DOWN || Key == vcl::VK_HOME || Key == vcl::VK_END) {
-        const std::vector<TdxTreeListNode*> rows = grid.VisibleNodes();
-        if (rows.empty()) return;
-        const auto it = std::find(rows.begin(), rows.end(), grid.FocusedNode());
-        std::size_t at = it == rows.end() ? 0 : static_cast<std::size_t>(it - rows.begin());
-        if (Key == vcl::VK_UP && at > 0) --at;
-        if (Key == vcl::VK_DOWN && at + 1 < rows.size() && it != rows.end()) ++at;
-        if (Key == vcl::VK_HOME) at = 0;
-        if (Key == vcl::VK_END) at = rows.size() - 1;
-        if (rows[at] != grid.FocusedNode()) grid.SetFocusedNode(rows[at]);
-        return;
-    }
-    const bool back = Key == vcl::VK_LEFT || (Key == vcl::VK_TAB && (Shift & vcl::ssShift));
-    if (Key == vcl::VK_LEFT || Key == vcl::VK_RIGHT || Key == vcl::VK_TAB) {
-        const int step = back ? -1 : 1;
-        for (int i = grid.FocusedColumnIndex() + step; i >= 0 && i < grid.ColumnCount(); i += step)
-            if (grid.Columns(i)->Visible()) {
-                grid.SetFocusedColumnIndex(i);
-                return;
-            }
-    }
 }
 
 // ---------------------------------------------------------------- items and commands

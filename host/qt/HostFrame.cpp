@@ -5,11 +5,14 @@
 #include "iodata/IoModule.h"
 #include "qt/QtConvert.h"
 #include "qt/TreeListView.h"
+#include "suite/ProjectDocument.h"
+#include "tbx/TBX.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,7 +59,7 @@ QString THostFrame::RedoText(const std::string& caption) {
 }
 
 THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler save, QWidget* parent)
-    : QMainWindow(parent), io_(io), saveHandler_(std::move(save)) {
+    : QMainWindow(parent), io_(io), saveHandler_(std::move(save)), window_(&window) {
     // The move flags are followed from before the window shows: its OnShow reports them.
     bill_ = BillModuleOf(window);
     if (bill_) {
@@ -106,6 +109,7 @@ THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler s
     view_ = new TFormView(window, this);
     view_->OnInput = [this] { SyncUndo(); };
     setCentralWidget(view_);
+    qApp->installEventFilter(this);
     const QString file = io_ ? QFileInfo(ToQString(io_->FileName())).fileName() : QString();
     const QString caption = ToQString(window.Caption());
     setWindowTitle(file.isEmpty() ? caption : file + QStringLiteral(" - ") + caption);
@@ -126,6 +130,7 @@ QSize THostFrame::FitToScreen(QSize wanted) const {
 }
 
 THostFrame::~THostFrame() {
+    qApp->removeEventFilter(this);
     if (bill_ && bill_->OnMoveStateChanged.Object() == this) bill_->OnMoveStateChanged = previousMoveState_;
     // The peers go before the frame's own widgets; the module window stays.
     view_->OnInput = nullptr;
@@ -212,6 +217,54 @@ bool THostFrame::SaveScreenshot(const std::string& fileName) {
     const QPixmap pixmap = grab();
     if (!shown) hide();
     return !pixmap.isNull() && pixmap.save(ToQString(fileName), "PNG");
+}
+
+void THostFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (focused_) return;
+    focused_ = true;
+    FocusFirstControl();
+}
+
+void THostFrame::FocusFirstControl() {
+    QWidget* target = window_->ActiveControl() ? view_->Peers().WidgetOf(window_->ActiveControl()) : nullptr;
+    if (!target || !target->isVisibleTo(this)) {
+        target = nullptr;
+        for (TTreeListView* grid : view_->findChildren<TTreeListView*>())
+            if (grid->isVisibleTo(this)) {
+                target = grid;
+                break;
+            }
+    }
+    if (target) target->setFocus(Qt::OtherFocusReason);
+}
+
+bool THostFrame::ItemTakesKey(unsigned shortCut) const {
+    for (int i = 0; i < window_->ComponentCount(); ++i) {
+        auto* item = dynamic_cast<tbx::TTBCustomItem*>(window_->Components(i));
+        // A submenu's shortcut only names the key: its click does nothing.
+        if (!item || item->ShortCut() != shortCut || dynamic_cast<tbx::TTBXSubmenuItem*>(item)) continue;
+        if (item->Visible() && item->Enabled()) return true;
+    }
+    return false;
+}
+
+bool THostFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !document_) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    // Once, when the key reaches the widget with the keyboard (not again on its way up).
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget != focus : widget != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const vcl::TKey vk = key->key() == Qt::Key_Backtab ? vcl::VK_TAB : ToVirtualKey(key->key());
+    if (vk == 0) return false;
+    const vcl::TShiftState shift = ToShiftState(key->modifiers());
+    if (ItemTakesKey(vcl::ShortCut(vk, shift))) return false;
+    std::uint16_t hostKey = vk;
+    document_->OnModuleKeyDown(window_, hostKey, static_cast<std::uint16_t>(shift));
+    view_->Peers().InputDone();
+    return false; // the key goes on as it came
 }
 
 void THostFrame::closeEvent(QCloseEvent* event) {

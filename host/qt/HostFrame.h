@@ -38,6 +38,9 @@ class TIoModule;
 namespace quantor {
 class TIntfBQ;
 }
+namespace suite {
+class TProjectDocument;
+}
 namespace vcl {
 class TComponent;
 }
@@ -63,6 +66,13 @@ public:
     // The move items by the module's move kind: 0 up, 1 down, 2 promote, 3 demote.
     QAction* MoveAction(int kind) const;
 
+    // The host document whose key event carries the host keys to the module (may be null):
+    // every key pressed in the window goes to it first, as the host's document window sees
+    // keys before its pages, and then on as it came. A key an enabled menu or toolbar item
+    // of the module window has as its shortcut is left to that item instead.
+    void SetDocument(suite::TProjectDocument* document) { document_ = document; }
+    suite::TProjectDocument* Document() const { return document_; }
+
     // Reads the undo history into the undo and redo items (texts, enabled).
     void SyncUndo();
     // The project menu's save, after writing an open cell editor; a failure is shown to the
@@ -87,12 +97,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The designed size, made to fit the available part of the screen.
     QSize FitToScreen(QSize wanted) const;
     void DropEditors();
     void CommitEditors();
+    // Gives the keyboard to the module window's active control, else to its first grid.
+    void FocusFirstControl();
+    // True when an enabled command item of the module window has the key as its shortcut.
+    bool ItemTakesKey(unsigned shortCut) const;
 
     iodata::TIoModule* io_;
     TSaveHandler saveHandler_;
@@ -106,6 +122,9 @@ private:
     std::array<QAction*, 4> moves_{};
     quantor::TIntfBQ* bill_ = nullptr; // the module behind the window, when it is a bill module
     rtl::TEvent<vcl::TComponent*, int> previousMoveState_; // chained, and given back at the end
+    vcl::TForm* window_;
+    suite::TProjectDocument* document_ = nullptr;
+    bool focused_ = false; // the keyboard was given on the first show
 };
 
 } // namespace qtui

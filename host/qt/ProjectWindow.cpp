@@ -82,6 +82,7 @@ int RunProjectWindow(const TProjectWindowRequest& request, std::string& error) {
     int status = 0;
     {
         THostFrame frame(*request.Window, request.IoModule, request.Save);
+        frame.SetDocument(request.Document);
         TQtDialogService dialogs(&frame);
         common::TDialogServiceGuard dialogGuard(dialogs);
         TQtProgressSink progress(&frame);

@@ -8,6 +8,9 @@
 namespace iodata {
 class TIoModule;
 }
+namespace suite {
+class TProjectDocument;
+}
 namespace vcl {
 class TForm;
 }
@@ -18,6 +21,7 @@ struct TProjectWindowRequest {
     vcl::TForm* Window = nullptr;                 // the module's main window (required)
     iodata::TIoModule* IoModule = nullptr;        // the undo history and the title's file name
     std::function<bool(std::string& error)> Save; // the project's save
+    suite::TProjectDocument* Document = nullptr;  // carries the host keys to the module
     std::string ScreenshotFile;                   // set: render the window to this PNG, then return
 };
 

@@ -2,6 +2,8 @@
 
 #include "qt/QtConvert.h"
 
+#include <vector>
+
 namespace qtui {
 
 using treelist::TdxTreeList;
@@ -223,8 +225,14 @@ void TTreeListModel::UpdateEnded(TdxTreeList&) {
         for (TdxTreeListNode* node : changed_)
             RowChanged(node);
     }
+    // Rows opened, closed or selected inside the update: the view takes their state.
+    const bool many = changed_.size() > kRowChangeLimit;
+    const std::vector<TdxTreeListNode*> touched(changed_.begin(), changed_.end());
     changed_.clear();
-    Settled(reset);
+    Settled(reset || many);
+    if (!reset && !many && OnNodeState && !Busy())
+        for (TdxTreeListNode* node : touched)
+            if (grid_ && node->Owner() == grid_) OnNodeState(node);
 }
 
 void TTreeListModel::NodeInserted(TdxTreeList&, TdxTreeListNode& node) {

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace qtui {
@@ -90,13 +91,29 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
     setModel(model_);
     setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A key typed on the current cell opens its editor with that key, as a spreadsheet does:
+    // also in the moment before a click's delayed editor opens.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::AnyKeyPressed);
+    clickEdit_.setSingleShot(true);
+    connect(&clickEdit_, &QTimer::timeout, this, [this] {
+        if (state() != QAbstractItemView::EditingState && clickIndex_.isValid() &&
+            clickIndex_ == currentIndex())
+            edit(clickIndex_);
+    });
+    setTabKeyNavigation(true);
     setAllColumnsShowFocus(false);
+    // Rows rebuilt (a reload after an undo, say) keep the place the user scrolled to.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { resetScroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()); });
     model_->OnSettled = [this](bool reset) {
         if (reset) {
             SyncFromGrid();
             FitColumns();
+            doItemsLayout();
+            horizontalScrollBar()->setValue(resetScroll_.x());
+            verticalScrollBar()->setValue(resetScroll_.y());
+            if (currentIndex().isValid()) scrollTo(currentIndex());
         } else {
             SyncFocus();
         }
@@ -159,6 +176,7 @@ QWidget* TTreeListView::CellEditor() const {
 }
 
 void TTreeListView::DropEditor() {
+    TSyncScope byCode(closingByCode_);
     if (QWidget* editor = CellEditor()) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     if (TdxTreeList* g = Grid(); g && g->Editing()) g->CancelEditor();
 }
@@ -287,6 +305,40 @@ void TTreeListView::selectionChanged(const QItemSelection& selected, const QItem
             node->SetSelected(true);
 }
 
+bool TTreeListView::event(QEvent* event) {
+    // Tab moves between the grid's cells, not out of the grid.
+    if (event->type() == QEvent::KeyPress && Grid()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QTreeView::event(event);
+}
+
+int TTreeListView::PageRows() const {
+    const int row = std::max(1, sizeHintForRow(0) > 0 ? sizeHintForRow(0) : fontMetrics().height());
+    return std::max(1, viewport()->height() / row - 1);
+}
+
+void TTreeListView::GridKey(int key, Qt::KeyboardModifiers modifiers) {
+    TdxTreeList* g = Grid();
+    if (!g) return;
+    vcl::TShiftState shift = ToShiftState(modifiers);
+    if (key == vcl::VK_TAB && (modifiers & Qt::ShiftModifier)) shift |= vcl::ssShift;
+    g->HandleKey(key, shift, PageRows());
+    if (Grid()) {
+        SyncFocus();
+        if (currentIndex().isValid()) scrollTo(currentIndex());
+        // The key's handler opened the grid's editor (Enter going on to the next cell): show it.
+        if (Grid()->Editing() && state() != QAbstractItemView::EditingState && currentIndex().isValid() &&
+            Grid()->EditingNode() == model_->NodeOf(currentIndex()))
+            edit(currentIndex());
+    }
+    InputDone();
+}
+
 void TTreeListView::keyPressEvent(QKeyEvent* event) {
     if (dragging_ && event->key() == Qt::Key_Escape) {
         pressed_ = false;
@@ -294,25 +346,73 @@ void TTreeListView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    clickEdit_.stop();
     TdxTreeList* g = Grid();
-    if (g && state() != QAbstractItemView::EditingState) {
-        const vcl::TKey vk = ToVirtualKey(event->key());
-        if (vk != 0 && g->KeyDown(vk, ToShiftState(event->modifiers())) == 0) {
+    if (!g) return;
+    const vcl::TKey vk = event->key() == Qt::Key_Backtab ? vcl::VK_TAB : ToVirtualKey(event->key());
+    if (state() == QAbstractItemView::EditingState) {
+        // Enter, Esc and Tab close the editor through its delegate, which then hands them on
+        // to the grid (closeEditor).
+        if (vk == vcl::VK_RETURN || vk == vcl::VK_ESCAPE || vk == vcl::VK_TAB) {
+            event->accept();
+            return;
+        }
+        // Keys the editor left (Up, Down, pages): the cell is written, then the grid moves.
+        if (vk != 0 && TdxTreeList::IsGridKey(vk)) {
+            CommitEditor();
+            GridKey(vk, event->modifiers());
+            event->accept();
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    if (vk != 0 && TdxTreeList::IsGridKey(vk)) {
+        GridKey(vk, event->modifiers());
+        event->accept();
+        return;
+    }
+    if (vk != 0 && g->KeyDown(vk, ToShiftState(event->modifiers())) == 0) {
+        event->accept();
+        InputDone();
+        return;
+    }
+    if (!event->text().isEmpty() && Grid()) {
+        const QString text = event->text();
+        char32_t ch = text.toUcs4().value(0);
+        if (g->KeyPress(ch) == 0) {
             event->accept();
             InputDone();
             return;
         }
-        if (!event->text().isEmpty() && Grid()) {
-            const QString text = event->text();
-            char32_t ch = text.toUcs4().value(0);
-            if (g->KeyPress(ch) == 0) {
-                event->accept();
-                InputDone();
-                return;
-            }
-        }
     }
     if (Grid()) QTreeView::keyPressEvent(event);
+}
+
+void TTreeListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Tab, Enter and Esc in an editor (written or dropped already) then do on the grid what
+    // they do there: Tab moves to the next cell, Enter and Esc go to the grid's key handler.
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    switch (hint) {
+    case QAbstractItemDelegate::EditNextItem:
+        key = vcl::VK_TAB;
+        break;
+    case QAbstractItemDelegate::EditPreviousItem:
+        key = vcl::VK_TAB;
+        modifiers = Qt::ShiftModifier;
+        break;
+    case QAbstractItemDelegate::SubmitModelCache:
+        key = vcl::VK_RETURN;
+        break;
+    case QAbstractItemDelegate::RevertModelCache:
+        key = vcl::VK_ESCAPE;
+        break;
+    default:
+        break;
+    }
+    QTreeView::closeEditor(editor, key != 0 ? QAbstractItemDelegate::NoHint : hint);
+    if (key != 0 && Grid() && closingByCode_ == 0) GridKey(key, modifiers);
 }
 
 void TTreeListView::focusInEvent(QFocusEvent* event) {
@@ -324,6 +424,7 @@ void TTreeListView::focusInEvent(QFocusEvent* event) {
 }
 
 void TTreeListView::focusOutEvent(QFocusEvent* event) {
+    clickEdit_.stop();
     QTreeView::focusOutEvent(event);
     QWidget* now = QApplication::focusWidget();
     if (now && isAncestorOf(now)) return; // into the cell editor
@@ -334,6 +435,7 @@ void TTreeListView::focusOutEvent(QFocusEvent* event) {
 }
 
 void TTreeListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    clickEdit_.stop();
     QTreeView::mouseDoubleClickEvent(event);
     if (TdxTreeList* g = Grid()) g->DblClick();
     InputDone();
@@ -390,6 +492,10 @@ void TTreeListView::mousePressEvent(QMouseEvent* event) {
     pressed_ = g && event->button() == Qt::LeftButton && g->DragMode == treelist::TDragMode::dmAutomatic &&
                model_->NodeOf(indexAt(event->position().toPoint())) != nullptr;
     pressPos_ = event->position().toPoint();
+    clickEdit_.stop();
+    const QModelIndex at = indexAt(pressPos_);
+    pressedCurrent_ = event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() &&
+                      selectionModel()->isSelected(at);
     QTreeView::mousePressEvent(event);
 }
 
@@ -426,8 +532,16 @@ void TTreeListView::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     if (!dragging_) {
         QTreeView::mouseReleaseEvent(event);
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (pressedCurrent_ && event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() &&
+            state() != QAbstractItemView::EditingState) {
+            clickIndex_ = at;
+            clickEdit_.start(QApplication::doubleClickInterval());
+        }
+        pressedCurrent_ = false;
         return;
     }
+    pressedCurrent_ = false;
     EndDragging(event->button() == Qt::LeftButton, viewport()->mapToGlobal(event->position().toPoint()),
                 event->modifiers());
     event->accept();

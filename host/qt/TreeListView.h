@@ -10,8 +10,10 @@
 // Ctrl held, the keyboard state says so). Escape cancels a drag.
 #include "qt/TreeListModel.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -48,7 +50,9 @@ public:
     void CommitEditor();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -73,6 +77,10 @@ private:
     void LeaveTarget();
 
     void SyncNode(treelist::TdxTreeListNode* node);
+    // Rows a page key moves: the rows the viewport shows.
+    int PageRows() const;
+    // A key of the grid's own (arrows, Tab, Home, End, pages, Enter, Esc) given to the grid.
+    void GridKey(int key, Qt::KeyboardModifiers modifiers);
     friend class TWrapperDelegate;
     TCellDelegate* DelegateFor(treelist::TColumnKind kind) const;
     void SyncExpansion(const QModelIndex& parent);
@@ -84,6 +92,14 @@ private:
     bool fitted_ = false;                                   // sized to the rows once shown
     std::set<int> userSized_;                               // columns the user gave a width
     std::vector<std::unique_ptr<TCellDelegate>> delegates_; // by column kind
+
+    // A click on the current cell opens its editor once no double click follows; a key
+    // typed meanwhile opens it at once with that key instead.
+    QTimer clickEdit_;
+    QPersistentModelIndex clickIndex_;
+    bool pressedCurrent_ = false; // the press was on the current, selected cell
+    QPoint resetScroll_;          // the scroll position when the rows were last rebuilt
+    int closingByCode_ = 0;       // an editor closed by the window, not by a key
 
     bool pressed_ = false;  // left button down on a row
     bool dragging_ = false; // the grid's drag runs

@@ -705,6 +705,12 @@ TCustomDrawCellArgs TdxTreeList::DrawCell(TdxTreeListNode* node, TdxTreeListColu
     if (args.Selected && (hasFocus_ || !HideSelection)) {
         args.Color = hasFocus_ ? clHighlight : clBtnFace;
         if (hasFocus_) args.Font.Color = clHighlightText;
+        // Without a focus rectangle the current cell stands out of its highlighted row by
+        // its colours: it is the cell the keys edit.
+        if (args.Focused && hasFocus_ && HideFocusRect) {
+            args.Color = column->Color;
+            args.Font.Color = column->Font.Color;
+        }
     }
     TNodeRef ref(node);
     column->OnCustomDrawCell(column, args);
@@ -723,6 +729,99 @@ int TdxTreeList::RowImageIndex(TdxTreeListNode* node) {
 int TdxTreeList::KeyDown(int key, TShiftState shift) {
     OnKeyDown(this, key, shift);
     return key;
+}
+
+bool TdxTreeList::IsGridKey(int key) noexcept {
+    switch (key) {
+    case vcl::VK_RETURN:
+    case vcl::VK_ESCAPE:
+    case vcl::VK_TAB:
+    case vcl::VK_LEFT:
+    case vcl::VK_RIGHT:
+    case vcl::VK_UP:
+    case vcl::VK_DOWN:
+    case vcl::VK_HOME:
+    case vcl::VK_END:
+    case vcl::VK_PRIOR:
+    case vcl::VK_NEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int TdxTreeList::HandleKey(int key, TShiftState shift, int pageRows) {
+    const bool editing = editing_;
+    const TNodeRef editRow(EditingNode());
+    const int editColumn = editing_ ? editColumn_ : -1;
+    const TNodeRef row(focused_);
+    const int column = focusedColumn_;
+    const int left = KeyDown(key, shift);
+    if (left == 0) return 0;
+    // A handler that already moved or edited has done what the key meant.
+    if (editing_ != editing || editRow.Get() != EditingNode() ||
+        (editing_ ? editColumn_ : -1) != editColumn || row.Get() != focused_ || focusedColumn_ != column)
+        return left;
+    DefaultKey(left, shift, pageRows);
+    return left;
+}
+
+void TdxTreeList::DefaultKey(int key, TShiftState shift, int pageRows) {
+    if (editing_) {
+        if (key == vcl::VK_RETURN || key == vcl::VK_TAB)
+            CloseEditor();
+        else if (key == vcl::VK_ESCAPE)
+            CancelEditor();
+        if (key != vcl::VK_TAB) return;
+    }
+    if (shift & (vcl::ssCtrl | vcl::ssAlt)) return;
+    switch (key) {
+    case vcl::VK_UP:
+    case vcl::VK_DOWN:
+    case vcl::VK_HOME:
+    case vcl::VK_END:
+    case vcl::VK_PRIOR:
+    case vcl::VK_NEXT:
+        MoveFocusedRow(key, pageRows);
+        return;
+    case vcl::VK_LEFT:
+    case vcl::VK_RIGHT:
+    case vcl::VK_TAB: {
+        const int step = key == vcl::VK_LEFT || (key == vcl::VK_TAB && (shift & vcl::ssShift)) ? -1 : 1;
+        for (int i = focusedColumn_ + step; i >= 0 && i < ColumnCount(); i += step)
+            if (columns_[static_cast<std::size_t>(i)]->Visible()) {
+                SetFocusedColumnIndex(i);
+                return;
+            }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TdxTreeList::MoveFocusedRow(int key, int pageRows) {
+    const std::vector<TdxTreeListNode*> rows = VisibleNodes();
+    if (rows.empty()) return;
+    if (pageRows <= 0)
+        pageRows = ClientHeight > 0
+                       ? (ClientHeight - (ShowHeader ? HeaderHeight : 0)) / std::max(1, DefaultRowHeight)
+                       : 1;
+    const auto page = static_cast<std::ptrdiff_t>(std::max(1, pageRows));
+    const auto last = static_cast<std::ptrdiff_t>(rows.size()) - 1;
+    const auto it = std::find(rows.begin(), rows.end(), focused_);
+    const bool found = it != rows.end();
+    std::ptrdiff_t at = found ? it - rows.begin() : 0;
+    if (found) {
+        if (key == vcl::VK_UP) at -= 1;
+        if (key == vcl::VK_DOWN) at += 1;
+        if (key == vcl::VK_PRIOR) at -= page;
+        if (key == vcl::VK_NEXT) at += page;
+    }
+    if (key == vcl::VK_HOME) at = 0;
+    if (key == vcl::VK_END) at = last;
+    at = std::clamp<std::ptrdiff_t>(at, 0, last);
+    if (rows[static_cast<std::size_t>(at)] != focused_) SetFocusedNode(rows[static_cast<std::size_t>(at)]);
 }
 
 char32_t TdxTreeList::KeyPress(char32_t key) {

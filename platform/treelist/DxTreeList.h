@@ -209,6 +209,17 @@ public:
     // Returns the key after the key-down event (0 when a handler swallowed it).
     int KeyDown(int key, TShiftState shift);
     char32_t KeyPress(char32_t key);
+    // A key as the user presses it on the grid: the key-down event first. A key the event
+    // leaves, and that moved neither the focus nor the editor, then does what the grid does
+    // with it: Enter and Tab commit an open editor, Esc drops it; Up, Down, Home, End, PgUp
+    // and PgDn move the focused row among the visible rows (a page is `pageRows` rows, else
+    // what ClientHeight holds, else one); Left, Right and Tab (Shift+Tab back) move the
+    // focused column to the next visible one, and stop at the first and the last. With Ctrl
+    // or Alt held nothing moves. Returns the key after the key-down event (0 when a handler
+    // swallowed it).
+    int HandleKey(int key, TShiftState shift, int pageRows = 0);
+    // True for the keys HandleKey moves or edits with: the renderer leaves them to the grid.
+    static bool IsGridKey(int key) noexcept;
     using vcl::TWinControl::KeyDown;
     using vcl::TWinControl::KeyPress;
     void Click() override;
@@ -275,6 +286,8 @@ private:
     void ValueWritten(TdxTreeListNode* node, int column);
     void DeleteChildrenOf(TdxTreeListNode* node);
     void FocusLostToDeletion(TdxTreeListNode* replacement);
+    void DefaultKey(int key, TShiftState shift, int pageRows);
+    void MoveFocusedRow(int key, int pageRows);
     static void DestroySubtree(std::shared_ptr<TdxTreeListNode> node);
 
     template <typename F> void Notify(F&& call) {

@@ -9,6 +9,9 @@
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace quantor {
 
 namespace {
@@ -31,6 +34,56 @@ void FocusRow(treelist::TdxTreeList& Grid, treelist::TdxTreeListNode* Row) {
     Row->SetFocused(true);
 }
 
+// What the user sees of the bill grid that a reload must not take away: which branches are
+// open, the focused column and the top row shown. Rows are known by their items' IDs.
+struct TGridView {
+    std::unordered_map<std::string, bool> Expanded;
+    int FocusedColumn = -1;
+    std::string TopID;
+};
+
+std::string RowID(const treelist::TdxTreeListNode* Row) {
+    const auto* node = Row ? static_cast<const iodata::TIoMemNode*>(Row->Data()) : nullptr;
+    return node ? node->ID() : std::string();
+}
+
+TGridView SaveGridView(const treelist::TdxTreeList& Grid) {
+    TGridView view;
+    for (treelist::TdxTreeListNode* row = Grid.TopNode(); row; row = row->GetNext())
+        if (row->HasChildren())
+            if (std::string id = RowID(row); !id.empty()) view.Expanded[id] = row->Expanded();
+    view.FocusedColumn = Grid.FocusedColumnIndex();
+    view.TopID = RowID(Grid.TopVisibleNode());
+    return view;
+}
+
+void RestoreGridView(treelist::TdxTreeList& Grid, const TGridView& View) {
+    {
+        auto update = Grid.LockUpdate();
+        for (treelist::TdxTreeListNode* row = Grid.TopNode(); row; row = row->GetNext()) {
+            if (!row->HasChildren()) continue;
+            const auto it = View.Expanded.find(RowID(row));
+            if (it == View.Expanded.end() || it->second == row->Expanded()) continue;
+            if (it->second)
+                row->Expand(false);
+            else
+                row->Collapse(false);
+        }
+    }
+    if (!View.TopID.empty())
+        for (treelist::TdxTreeListNode* row = Grid.TopNode(); row; row = row->GetNext())
+            if (RowID(row) == View.TopID) {
+                Grid.SetTopVisibleNode(row);
+                break;
+            }
+}
+
+void RestoreFocusedColumn(treelist::TdxTreeList& Grid, int Column) {
+    if (Column >= 0 && Column < Grid.ColumnCount() && Grid.Columns(Column)->Visible() &&
+        Grid.FocusedColumnIndex() != Column)
+        Grid.SetFocusedColumnIndex(Column);
+}
+
 } // namespace
 
 void TInstBQ::ReleaseTreeRows() {
@@ -42,6 +95,7 @@ void TInstBQ::ReleaseTreeRows() {
 int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) {
     if (!TreeMan || !MemTree) return 1;
     treelist::TdxTreeList* grid = TreeMan->TreeList;
+    const TGridView shown = grid ? SaveGridView(*grid) : TGridView();
     if (grid && grid->Count() > 0) grid->Items(0)->SetFocused(true);
     if (FeeForm) FeeForm->SetFeeItem(nullptr);
 
@@ -65,6 +119,8 @@ int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool
         throw;
     }
 
+    // Open branches stay open and closed ones closed; the focused row is shown below.
+    if (grid) RestoreGridView(*grid, shown);
     if (grid) {
         // The step's item, or (for a row of the lower list) its nearest ancestor in the bill
         // grid; focusing that refills the lower list, where the item's own row then gets
@@ -82,6 +138,7 @@ int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool
         } else if (grid->Count() > 0) {
             FocusRow(*grid, grid->Items(0));
         }
+        RestoreFocusedColumn(*grid, shown.FocusedColumn);
     }
 
     TreeMan->RecountTree();

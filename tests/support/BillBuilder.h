@@ -120,6 +120,8 @@ public:
     void PressHostKey(std::uint16_t key, std::uint16_t shift = 0);
     // The layout key (F5).
     void PressLayoutKey();
+    // The host document whose key event carries the host keys (after Open).
+    suite::TProjectDocument& Document() { return harness_->Document(); }
     bool TwoGrid() const;
 
     // One more record before Open: the fields under the named parent, last among its

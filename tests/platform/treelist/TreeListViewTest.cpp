@@ -227,6 +227,15 @@ TEST_F(TreeListTest, SelectedCellsUseTheSelectionColoursOnlyWhileTheGridHasFocus
     auto hidden = grid.DrawCell(a1, grid.Columns(cName));
     EXPECT_EQ(hidden.Color, clWindow);
     EXPECT_FALSE(grid.DrawCell(a1, grid.Columns(cQty)).Focused);
+
+    // Without the focus rectangle the current cell keeps the column's colours in its
+    // highlighted row.
+    grid.EnterGrid();
+    grid.HideFocusRect = true;
+    const auto current = grid.DrawCell(a1, grid.Columns(cName));
+    EXPECT_EQ(current.Color, grid.Columns(cName)->Color);
+    EXPECT_EQ(current.Font.Color, grid.Columns(cName)->Font.Color);
+    EXPECT_EQ(grid.DrawCell(a1, grid.Columns(cQty)).Color, clHighlight);
 }
 
 TEST_F(TreeListTest, ColumnDrawHandlerRunsBeforeTheGrids) {

@@ -1,0 +1,136 @@
+// The bill window in the host's frame as an estimator types into it: the keyboard is in the
+// bill grid when the window opens, the host keys (F3, F5) reach the module from the window as
+// they do from a script, and undo and redo keep the open branches and the current cell while
+// every changed cell shows its new value at once.
+#include "QtTestApp.h"
+#include "frame/InstBQ.h"
+#include "iodata/IoModule.h"
+#include "qt/HostFrame.h"
+#include "qt/TreeListView.h"
+#include "support/BillBuilder.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+#include "ui/KvSplitter.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#ifdef TALLYRA_HAVE_QTTEST
+#include <QTest>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+#ifdef TALLYRA_HAVE_QTTEST
+
+using testsupport::TBillBuilder;
+using treelist::TdxTreeListNode;
+
+class WindowKeysTest : public ::testing::Test {
+protected:
+    // The standard bill in the frame, with the host document, shown and active.
+    void OpenWindow() {
+        b.Open(false);
+        frame =
+            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
+        frame->SetDocument(&b.Document());
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QApplication::processEvents();
+        ASSERT_NE(Bill(), nullptr);
+    }
+    void TearDown() override { frame.reset(); }
+
+    qtui::TTreeListView* Bill() const {
+        return dynamic_cast<qtui::TTreeListView*>(frame->View().Peers().WidgetByName("tlBQ"));
+    }
+    treelist::TdxTreeList& Grid() const { return b.Grid(); }
+    int Column(const char* name) const { return Grid().ColumnByName(name)->Index(); }
+    TdxTreeListNode* Row(const char* name) const { return b.RowOf(b.ID(name)); }
+    QString Shown(const char* name, int column) const {
+        return Bill()->ListModel()->data(Bill()->ListModel()->IndexOf(Row(name), column)).toString();
+    }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+        QApplication::processEvents();
+    }
+    quantor::TBQMainForm& MainForm() const { return *b.Module().MainForm(); }
+
+    TBillBuilder b;
+    std::unique_ptr<qtui::THostFrame> frame;
+};
+
+TEST_F(WindowKeysTest, TheBillGridHasTheKeyboardWhenTheWindowOpens) {
+    OpenWindow();
+    EXPECT_EQ(QApplication::focusWidget(), Bill());
+    EXPECT_TRUE(Grid().GridHasFocus());
+}
+
+TEST_F(WindowKeysTest, F3AndF5ReachTheModuleFromTheWindow) {
+    OpenWindow();
+    auto* bottom = dynamic_cast<quantor::TKvSplitter*>(MainForm().FindComponent("sptBottom"));
+    ASSERT_NE(bottom, nullptr);
+    const bool opened = bottom->Opened();
+    Key(Qt::Key_F3);
+    EXPECT_NE(bottom->Opened(), opened);
+    Key(Qt::Key_F3);
+    EXPECT_EQ(bottom->Opened(), opened);
+
+    const bool style = MainForm().IsNewStyle();
+    Key(Qt::Key_F5);
+    EXPECT_NE(MainForm().IsNewStyle(), style);
+    // Once per press: the key is not also taken as the window's own shortcut.
+    Key(Qt::Key_F5);
+    EXPECT_EQ(MainForm().IsNewStyle(), style);
+}
+
+TEST_F(WindowKeysTest, UndoAndRedoKeepOpenBranchesAndTheCurrentCellAndShowTheNewValue) {
+    OpenWindow();
+    Grid().FullExpand();
+    QApplication::processEvents();
+    const int quantity = Column("tlcBQQuantity");
+    Grid().SetFocusedNode(Row("B2"));
+    Grid().SetFocusedColumnIndex(quantity);
+    QApplication::processEvents();
+    Bill()->setFocus();
+    const QString before = Shown("B2", quantity);
+    for (const char c : std::string("42"))
+        QTest::keyClick(QApplication::focusWidget(), c);
+    Key(Qt::Key_Tab); // written; Enter would go on to add a row
+    Grid().SetFocusedColumnIndex(quantity);
+    QApplication::processEvents();
+    ASSERT_EQ(Shown("B2", quantity).toDouble(), 42.0);
+    const int scroll = Bill()->verticalScrollBar()->value();
+
+    const auto kept = [&](const char* when) {
+        EXPECT_TRUE(Row("D1")->Expanded()) << when;
+        EXPECT_TRUE(Row("D2")->Expanded()) << when;
+        // The view shows what the grid holds.
+        for (const char* name : {"root", "D1", "D2"})
+            EXPECT_TRUE(Bill()->isExpanded(Bill()->ListModel()->IndexOf(Row(name)))) << when << " " << name;
+        EXPECT_EQ(Grid().FocusedNode(), Row("B2")) << when;
+        EXPECT_EQ(Grid().FocusedColumnIndex(), quantity) << when;
+        EXPECT_EQ(Bill()->currentIndex(), Bill()->ListModel()->IndexOf(Row("B2"), quantity)) << when;
+        EXPECT_EQ(Bill()->verticalScrollBar()->value(), scroll) << when;
+    };
+    ASSERT_TRUE(frame->Undo());
+    QApplication::processEvents();
+    kept("after the undo");
+    EXPECT_EQ(Shown("B2", quantity), before);
+
+    ASSERT_TRUE(frame->Redo());
+    QApplication::processEvents();
+    kept("after the redo");
+    EXPECT_EQ(Shown("B2", quantity).toDouble(), 42.0);
+}
+
+#endif
+
+} // namespace
