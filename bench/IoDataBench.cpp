@@ -6,6 +6,8 @@
 #include "iodata/IoStatement.h"
 #include "rtl/FileIO.h"
 
+#include "ProjectRows.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,17 +23,21 @@ using namespace iodata;
 
 namespace {
 
-// A write the measured work depends on: a failure ends the run, it would measure nothing.
-void Written(bool ok) {
-    if (!ok) {
-        std::fputs("benchmark setup: a write failed\n", stderr);
-        std::abort();
-    }
-}
+using benchrows::FillTypical;
+using benchrows::ProjectFile;
+using benchrows::Written;
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The figure of a benchmark against its goal: mean milliseconds per run and their ratio.
+void AgainstGoal(benchmark::State& state, double totalMs, double goalMs) {
+    const double ms = totalMs / static_cast<double>(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["goal_ms"] = goalMs;
+    state.counters["ratio_to_goal"] = ms / goalMs;
 }
 
 long ResidentBytes() {
@@ -39,75 +45,6 @@ long ResidentBytes() {
     long size = 0, resident = 0;
     f >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
-}
-
-void FillTypical(TBQItem& it, int i) {
-    it.Kind = i % 10 == 0 ? 3 : 5;
-    it.Code = "A1-" + std::to_string(i);
-    it.LibCode = it.Code;
-    it.Name = "人工挖土方 一二类土 深度2m以内";
-    it.Unit = "100m3";
-    it.Quantity = 1.5 + i % 7;
-    it.Price = 1234.56;
-    it.Total = it.Quantity * it.Price;
-    it.CostSysID = 3;
-    auto& c = it.CostCalc();
-    c.Labour = 800;
-    c.Material = 200;
-    c.Machine = 100;
-    c.NormLabour = 780;
-    c.ManageFee = 90;
-    c.Profit = 50;
-    c.SetCostSysID(3);
-    static const char* codes[] = {"RGF", "CLF", "JXF", "ZJF", "GLF", "LR", "FXF", "GF", "SJ"};
-    TCalcNode* hj = c.CalcTree.AddTop("HJ", "合计");
-    for (const char* code : codes) {
-        TCalcNode* n = hj->AddChild(code, "费用");
-        n->Rate = 10;
-        n->Value = 123.45;
-        n->Expr = "RGF+JXF";
-    }
-    for (int r = 0; r < 6; ++r)
-        it.ResUsage().Add(std::to_string(1000 + r), 0.25 * (r + 1), "R" + std::to_string(r));
-    it.Express().Add("3.5*2+" + std::to_string(i % 5)).Value = 7 + i % 5;
-}
-
-// Builds (once per size) a project with a typical bill: root, then bill items each with
-// nine norm items.
-std::string ProjectFile(int rows) {
-    static std::map<int, std::string> made;
-    auto& p = made[rows];
-    if (!p.empty()) return p;
-    p = std::filesystem::temp_directory_path() /
-        ("iodata-bench-" + std::to_string(getpid()) + "-" + std::to_string(rows) + ".qdb");
-    std::filesystem::remove(p);
-    TIoModule m;
-    if (!m.CreateProject(p)) std::abort();
-    auto* t = m.GetIoTable<TBQItemTable>();
-    m.BeginUndo(nullptr, 120, "build");
-    auto root = t->NewItem();
-    root->Kind = 0;
-    Written(root->Save(2));
-    std::string bill = root->ID;
-    int seq = 0;
-    for (int i = 1; i < rows; ++i) {
-        auto it = t->NewItem();
-        FillTypical(*it, i);
-        if (it->Kind == 3) {
-            it->ParentID = root->ID;
-            it->Seq = i;
-            bill = it->ID;
-            seq = 0;
-        } else {
-            it->ParentID = bill;
-            it->Seq = ++seq;
-        }
-        Written(it->Save(2));
-    }
-    Written(m.EndUndo());
-    m.ClearUndo();
-    m.Checkpoint();
-    return p;
 }
 
 void RawScan(TIoModule& m) {
@@ -201,8 +138,10 @@ void BM_FullSaveOneGroup(benchmark::State& state) {
     std::vector<TIoMemNode*> all;
     tree.ToList(all);
     int round = 0;
+    double total = 0;
     for (auto _ : state) {
         ++round;
+        auto t0 = Clock::now();
         m.BeginUndo(nullptr, 120, "save all");
         for (auto* n : all) {
             n->Item()->Quantity += 1; // every row really changes
@@ -210,10 +149,13 @@ void BM_FullSaveOneGroup(benchmark::State& state) {
             Written(n->Item()->Save(2));
         }
         Written(m.EndUndo());
+        total += Ms(Clock::now() - t0);
         state.PauseTiming();
         m.ClearUndo();
         state.ResumeTiming();
     }
+    // Goal: 100,000 rows under one second, linear in rows.
+    AgainstGoal(state, total, 1000.0 * rows / 100000);
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
@@ -233,9 +175,14 @@ void BM_UndoRedoGroup(benchmark::State& state) {
         Written(n->Item()->Save(2));
     }
     Written(m.EndUndo());
+    double total = 0;
     for (auto _ : state) {
+        auto t0 = Clock::now();
         if (!m.Undo() || !m.Redo()) state.SkipWithError("undo/redo failed");
+        total += Ms(Clock::now() - t0);
     }
+    // Goal: undo then redo of 10,000 rows under 0.2 s.
+    AgainstGoal(state, total, 200.0 * rows / 10000);
     state.SetItemsProcessed(state.iterations() * rows);
 }
 

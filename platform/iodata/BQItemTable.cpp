@@ -6,6 +6,7 @@
 #include "rtl/Error.h"
 #include "rtl/Streams.h"
 
+#include <optional>
 #include <variant>
 
 namespace iodata {
@@ -359,6 +360,7 @@ std::unique_ptr<TBQItem> TBQItemTable::NewItem() {
     auto item = std::make_unique<TBQItem>(this);
     try {
         item->ID = AllocateID();
+        KeepNoRow(item->ID); // fresh: never stored
     } catch (const rtl::EPlatformError& e) {
         // The ID stays unique for this session even when the counter could not be stored.
         Module().Fail(std::string("cannot store the ID counter: ") + e.what());
@@ -413,30 +415,96 @@ void TBQItemTable::ReadRow(TStatement& st, TBQItem& item) {
         c.SetRaw(item, st.Blob(i++));
 }
 
+void TBQItemTable::AppendCell(const TBQItem& item, int col, TRowImage& image) const {
+    if (col == 0) {
+        image.AddText(item.ID);
+        return;
+    }
+    if (col >= kFirstStream) {
+        std::size_t start = image.BeginBlob();
+        kStreams[col - kFirstStream].Append(item, image.Buffer());
+        image.EndBlob(start);
+        return;
+    }
+    std::visit(
+        [&](auto m) {
+            using M = decltype(m);
+            if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                image.AddText(item.*m);
+            else if constexpr (std::is_same_v<M, double TBQItem::*>)
+                image.AddBoundFloat(item.*m);
+            else if constexpr (std::is_same_v<M, int TBQItem::*>)
+                image.AddInt(item.*m);
+            else
+                image.AddInt(item.*m ? 1 : 0);
+        },
+        kScalars[col - 1].Field);
+}
+
 void TBQItemTable::MakeImage(const TBQItem& item, TRowImage& image) const {
     image.Clear();
     image.Reserve(2048);
-    image.AddText(item.ID);
-    for (auto& c : kScalars) {
-        std::visit(
-            [&](auto m) {
-                using M = decltype(m);
-                if constexpr (std::is_same_v<M, std::string TBQItem::*>)
-                    image.AddText(item.*m);
-                else if constexpr (std::is_same_v<M, double TBQItem::*>)
-                    image.AddBoundFloat(item.*m);
-                else if constexpr (std::is_same_v<M, int TBQItem::*>)
-                    image.AddInt(item.*m);
-                else
-                    image.AddInt(item.*m ? 1 : 0);
-            },
-            c.Field);
+    for (int col = 0; col < kFirstStream + kStreamCount; ++col)
+        AppendCell(item, col, image);
+}
+
+// ---- images kept in memory ----------------------------------------------------------------
+
+const TRowImage* TBQItemTable::KeptImage(std::string_view id) const {
+    if (!KeepsImages()) return nullptr;
+    auto it = images_.find(id);
+    return it == images_.end() ? nullptr : &it->second;
+}
+
+void TBQItemTable::KeepImage(std::string_view id, TRowImage image) {
+    if (!KeepsImages()) return;
+    if (auto it = images_.find(id); it != images_.end())
+        it->second = std::move(image);
+    else
+        images_.emplace(std::string(id), std::move(image));
+}
+
+void TBQItemTable::KeepNoRow(std::string_view id) {
+    KeepImage(id, TRowImage());
+}
+
+void TBQItemTable::ForgetImage(std::string_view id) {
+    if (auto it = images_.find(id); it != images_.end()) images_.erase(it);
+}
+
+void TBQItemTable::KeepRowImage(TStatement& st, std::string_view id) {
+    if (!KeepsImages()) return;
+    TRowImage image;
+    image.Reserve(2048);
+    ImageOfRow(st, ImageColumnCount(), image);
+    KeepImage(id, std::move(image));
+}
+
+bool TBQItemTable::ReadImage(std::string_view id, TRowImage& image) {
+    if (const TRowImage* kept = KeptImage(id)) {
+        image = *kept;
+        return !kept->Empty();
     }
-    for (auto& c : kStreams) {
-        std::size_t start = image.BeginBlob();
-        c.Append(item, image.Buffer());
-        image.EndBlob(start);
-    }
+    const bool stored = TIoTable::ReadImage(id, image);
+    if (KeepsImages()) KeepImage(id, stored ? image : TRowImage());
+    return stored;
+}
+
+void TBQItemTable::WriteImage(std::string_view id, const TRowImage* image) {
+    ForgetImage(id); // kept again once written
+    TIoTable::WriteImage(id, image);
+    KeepImage(id, image ? *image : TRowImage());
+}
+
+void TBQItemTable::RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) {
+    ForgetImage(id);
+    TIoTable::RestoreImage(id, image, rowExists);
+    KeepImage(id, image ? *image : TRowImage());
+}
+
+void TBQItemTable::DeleteStored() {
+    images_.clear();
+    TIoTable::DeleteStored();
 }
 
 bool TBQItemTable::ImageOf(const TBQItem& item, TRowImage& image) const {
@@ -445,11 +513,11 @@ bool TBQItemTable::ImageOf(const TBQItem& item, TRowImage& image) const {
     return true;
 }
 
-// Writes every column. Inside a group the row image the write produced becomes the change's
-// after image, and a row that would be written as it is stored is not written at all.
+// Writes every column. A row that would be written as it is stored is not written at all;
+// inside a group the image the write produced becomes the change's after image.
 bool TBQItemTable::WriteWhole(TBQItem& item) {
-    TIoUndoChange* change = Module().RecordBefore(*this, item.ID);
     if (!imageInColumnOrder_) {
+        Module().RecordBefore(*this, item.ID);
         BindRow(*updateAll_, item);
         if (updateAll_->Exec() == 0) {
             BindRow(*insert_, item);
@@ -460,7 +528,14 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
     }
     TRowImage image;
     MakeImage(item, image);
-    if (change && change->StoredAs != srUnknown) {
+    const TRowImage* kept = KeptImage(item.ID);
+    if (kept && !kept->Empty() && *kept == image) {
+        // Nothing to write; a failed group still refuses the save.
+        if (Module().GroupFailed()) Module().RecordBefore(*this, item.ID);
+        return true;
+    }
+    TIoUndoChange* change = Module().RecordBefore(*this, item.ID);
+    if (!kept && change && change->StoredAs != srUnknown) {
         bool before = change->StoredAs == srBefore;
         bool stored = before ? change->HadBefore : change->HasAfter;
         const TRowImage& current = before ? change->Before : change->After;
@@ -471,6 +546,7 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
             return true;
         }
     }
+    ForgetImage(item.ID); // until the write went through
     BindImage(*updateAll_, image, false);
     if (updateAll_->Exec() == 0) {
         BindImage(*insert_, image, false);
@@ -478,9 +554,66 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
     }
     RowWritten(item.ID);
     if (change) {
-        change->After = std::move(image);
+        change->After = image;
         change->HasAfter = true;
         change->AfterKnown = true;
+    }
+    KeepImage(item.ID, std::move(image));
+    return true;
+}
+
+bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, std::initializer_list<const char*> names) {
+    std::vector<int> cols;
+    for (const char* name : names)
+        cols.push_back(ColumnIndexOf(name));
+    const TRowImage* kept = KeptImage(item.ID);
+    if (kept && kept->Empty()) return false; // no row yet: written whole
+    TRowImage cells;
+    if (kept) {
+        for (int col : cols)
+            AppendCell(item, col, cells);
+        if (kept->SameCells(cols, cells)) {
+            if (Module().GroupFailed()) Module().RecordBefore(*this, item.ID);
+            return true;
+        }
+    }
+    TIoUndoChange* change = Module().RecordBefore(*this, item.ID);
+    // RecordBefore may have read the row and kept it.
+    kept = KeptImage(item.ID);
+    if (kept && !kept->Empty() && cells.Empty())
+        for (int col : cols)
+            AppendCell(item, col, cells);
+    std::optional<TRowImage> after;
+    if (kept && !kept->Empty()) after = kept->Replaced(cols, cells);
+    ForgetImage(item.ID);
+    st.Bind(1, std::string_view(item.ID));
+    int p = 2;
+    for (int col : cols) {
+        if (col >= kFirstStream) {
+            st.BindBlob(p, kStreams[col - kFirstStream].Bytes(item));
+        } else {
+            std::visit(
+                [&](auto m) {
+                    using M = decltype(m);
+                    if constexpr (std::is_same_v<M, std::string TBQItem::*>)
+                        st.Bind(p, std::string_view(item.*m));
+                    else if constexpr (std::is_same_v<M, bool TBQItem::*>)
+                        st.Bind(p, item.*m ? 1 : 0);
+                    else
+                        st.Bind(p, item.*m);
+                },
+                kScalars[col - 1].Field);
+        }
+        ++p;
+    }
+    if (st.Exec() == 0) return false;
+    if (after) {
+        if (change) {
+            change->After = *after;
+            change->HasAfter = true;
+            change->AfterKnown = true;
+        }
+        KeepImage(item.ID, std::move(*after));
     }
     return true;
 }
@@ -501,38 +634,13 @@ bool TBQItemTable::SaveItem(TBQItem& item) {
     try {
         bool partialSave = onlyCodeSeq_ || onlyBranchQty_ || onlyCalc_;
         if (!partialSave) return WriteWhole(item);
-        Module().RecordBefore(*this, item.ID);
-        auto partial = [&](TStatement& st, std::initializer_list<const char*> cols) {
-            st.Bind(1, std::string_view(item.ID));
-            int p = 2;
-            for (const char* name : cols) {
-                int col = ColumnIndexOf(name);
-                if (col >= kFirstStream) {
-                    st.BindBlob(p, kStreams[col - kFirstStream].Bytes(item));
-                } else {
-                    std::visit(
-                        [&](auto m) {
-                            using M = decltype(m);
-                            if constexpr (std::is_same_v<M, std::string TBQItem::*>)
-                                st.Bind(p, std::string_view(item.*m));
-                            else if constexpr (std::is_same_v<M, bool TBQItem::*>)
-                                st.Bind(p, item.*m ? 1 : 0);
-                            else
-                                st.Bind(p, item.*m);
-                        },
-                        kScalars[col - 1].Field);
-                }
-                ++p;
-            }
-            return st.Exec() > 0;
-        };
         bool done = false;
         if (onlyCodeSeq_)
-            done = partial(*updateCodeSeq_, kCodeSeqColumns);
+            done = WritePartial(item, *updateCodeSeq_, kCodeSeqColumns);
         else if (onlyBranchQty_)
-            done = partial(*updateQty_, kQtyColumns);
+            done = WritePartial(item, *updateQty_, kQtyColumns);
         else if (onlyCalc_)
-            done = partial(*updateCalc_, kCalcColumns);
+            done = WritePartial(item, *updateCalc_, kCalcColumns);
         // A record not yet stored is written whole.
         return done || WriteWhole(item);
     } catch (const rtl::EPlatformError& e) {
@@ -580,7 +688,9 @@ bool TBQItemTable::DeleteChildren(std::string_view parentID) {
 }
 
 void TBQItemTable::EraseRow(std::string_view id) {
+    ForgetImage(id);
     delete_->Bind(1, id).Exec();
+    KeepNoRow(id);
 }
 
 void TBQItemTable::CollectSubtree(std::string_view parentID, std::vector<std::string>& ids) {
@@ -610,6 +720,7 @@ bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
         for (TBQItem* it : items) {
             if (!it) continue;
             Module().RecordBefore(*this, it->ID);
+            ForgetImage(it->ID);
             if (updateSeq_->Bind(1, std::string_view(it->ID)).Bind(2, it->Seq).Exec() == 0 &&
                 KeptElsewhere(it->ID))
                 WriteWhole(*it);
@@ -631,6 +742,7 @@ bool TBQItemTable::SaveRelation(TBQItem& item) {
     try {
         TIoModule::TWriteScope scope(Module());
         Module().RecordBefore(*this, item.ID);
+        ForgetImage(item.ID);
         if (updateRelation_->Bind(1, std::string_view(item.ID))
                     .BindBlob(2, item.RelationsLazy().Bytes())
                     .Exec() == 0 &&
@@ -653,6 +765,7 @@ std::unique_ptr<TBQItem> TBQItemTable::LoadItem(std::string_view id) {
         }
         auto item = std::make_unique<TBQItem>(this);
         ReadRow(*selectOne_, *item);
+        if (imageInColumnOrder_) KeepRowImage(*selectOne_, item->ID);
         selectOne_->Reset();
         return item;
     } catch (const rtl::EPlatformError& e) {
@@ -670,6 +783,7 @@ void TBQItemTable::LoadAll(const std::function<void(std::unique_ptr<TBQItem>)>& 
     while (selectAll_->Step()) {
         auto item = std::make_unique<TBQItem>(this);
         ReadRow(*selectAll_, *item);
+        if (imageInColumnOrder_) KeepRowImage(*selectAll_, item->ID);
         sink(std::move(item));
     }
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace rtl {
@@ -322,7 +323,22 @@ public:
 
     void DataRestored(const std::vector<std::string>& ids) override;
 
+    // Undo support from memory: the table keeps the image of every row as last read or
+    // written (an ID it made or deleted is known to have none), so a save compares the item
+    // with it and writes nothing when they match, and the undo engine takes before images
+    // from it instead of reading the row. Rows not kept are read (and then kept).
+    bool ReadImage(std::string_view id, TRowImage& image) override;
+    void WriteImage(std::string_view id, const TRowImage* image) override;
+    void RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) override;
+    void DeleteStored() override;
+    void ForgetImages() override { images_.clear(); }
+    // Rows whose images are kept (for tests and benchmarks).
+    std::size_t KeptImageCount() const { return images_.size(); }
+
 protected:
+    // The table keeps row images in memory; a table whose records live partly outside the
+    // database answers false.
+    virtual bool KeepsImages() const { return imageInColumnOrder_; }
     // Removes the stored record of the ID (inside the caller's transaction); throws
     // rtl::EPlatformError.
     virtual void EraseRow(std::string_view id);
@@ -345,7 +361,24 @@ private:
     // The row the item stores, cell by cell as ReadImage answers it.
     void MakeImage(const TBQItem& item, TRowImage& image) const;
     bool WriteWhole(TBQItem& item);
+    // Writes the columns of the switch that is set (image columns in `cols`); false when no
+    // row was there to update.
+    bool WritePartial(TBQItem& item, TStatement& st, std::initializer_list<const char*> names);
+    // Appends the cell of image column `col` as the item stores it.
+    void AppendCell(const TBQItem& item, int col, TRowImage& image) const;
+    const TRowImage* KeptImage(std::string_view id) const;
+    void KeepImage(std::string_view id, TRowImage image);
+    void KeepNoRow(std::string_view id);
+    void ForgetImage(std::string_view id);
+    // Keeps the image of the statement's row (selectOne_, selectAll_).
+    void KeepRowImage(TStatement& st, std::string_view id);
     bool imageInColumnOrder_ = false; // images and rows have the same column order
+    struct TIDHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    // The stored row of an ID as last read or written; an empty image: no row.
+    std::unordered_map<std::string, TRowImage, TIDHash, std::equal_to<>> images_;
     std::string AllocateID();
 
     bool onlyCalc_ = false, onlyBranchQty_ = false, onlyCodeSeq_ = false;

@@ -67,6 +67,8 @@ public:
     void DeleteStored() override;
 
 protected:
+    // A record may stand in the file rather than in a row: images are read each time.
+    bool KeepsImages() const override { return false; }
     void EraseRow(std::string_view id) override;
     void RowWritten(std::string_view id) override;
     bool KeptElsewhere(std::string_view id) override;

@@ -123,6 +123,9 @@ bool TIoModule::Open(const std::string& path, const TOpenOptions& options) {
             rtl::Raise("cannot switch " + Quoted(path) + " to WAL journal");
         mode.Reset();
         iodata::ExecSQL(db, "PRAGMA synchronous=NORMAL");
+        // The journal is copied into the database by the host's Save (Checkpoint), not inside
+        // a command's commit; a journal grown past kWalBound is copied after a commit.
+        iodata::ExecSQL(db, "PRAGMA wal_autocheckpoint=0");
         // A bill of 100,000 rows is some 150 MB: keep the hot pages in memory.
         iodata::ExecSQL(db, "PRAGMA cache_size=-131072");
         iodata::ExecSQL(db, "PRAGMA mmap_size=1073741824");
@@ -531,7 +534,17 @@ bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
     depth_ = 0;
     recorded_.clear();
     if (!step->changes_.empty()) PushUndo(std::move(step));
+    BoundJournal();
     return true;
+}
+
+void TIoModule::BoundJournal() {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(fileName_ + "-wal", ec);
+    if (ec || bytes < kWalBound) return;
+    // Copies what no reader holds, without the full sync of a Save; a failure only leaves
+    // the journal long.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 bool TIoModule::CancelUndo() {
@@ -549,12 +562,18 @@ bool TIoModule::CancelUndo() {
     return true;
 }
 
+void TIoModule::ForgetTableImages() {
+    for (auto& [cls, table] : tables_)
+        table->ForgetImages();
+}
+
 void TIoModule::RollbackGroup() {
     std::unique_ptr<TIoUndo> step = std::move(group_);
     depth_ = 0;
     groupFailed_ = false;
     recorded_.clear();
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    ForgetTableImages();
     if (!step) return;
     // The rows are as they were before the group: the tables (and the trees over them) hear
     // which, as after an undo.
@@ -638,6 +657,7 @@ bool TIoModule::Perform(int kind) {
             ExecSQL(db_, "COMMIT");
         } catch (...) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            ForgetTableImages();
             throw;
         }
     } catch (const rtl::EPlatformError& e) {
@@ -668,12 +688,14 @@ void TIoModule::TWriteScope::Commit() {
     if (done_) return;
     done_ = true;
     if (!ok_) {
+        m_.ForgetTableImages();
         sqlite3_exec(m_.db_, "ROLLBACK TO iodata_write", nullptr, nullptr, nullptr);
         sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr);
         return;
     }
     if (sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr) == SQLITE_OK) return;
     const std::string message = sqlite3_errmsg(m_.db_);
+    m_.ForgetTableImages();
     sqlite3_exec(m_.db_, "ROLLBACK TO iodata_write", nullptr, nullptr, nullptr);
     sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr);
     rtl::Raise("cannot commit the change: " + message);
@@ -684,6 +706,7 @@ TIoModule::TWriteScope::~TWriteScope() {
     if (ok_ && std::uncaught_exceptions() == uncaught_) {
         if (sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr) == SQLITE_OK) return;
     }
+    m_.ForgetTableImages();
     sqlite3_exec(m_.db_, "ROLLBACK TO iodata_write", nullptr, nullptr, nullptr);
     sqlite3_exec(m_.db_, "RELEASE iodata_write", nullptr, nullptr, nullptr);
 }

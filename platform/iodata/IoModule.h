@@ -3,12 +3,14 @@
 //
 // Journal: WAL with synchronous=NORMAL while editing, so every committed command survives a
 // crash of the program; Checkpoint (the host's Save) copies the journal into the database
-// with a full sync, so a saved project survives a power cut too.
+// with a full sync, so a saved project survives a power cut too. Commits never checkpoint
+// on their own, unless the journal has grown past kWalBound.
 //
 // Undo groups: BeginUndo..EndUndo is one SQLite transaction and one undo step. A group
 // opened inside another joins it (depth count; the outermost caption and data object win).
 // Every row a table writes or deletes inside the group has its before image recorded the
-// first time; EndUndo of the outermost group reads the after images, drops rows that ended
+// first time (a table that keeps row images in memory answers it from there); EndUndo of
+// the outermost group reads the after images a writer did not leave, drops rows that ended
 // as they began, and commits. A group that recorded nothing leaves no step. Undo and Redo
 // write the before or after images in one transaction, tell the tables (and the in-memory
 // trees over them) which IDs were restored, then run the step's AfterPerform. Writes made
@@ -55,6 +57,8 @@ public:
     static constexpr std::int32_t kApplicationID = 0x544C5952;
     // Undo steps kept; the oldest is dropped beyond this.
     static constexpr std::size_t kMaxUndoSteps = 500;
+    // Journal size past which a commit is followed by a checkpoint (no full sync).
+    static constexpr std::uintmax_t kWalBound = 512u << 20;
 
     TIoModule();
     virtual ~TIoModule();
@@ -189,6 +193,10 @@ private:
     // Rolls the open group back (depth 0 afterwards) and tells the tables what was restored.
     void RollbackGroup();
     void PushUndo(std::unique_ptr<TIoUndo> step);
+    // Checkpoints a journal grown past kWalBound.
+    void BoundJournal();
+    // After a rollback: the tables read their rows again rather than trust kept images.
+    void ForgetTableImages();
 
     sqlite3* db_ = nullptr;
     std::string fileName_;

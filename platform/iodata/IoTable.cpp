@@ -86,6 +86,63 @@ void TRowImage::EndBlob(std::size_t start) {
     std::memcpy(data_.data() + start + 1, &len, 4);
 }
 
+std::vector<std::size_t> TRowImage::CellStarts() const {
+    std::vector<std::size_t> starts;
+    starts.reserve(static_cast<std::size_t>(count_) + 1);
+    std::size_t p = 0;
+    for (int i = 0; i < count_; ++i) {
+        starts.push_back(p);
+        switch (static_cast<TCellType>(static_cast<unsigned char>(data_[p++]))) {
+        case ctInt:
+        case ctFloat:
+            p += 8;
+            break;
+        case ctText:
+        case ctBlob: {
+            std::uint32_t n;
+            std::memcpy(&n, data_.data() + p, 4);
+            p += 4 + n;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    starts.push_back(p);
+    return starts;
+}
+
+bool TRowImage::SameCells(const std::vector<int>& cols, const TRowImage& cells) const {
+    if (cells.count_ != static_cast<int>(cols.size())) return false;
+    const std::vector<std::size_t> mine = CellStarts(), theirs = cells.CellStarts();
+    std::string_view a(data_), b(cells.data_);
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        const auto c = static_cast<std::size_t>(cols[k]);
+        if (cols[k] < 0 || cols[k] >= count_) return false;
+        if (a.substr(mine[c], mine[c + 1] - mine[c]) != b.substr(theirs[k], theirs[k + 1] - theirs[k]))
+            return false;
+    }
+    return true;
+}
+
+TRowImage TRowImage::Replaced(const std::vector<int>& cols, const TRowImage& cells) const {
+    if (cells.count_ != static_cast<int>(cols.size())) rtl::Raise("row image cells do not match the columns");
+    const std::vector<std::size_t> mine = CellStarts(), theirs = cells.CellStarts();
+    TRowImage out;
+    out.data_.reserve(data_.size() + cells.data_.size());
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        const auto c = static_cast<std::size_t>(cols[k]);
+        if (cols[k] < 0 || cols[k] >= count_) rtl::Raise("row image column out of range");
+        out.data_.append(data_, from, mine[c] - from);
+        out.data_.append(cells.data_, theirs[k], theirs[k + 1] - theirs[k]);
+        from = mine[c + 1];
+    }
+    out.data_.append(data_, from, std::string::npos);
+    out.count_ = count_;
+    return out;
+}
+
 std::vector<TRowImage::TCell> TRowImage::Cells() const {
     std::vector<TCell> cells;
     cells.reserve(static_cast<std::size_t>(count_));
@@ -140,16 +197,8 @@ void TIoTable::PrepareImageStatements() {
     }
 }
 
-bool TIoTable::ReadImage(std::string_view id, TRowImage& image) {
-    image.Clear();
-    auto& st = *selectImage_;
-    st.Bind(1, id);
-    if (!st.Step()) {
-        st.Reset();
-        return false;
-    }
-    image.Reserve(imageBytesHint_);
-    for (int c = 0; c < columnCount_; ++c) {
+void TIoTable::ImageOfRow(TStatement& st, int columnCount, TRowImage& image) {
+    for (int c = 0; c < columnCount; ++c) {
         switch (st.ColumnType(c)) {
         case SQLITE_INTEGER:
             image.AddInt(st.Int(c));
@@ -160,16 +209,26 @@ bool TIoTable::ReadImage(std::string_view id, TRowImage& image) {
         case SQLITE_TEXT:
             image.AddText(st.Text(c));
             break;
-        case SQLITE_BLOB: {
-            auto b = st.Blob(c);
-            image.AddBlob(b);
+        case SQLITE_BLOB:
+            image.AddBlob(st.Blob(c));
             break;
-        }
         default:
             image.AddNull();
             break;
         }
     }
+}
+
+bool TIoTable::ReadImage(std::string_view id, TRowImage& image) {
+    image.Clear();
+    auto& st = *selectImage_;
+    st.Bind(1, id);
+    if (!st.Step()) {
+        st.Reset();
+        return false;
+    }
+    image.Reserve(imageBytesHint_);
+    ImageOfRow(st, columnCount_, image);
     st.Reset();
     imageBytesHint_ = std::max(imageBytesHint_, image.Buffer().size());
     return true;

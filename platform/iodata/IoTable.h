@@ -67,7 +67,22 @@ public:
     std::vector<TCell> Cells() const;
     bool operator==(const TRowImage& o) const { return count_ == o.count_ && data_ == o.data_; }
 
+    // The cells at the columns `cols` (ascending) are the cells of `cells`, in order.
+    bool SameCells(const std::vector<int>& cols, const TRowImage& cells) const;
+    // This image with the cells at `cols` (ascending) replaced by the cells of `cells`.
+    TRowImage Replaced(const std::vector<int>& cols, const TRowImage& cells) const;
+    // Bytes of the buffer, for a delta between two images of one row.
+    std::size_t ByteSize() const { return data_.size(); }
+    std::string_view Bytes() const { return data_; }
+    void Assign(std::string_view bytes, int columnCount) {
+        data_.assign(bytes);
+        count_ = columnCount;
+    }
+
 private:
+    // Offsets of the cells in the buffer, and the end (count_ + 1 entries).
+    std::vector<std::size_t> CellStarts() const;
+
     std::string data_;
     int count_ = 0;
 };
@@ -122,6 +137,9 @@ public:
     const std::vector<std::string>& ImageColumns() const { return imageColumns_; }
     // Called after an undo or redo rewrote rows of this table.
     virtual void DataRestored(const std::vector<std::string>& ids);
+    // Rows may differ from the images the table keeps in memory (a rollback): it forgets them
+    // and reads the rows again when it needs them.
+    virtual void ForgetImages() {}
 
     // In-memory trees over this table; told when rows were restored.
     void AttachTree(TIoMemTree* tree);
@@ -132,6 +150,9 @@ protected:
     void PrepareImageStatements();
     // Binds the cells to ?1..?n in column order; with skipID, ID to ?1 and the others from ?2.
     void BindImage(TStatement& st, const TRowImage& image, bool skipID);
+    // The image of the statement's current row, every column in the statement's order.
+    static void ImageOfRow(TStatement& st, int columnCount, TRowImage& image);
+    int ImageColumnCount() const { return columnCount_; }
 
 private:
     TIoModule& module_;
