@@ -19,8 +19,11 @@
 #include "tree/HashedStringList.h"
 #include "tree/NodeList.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility> // undo groups
 #include <vector>
@@ -638,16 +641,16 @@ public:
     int NextChildSeq(const TNode* Node) const;
     void RenumberFromFeeRows(TNode* Parent);
     bool GetBqInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool Beside);
-    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode, int& Seq,
-                            int Value = 0, const std::string& Text = {});
+    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode,
+                            int& Seq, int Value = 0, const std::string& Text = {});
     bool FindContentForRation(TNode* Node, const std::string& ContentName, TRow*& ParentRow, TRow*& BeforeRow,
                               TNode*& ParentNode, TNode*& AfterNode, int& Seq, bool& AtStart);
     // Adding rows: kinds 1 division, 2 sub-division, 3 bill item, 4 work content, 5 a
     // pending norm-item row.
     bool AddNode(int Kind, const std::string& Name, bool IsChapter);
     // A bill-item record built from a library record; not saved.
-    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem, const iodata::TBQRec& Rec,
-                                     const std::string& Library, bool WithSerial);
+    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem,
+                                     const iodata::TBQRec& Rec, const std::string& Library, bool WithSerial);
     void FocusNode(TRow* Row);
     // --- end editing ---
 
@@ -869,7 +872,6 @@ private:
     bool DropInto(TGrid* Sender, TRow* Target, bool FromOtherGrid);
 
 public:
-
     // --- recalculation ---
     // The recalculation reads and writes the data tree only: every node is computed from its
     // children, whether or not a grid row shows it. What it changes is collected (MarkChanged)
@@ -983,6 +985,19 @@ private:
     std::unordered_set<std::string> changedIDs_;
     bool allChanged_ = false;
     int refreshHolds_ = 0;
+    // What RefreshCostColumns last wrote into a row: the item, the figures it formatted and
+    // the row's write stamp after it. A refresh skips a row that still shows the same
+    // figures of the same item, written by nobody since, in the same formats.
+    struct TShownFigures {
+        const TItem* Item = nullptr;
+        std::uint64_t Stamp = 0;
+        int Columns = 0;
+        std::array<double, 12> Figures{};
+    };
+    std::unordered_map<const TRow*, TShownFigures> shown_;
+    std::string shownFormats_;
+    std::array<double, 12> ShownFiguresOf(const TItem* Item) const;
+    bool RowShows(const TRow* Row, const TItem* Item, const std::array<double, 12>& Figures) const;
 
 protected:
     static TNode* NodeOf(const TRow* Row);
