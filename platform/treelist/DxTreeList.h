@@ -284,6 +284,7 @@ private:
     void MakeNodeVisible(TdxTreeListNode* node);
     bool MoveNode(TdxTreeListNode* node, TdxTreeListNode* destination, TNodeAttachMode mode);
     void ValueWritten(TdxTreeListNode* node, int column);
+    std::uint64_t writeStamps_ = 0; // last stamp handed to a row whose cell changed
     void DeleteChildrenOf(TdxTreeListNode* node);
     void FocusLostToDeletion(TdxTreeListNode* replacement);
     void DefaultKey(int key, TShiftState shift, int pageRows);

@@ -105,6 +105,7 @@ void TdxTreeListNode::SetValues(int column, rtl::Variant value) {
     if (c >= values_.size()) values_.resize(c + 1);
     if (values_[c] == value) return;
     values_[c] = std::move(value);
+    writeStamp_ = ++owner_->writeStamps_;
     owner_->ValueWritten(this, column);
 }
 

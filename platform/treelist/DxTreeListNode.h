@@ -7,6 +7,7 @@
 #include "rtl/Variant.h"
 #include "treelist/TreeListTypes.h"
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     const rtl::Variant& Values(int column) const;
     void SetValues(int column, rtl::Variant value);
     std::string Strings(int column) const { return Values(column).AsString(); }
+    // Changes whenever a cell of the row takes a new value: a stamp from the grid's counter,
+    // unique in the grid; 0 while no cell was ever written. A writer that remembers it can
+    // tell later whether the row still shows what it wrote.
+    std::uint64_t WriteStamp() const noexcept { return writeStamp_; }
 
     // Opaque pointer for the owner of the grid; the grid never dereferences it.
     void* Data() const noexcept { return data_; }
@@ -100,6 +105,7 @@ private:
     int level_ = 0;
     std::vector<rtl::Variant> values_;
     void* data_ = nullptr;
+    std::uint64_t writeStamp_ = 0;
     bool expanded_ = false;
     bool selected_ = false;
     std::list<TdxTreeListNode*>::iterator selection_{}; // valid while selected_

@@ -20,8 +20,11 @@
 #include "tree/HashedStringList.h"
 #include "tree/NodeList.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility> // undo groups
 #include <vector>
@@ -1099,6 +1102,19 @@ private:
     std::unordered_set<std::string> changedIDs_;
     bool allChanged_ = false;
     int refreshHolds_ = 0;
+    // What RefreshCostColumns last wrote into a row: the item, the figures it formatted and
+    // the row's write stamp after it. A refresh skips a row that still shows the same
+    // figures of the same item, written by nobody since, in the same formats.
+    struct TShownFigures {
+        const TItem* Item = nullptr;
+        std::uint64_t Stamp = 0;
+        int Columns = 0;
+        std::array<double, 12> Figures{};
+    };
+    std::unordered_map<const TRow*, TShownFigures> shown_;
+    std::string shownFormats_;
+    std::array<double, 12> ShownFiguresOf(const TItem* Item) const;
+    bool RowShows(const TRow* Row, const TItem* Item, const std::array<double, 12>& Figures) const;
 
 protected:
     static TNode* NodeOf(const TRow* Row);

@@ -103,9 +103,77 @@ int PlainDecimals(const std::string& Format) {
 
 } // namespace
 
+namespace {
+
+// The cost columns of a row, in the order of their figures below.
+constexpr std::string_view kCostCodes[] = {"RGF", "CLF", "JXF", "GLF", "LR", "ZCSB", "ZGJ"};
+constexpr std::size_t kCostCount = std::size(kCostCodes);
+constexpr int kCostColumns[kCostCount] = {bqcol::Labour,     bqcol::Material, bqcol::Machine,
+                                          bqcol::ManageFee,  bqcol::Profit,   bqcol::MainEquip,
+                                          bqcol::Provisional};
+// Figures of a row: the shown total, quantity, price, direct flag, rate, then the costs.
+constexpr std::size_t kFirstCost = 5;
+
+// The first node of each cost code in the fee tree, depth first, as FindByCode finds them,
+// in one walk of the tree.
+void FindCostNodes(const iodata::TCalcNode& node, const iodata::TCalcNode* (&found)[kCostCount],
+                   std::size_t& left) {
+    for (std::size_t k = 0; k < kCostCount; ++k)
+        if (!found[k] && node.Code == kCostCodes[k]) {
+            found[k] = &node;
+            --left;
+            break;
+        }
+    for (std::size_t i = 0; i < node.Count() && left > 0; ++i)
+        FindCostNodes(*node.Child(i), found, left);
+}
+
+} // namespace
+
+std::array<double, 12> TBQTreeMan::ShownFiguresOf(const TItem* Item) const {
+    std::array<double, 12> f{};
+    f[0] = Item->Kind == ikMainRes ? Item->Price * Item->Quantity : Item->Total;
+    f[1] = Item->Quantity;
+    f[2] = Item->Price;
+    f[3] = Item->DirectFlag ? 1 : 0;
+    f[4] = Item->Rate;
+    try {
+        const iodata::TCostCalcStream& cost = Item->CostCalc();
+        const iodata::TCalcNode* found[kCostCount] = {};
+        std::size_t left = kCostCount;
+        for (std::size_t i = 0; i < cost.CalcTree.TopCount() && left > 0; ++i)
+            FindCostNodes(*cost.CalcTree.Top(i), found, left);
+        const bool second = PricingMode == pmRation;
+        // Without a fee line: the record's own amounts, as TCostCalcStream::GetCostValue has them.
+        const double own[kCostCount] = {second ? cost.NormLabour : cost.Labour,
+                                        second ? cost.NormMaterial : cost.Material,
+                                        second ? cost.NormMachine : cost.Machine,
+                                        cost.ManageFee,
+                                        cost.Profit,
+                                        cost.MainEquip,
+                                        cost.Provisional};
+        for (std::size_t k = 0; k < kCostCount; ++k)
+            f[kFirstCost + k] = found[k] ? found[k]->Value : own[k];
+    } catch (const std::exception&) {
+        // An unreadable cost record shows as empty cells, not as a broken row.
+        for (std::size_t k = 0; k < kCostCount; ++k)
+            f[kFirstCost + k] = 0;
+    }
+    return f;
+}
+
+bool TBQTreeMan::RowShows(const TRow* Row, const TItem* Item, const std::array<double, 12>& Figures) const {
+    const auto found = shown_.find(Row);
+    if (found == shown_.end()) return false;
+    const TShownFigures& shown = found->second;
+    return shown.Item == Item && shown.Stamp != 0 && shown.Stamp == Row->WriteStamp() && Row->Owner() &&
+           shown.Columns == Row->Owner()->ColumnCount() && shown.Figures == Figures;
+}
+
 void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
     if (!Row || !Item) return;
     namespace c = bqcol;
+    const std::array<double, 12> f = ShownFiguresOf(Item);
     // A row shows up to eleven numbers: each format is read once for the row, and the text is
     // the one FormatTotal and its kin give.
     const int totalDecimals = PlainDecimals(TotalFormat);
@@ -117,20 +185,19 @@ void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
     const int qtyDecimals = PlainDecimals(QtyFormat), priceDecimals = PlainDecimals(PriceFormat);
     // A main-material row shows its own price times quantity rather than its stored total.
     if (Item->Kind == ikMainRes)
-        SetCell(Row, c::Total, FormatTotal(Item->Price * Item->Quantity));
+        SetCell(Row, c::Total, FormatTotal(f[0]));
     else
-        SetCell(Row, c::Total, total(Item->Total));
-    SetCell(Row, c::Quantity,
-            qtyDecimals < 0 ? FormatQty(Item->Quantity) : quick(Item->Quantity, qtyDecimals));
-    SetCell(Row, c::Price, priceDecimals < 0 ? FormatPrice(Item->Price) : quick(Item->Price, priceDecimals));
+        SetCell(Row, c::Total, total(f[0]));
+    SetCell(Row, c::Quantity, qtyDecimals < 0 ? FormatQty(f[1]) : quick(f[1], qtyDecimals));
+    SetCell(Row, c::Price, priceDecimals < 0 ? FormatPrice(f[2]) : quick(f[2], priceDecimals));
     if (Item->DirectFlag) SetCell(Row, c::Rate, FormatRate(Item->Rate));
-    SetCell(Row, c::Labour, total(GetCostValue("RGF", Item)));
-    SetCell(Row, c::Material, total(GetCostValue("CLF", Item)));
-    SetCell(Row, c::Machine, total(GetCostValue("JXF", Item)));
-    SetCell(Row, c::ManageFee, total(GetCostValue("GLF", Item)));
-    SetCell(Row, c::Profit, total(GetCostValue("LR", Item)));
-    SetCell(Row, c::MainEquip, total(GetCostValue("ZCSB", Item)));
-    SetCell(Row, c::Provisional, total(GetCostValue("ZGJ", Item)));
+    for (std::size_t k = 0; k < kCostCount; ++k)
+        SetCell(Row, kCostColumns[k], total(f[kFirstCost + k]));
+    TShownFigures& shown = shown_[Row];
+    shown.Item = Item;
+    shown.Stamp = Row->WriteStamp();
+    shown.Columns = Row->Owner() ? Row->Owner()->ColumnCount() : 0;
+    shown.Figures = f;
 }
 
 void TBQTreeMan::MarkChanged(const TItem* Item) {
@@ -154,14 +221,24 @@ int TBQTreeMan::RefreshChangedRows() {
     }
     changedIDs_.clear();
     allChanged_ = false;
+    // Rows written in other formats, or rows long gone, are not worth remembering.
+    std::string formats = TotalFormat + '\n' + QtyFormat + '\n' + PriceFormat + '\n' + RateFormat + '\n' +
+                          std::to_string(PricingMode);
+    const auto rows = static_cast<std::size_t>((TreeList ? TreeList->AbsoluteCount() : 0) +
+                                               (DetailList ? DetailList->AbsoluteCount() : 0));
+    if (formats != shownFormats_ || shown_.size() > 2 * rows + 1024) {
+        shown_.clear();
+        shownFormats_ = std::move(formats);
+    }
     std::optional<treelist::TUpdateGuard> billUpdate, detailUpdate;
     if (TreeList) billUpdate.emplace(*TreeList);
     if (DetailList) detailUpdate.emplace(*DetailList);
     int count = 0;
     for (TNode* node : nodes) {
         TRow* row = RowOfNode(node);
-        if (!row || !node->Item()) continue;
-        RefreshCostColumns(row, node->Item());
+        TItem* item = node->Item();
+        if (!row || !item) continue;
+        if (!RowShows(row, item, ShownFiguresOf(item))) RefreshCostColumns(row, item);
         ++count;
     }
     return count;

@@ -9,6 +9,7 @@
 #include "tree/BQTreeMan.h"
 #include "vcl/Forms.h"
 
+#include <chrono>
 #include <optional>
 #include <unordered_set>
 
@@ -51,6 +52,23 @@ private:
     std::string Key(const std::string& s) const { return caseSensitive_ ? s : rtl::AsciiUpper(s); }
     bool caseSensitive_;
     std::unordered_set<std::string> set_;
+};
+
+// The progress of a long loop is drawn a few times a second, not once per row: Due answers
+// true the first time and then once a fifth of a second has passed since it last did.
+class TProgressPace {
+public:
+    bool Due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && now - last_ < std::chrono::milliseconds(200)) return false;
+        drawn_ = true;
+        last_ = now;
+        return true;
+    }
+
+private:
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point last_{};
 };
 
 } // namespace
@@ -99,6 +117,7 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
     }
 
     if (Tree) Tree->DescLevelToList(list);
+    TProgressPace progress;
     MarkAllChanged();
     if (dialog) dialog->SetMax(static_cast<int>(list.size()));
     RefItems.Clear();
@@ -140,14 +159,15 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
             }
             RegisterSpecialItem(node, item);
         }
-        if (dialog) dialog->SetPosition(static_cast<int>(i));
         if (i % 100 == 0) {
+            if (dialog && progress.Due()) dialog->SetPosition(static_cast<int>(i));
             if (dialog && dialog->Visible())
                 dialog->CheckCancel();
             else
                 ProcessPendingMessages();
         }
     }
+    if (dialog && !list.empty()) dialog->SetPosition(static_cast<int>(list.size() - 1));
 
     CalcTotals();
     CalcAllRelations();

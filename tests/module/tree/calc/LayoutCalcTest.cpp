@@ -239,3 +239,29 @@ TEST(ChangedRows, RowsAndNodesThatWentAwayAreSkipped) {
 }
 
 } // namespace
+
+// A whole recalculation that changes nothing leaves every row as it is, and still repairs a
+// row whose cells someone else wrote since it was last shown, or a row shown in other formats.
+TEST(ChangedRows, AnUnchangedRecalculationRewritesOnlyRowsThatNoLongerShowTheirItem) {
+    for (const Layout layout : {Layout::Classic, Layout::TwoGrid}) {
+        calctest::CalcBill b;
+        const SmallBill s(b);
+        b.FillIn(layout, s.b1);
+        b.man.CalcAll(false, false, false, false);
+        auto row = [&](const std::string& id) {
+            return static_cast<treelist::TdxTreeListNode*>(b.Node(id)->GridRow);
+        };
+        const std::uint64_t before = row(s.d1)->WriteStamp();
+        const std::string total = b.Cell(s.b1, bqcol::Total), labour = b.Cell(s.b1, bqcol::Labour);
+        ASSERT_FALSE(total.empty());
+        row(s.b1)->SetValues(bqcol::Total, std::string("999"));
+        row(s.b1)->SetValues(bqcol::Labour, std::string());
+        b.man.CalcAll(false, false, false, false);
+        EXPECT_EQ(row(s.d1)->WriteStamp(), before) << "nothing changed, nothing written";
+        EXPECT_EQ(b.Cell(s.b1, bqcol::Total), total) << "repaired";
+        EXPECT_EQ(b.Cell(s.b1, bqcol::Labour), labour) << "repaired";
+        b.man.TotalFormat = "%.1f";
+        b.man.CalcAll(false, false, false, false);
+        EXPECT_EQ(b.Cell(s.d1, bqcol::Total), rtl::FormatFixed(b.Total(s.d1), 1)) << "new format";
+    }
+}
