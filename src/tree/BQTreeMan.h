@@ -638,16 +638,16 @@ public:
     int NextChildSeq(const TNode* Node) const;
     void RenumberFromFeeRows(TNode* Parent);
     bool GetBqInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& AfterNode, int& Seq, bool Beside);
-    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode, int& Seq,
-                            int Value = 0, const std::string& Text = {});
+    bool GetRationInsertPos(TRow*& ParentRow, TRow*& BeforeRow, TNode*& ParentNode, TNode*& AfterNode,
+                            int& Seq, int Value = 0, const std::string& Text = {});
     bool FindContentForRation(TNode* Node, const std::string& ContentName, TRow*& ParentRow, TRow*& BeforeRow,
                               TNode*& ParentNode, TNode*& AfterNode, int& Seq, bool& AtStart);
     // Adding rows: kinds 1 division, 2 sub-division, 3 bill item, 4 work content, 5 a
     // pending norm-item row.
     bool AddNode(int Kind, const std::string& Name, bool IsChapter);
     // A bill-item record built from a library record; not saved.
-    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem, const iodata::TBQRec& Rec,
-                                     const std::string& Library, bool WithSerial);
+    std::unique_ptr<TItem> NewBqItem(iodata::TBQItemTable* Table, TItem* ParentItem,
+                                     const iodata::TBQRec& Rec, const std::string& Library, bool WithSerial);
     void FocusNode(TRow* Row);
     // --- end editing ---
 
@@ -798,6 +798,9 @@ public:
     // then focused (false); else a resource row made by OnCreateResItem right after the norm
     // item, focused (true). False without both handlers or a norm item.
     bool AddMainRes(bool IsEquipment);
+    // The same for the norm item of RationNode, whether or not a grid row shows it; answers
+    // the new main-material node (nullptr when none was made).
+    TNode* AddMainResTo(TNode* RationNode, bool IsEquipment);
     // ResItem's resource enters the usage of RationRow's norm item through OnAddResToRation,
     // its quantity scaled by the norm item's unit factor; false without the handler or when
     // the norm item already uses the code.
@@ -869,7 +872,6 @@ private:
     bool DropInto(TGrid* Sender, TRow* Target, bool FromOtherGrid);
 
 public:
-
     // --- recalculation ---
     // The recalculation reads and writes the data tree only: every node is computed from its
     // children, whether or not a grid row shows it. What it changes is collected (MarkChanged)

@@ -145,6 +145,7 @@ public:
     // 定额合并 by code (Tag 0) or by name (Tag 1); 按规则章节排序; 调整序号.
     void btnUniteClick(vcl::TComponent* Sender);
     void btnSortBQClick(vcl::TComponent* Sender);
+    void btnExcelClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- deleting (BQMainFrmDelete.cpp)
     // Asks (in tender state 2 that only norm items and materials go), then deletes Grid's
@@ -281,6 +282,7 @@ private:
     void AddNodeCommand(int Kind);
     void BindDeleteCommands();
     void BindSortCommands();
+    void BindImportCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);
