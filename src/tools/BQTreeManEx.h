@@ -13,6 +13,9 @@
 namespace iodata {
 class TBQItem;
 }
+namespace memtable {
+class TkbmMemTable;
+}
 namespace suite {
 class TModuleHost;
 class TProjectVariablesModule;
@@ -59,6 +62,24 @@ public:
     // the first of them: it takes the sum of their quantities, the others go. A norm item whose
     // quantity the resource-usage side does not change fails the command.
     bool MergeRations(bool ByName);
+
+    // ---- spreadsheet import (BQTreeManExImport.cpp)
+    // Bills (bill method) or norm items (norm method) from a spreadsheet: the plug-in
+    // "ImportExcel" shows its dialog and fills the scratch table, whose records
+    // ImportDataSetRows turns into rows. Nothing, without a message, when the plug-in is
+    // missing, the user cancels or the table comes back empty. True when rows were imported.
+    bool ImportFromExcel();
+    // The records as rows, one undo step "导入EXCEL". Mode 0 adds: heading lines (a name
+    // only) become divisions under the root that take the records after them; bill items
+    // (code, name and unit) or norm items (code, name and unit; "换" dropped from the code)
+    // are appended under the current division, a norm item's main materials (a name and a
+    // quantity, no code) under it. Any other mode updates, in the bill method, the quantity
+    // of the first division or bill item of the record's code (or name, without a code)
+    // through the quantity cell's path. Records whose quantity is no plain number (digits and
+    // points), that fit no rule or match no item are left out and named in one information
+    // message at the end. A failed write rolls the whole import back. True when any record
+    // was imported.
+    bool ImportDataSetRows(int Mode, memtable::TkbmMemTable& DataSet);
 };
 
 } // namespace quantor

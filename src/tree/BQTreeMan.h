@@ -872,6 +872,9 @@ public:
     // then focused (false); else a resource row made by OnCreateResItem right after the norm
     // item, focused (true). False without both handlers or a norm item.
     bool AddMainRes(bool IsEquipment);
+    // The same for the norm item of RationNode, whether or not a grid row shows it; answers
+    // the new main-material node (nullptr when none was made).
+    TNode* AddMainResTo(TNode* RationNode, bool IsEquipment);
     // ResItem's resource enters the usage of RationRow's norm item through OnAddResToRation,
     // its quantity scaled by the norm item's unit factor; false without the handler or when
     // the norm item already uses the code.

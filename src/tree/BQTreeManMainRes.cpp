@@ -168,55 +168,62 @@ void SelectOnlyRow(treelist::TdxTreeListNode* Row) {
 } // namespace
 
 bool TBQTreeMan::AddMainRes(bool IsEquipment) {
-    if (!OnCreateResItem.Assigned() || !OnAddMainResChild.Assigned() || !ItemTable) return false;
     TGrid* grid = SingleList ? TreeList : DetailList;
     TRow* rationRow = grid ? grid->FocusedNode() : nullptr;
     if (rationRow && KindOfRow(rationRow) > ikResource) rationRow = rationRow->Parent();
-    TNode* rationNode = NodeOf(rationRow);
-    TItem* ration = rationNode ? rationNode->Item() : nullptr;
-    if (!ration || ration->Kind != ikRation) return false;
-    TNode* parentNode = rationNode->Parent();
+    TNode* node = AddMainResTo(NodeOf(rationRow), IsEquipment);
+    // A main material the resource-usage side made answers false, as it always did.
+    return node && !MainResAsChild;
+}
+
+TBQTreeMan::TNode* TBQTreeMan::AddMainResTo(TNode* RationNode, bool IsEquipment) {
+    if (!OnCreateResItem.Assigned() || !OnAddMainResChild.Assigned() || !ItemTable) return nullptr;
+    TItem* ration = RationNode ? RationNode->Item() : nullptr;
+    if (!ration || ration->Kind != ikRation) return nullptr;
+    TNode* parentNode = RationNode->Parent();
     TItem* parentItem = parentNode ? parentNode->Item() : nullptr;
-    if (!parentItem) return false;
-    TRow* parentRow = rationRow->Parent();
-    TRow* nextRow = rationRow->GetNextSibling();
+    if (!parentItem) return nullptr;
+    TRow* rationRow = RowOfNode(RationNode);
+    TGrid* grid = rationRow ? rationRow->Owner() : nullptr;
+    TRow* parentRow = rationRow ? rationRow->Parent() : nullptr;
+    TRow* nextRow = rationRow ? rationRow->GetNextSibling() : nullptr;
 
     iodata::TResourceRec rec;
     rec.Code = NewResourceCode(IsEquipment);
-    if (rec.Code.empty()) return false;
+    if (rec.Code.empty()) return nullptr;
     rec.Name = ration->Name + (IsEquipment ? " 设备" : " 主材");
     rec.ResType = IsEquipment ? rtEquipment : rtMainMaterial;
     SplitUnit(ration->Unit, rec.Unit, rec.Factor);
     rec.Flag = 1;
 
     if (MainResAsChild) {
-        const int seq = NextChildSeq(rationNode);
+        const int seq = NextChildSeq(RationNode);
         bool ok = false;
         OnAddMainResChild(this, ration, rec.Code, rec.Factor, !IsEquipment, ok);
-        if (!ok) return false;
+        if (!ok) return nullptr;
         // The resource side reports the changed usage; the rows follow it here in any case.
-        SyncMainResRows(rationNode, ration);
-        for (std::size_t i = rationNode->Count(); i-- > 0;) {
-            TNode* child = rationNode->Child(i);
+        SyncMainResRows(RationNode, ration);
+        for (std::size_t i = RationNode->Count(); i-- > 0;) {
+            TNode* child = RationNode->Child(i);
             if (!child->Item() || child->Item()->Code != rec.Code) continue;
             if (TRow* row = RowOfNode(child)) SelectOnlyRow(row);
             child->Item()->Seq = seq;
             SaveOrFail(child->Item());
-            break;
+            return child;
         }
-        return false;
+        return nullptr;
     }
 
     std::unique_ptr<TItem> item;
     OnCreateResItem(ItemTable, rec.Code, rec, parentItem->ID, 0, 1, item);
-    if (!item) return false;
+    if (!item) return nullptr;
     item->ParentID = parentItem->ID;
     item->ResType = rec.ResType;
     item->Quantity = MainResAsXHL ? rec.Factor : ration->Quantity * rec.Factor;
     item->Seq = ration->Seq + 1;
-    if (!SaveOrFail(item.get())) return false;
-    TNode* node = parentNode->Add(rationNode, item->ID);
-    if (!node) return false;
+    if (!SaveOrFail(item.get())) return nullptr;
+    TNode* node = parentNode->Add(RationNode, item->ID);
+    if (!node) return nullptr;
     node->SetItem(std::move(item));
     TRow* row = nullptr;
     if (parentRow)
@@ -226,10 +233,10 @@ bool TBQTreeMan::AddMainRes(bool IsEquipment) {
     RenumberSiblings(node);
     // The new row is priced now, as any other row the user adds.
     RecalcNode(node);
-    if (!row) return true;
+    if (!row) return node;
     DoSyncGuiNode(row, node);
     SelectOnlyRow(row);
-    return true;
+    return node;
 }
 
 bool TBQTreeMan::AddResToRation(TItem* ResItem, TRow* RationRow, bool IsEquipment) {

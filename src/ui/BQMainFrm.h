@@ -145,6 +145,7 @@ public:
     // 定额合并 by code (Tag 0) or by name (Tag 1); 按规则章节排序; 调整序号.
     void btnUniteClick(vcl::TComponent* Sender);
     void btnSortBQClick(vcl::TComponent* Sender);
+    void btnExcelClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- standard projects, code serials and view levels (BQMainFrmStand.cpp)
     // 显示至: the bill grid folded to the item's kind (its Tag).
@@ -304,6 +305,7 @@ private:
     void BindSortCommands();
     void BindBlockCommands();
     void BindStandCommands();
+    void BindImportCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

@@ -52,6 +52,7 @@ void TBQMainForm::BindCommands() {
     BindSortCommands();
     BindBlockCommands();
     BindStandCommands();
+    BindImportCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
@@ -75,7 +76,8 @@ void TBQMainForm::MarkUnbuiltItems() {
         // A command an item runs ends at the item: an exception becomes one message and goes
         // no further into the toolkit or the host.
         item->OnClick.Set(
-            [handler = item->OnClick](vcl::TComponent* Sender) { GuardedCall([&] { handler(Sender); }); }, this);
+            [handler = item->OnClick](vcl::TComponent* Sender) { GuardedCall([&] { handler(Sender); }); },
+            this);
     }
 }
 
@@ -103,6 +105,7 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
           static_cast<tbx::TTBCustomItem*>(btnLoadOtherFile)})
         item->SetVisible(pm0);
     btnSortBQ->SetEnabled(!bidding && loaded && lib);
+    btnExcel->SetEnabled(!bidding && loaded);
     btnSortBQ->SetCaption(pm0 ? "按规则章节排序清单" : "按规则章节排序定额");
     btnHighesetPrice->SetVisible(pm0 && !bidding);
     btnCheckHighesetPrice->SetVisible(pm0);
