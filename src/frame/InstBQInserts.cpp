@@ -106,15 +106,4 @@ void TInstBQ::ReplaceRationRequest(const std::string& Code, bool Keep, bool& Ok)
     Ok = GuardedValue(false, [&] { return TreeMan->ReplaceRation(Code, std::string(), Keep); });
 }
 
-// ---- slot 41 of the edition: the last record alone unless all are asked for
-
-bool TInstBqArch::AddBQItems(const iodata::TBQRecArray& Items, const std::string& Text, bool All,
-                             std::intptr_t Ignored) {
-    if (Items.empty() || !TreeMan) return false;
-    // All records at once come from a standard project, which the inherited operation adds.
-    if (All) return TInstBQ::AddBQItems(Items, Text, All, Ignored);
-    const iodata::TBQRecArray last{Items.back()};
-    return GuardedValue(false, [&] { return TreeMan->AddBqRecs(last, Text); });
-}
-
 } // namespace quantor

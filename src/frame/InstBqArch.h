@@ -20,10 +20,6 @@ public:
                              std::intptr_t Ignored) override;
     // The inherited activation, then the region category read again from the project.
     /* 16 */ bool Activate() override;
-    // All: the whole chain, as the base does; otherwise only the last record, as a bill item
-    // from the library (AddBqRecs).
-    /* 41 */ bool AddBQItems(const iodata::TBQRecArray& Items, const std::string& Text, bool All,
-                             std::intptr_t Ignored) override;
     /* 75 */ iodata::TIoTableClass GetTableClass() override;
 
     // "一类地区" 1 .. "四类地区" 4 from the project variable "DQLB"; 0 for anything else and
