@@ -712,6 +712,8 @@ TEST_F(RunCommand, TheStandardProjectDemoSavesAppliesAndRenumbers) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(rtl::FileExists(Work("土石方.sbq"))) << "the template was not saved";
     EXPECT_NE(r.err.find("采用新的标准项目模板会清掉现有的所有数据"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("AddBQItems: true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("AddComponentBQ: true"), std::string::npos) << r.out;
     const auto bills = Bills(r.out);
     ASSERT_EQ(bills.size(), 1u) << r.out;
     // The bill as it was saved: both 平整场地, numbered 1 and 2 again.
