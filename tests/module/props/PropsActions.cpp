@@ -337,6 +337,13 @@ const std::vector<TAction>& Actions() {
         {"RenumberCodeSerials",
          [](TBillBuilder& b) { return Cell("B2", col::CodeSeq, "7")(b) && At("B1")(b); },
          PopupAnswered(&TBQMainForm::btnReBillCodeSeq)},
+        // (a view command folds the grid and changes nothing in the bill)
+        {"ViewToNormItems", At("B1"),
+         [](TBillBuilder& b) {
+             b.Module().MainForm()->btnViewToRation->Click();
+             return true;
+         },
+         false},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
