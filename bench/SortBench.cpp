@@ -1,8 +1,8 @@
 // Speed of the commands that reorganise a whole bill of 100,000 rows (10 divisions of 1,000
 // bill items with 9 norm items each, the bill items' codes shuffled over 20 chapters): the
 // chapter sort (every division rebuilt, every bill item moved and saved, the tree reloaded
-// and recalculated) and the renumbering of every custom sequence. Each is one command: one
-// undo group, one SQLite transaction; the step is undone outside the timing.
+// and recalculated), the renumbering of every custom sequence and of every code serial. Each is one command:
+// one undo group, one SQLite transaction; the step is undone outside the timing.
 #include "common/ScriptedDialogService.h"
 #include "frame/AppOption.h"
 #include "iodata/BQItemTable.h"
@@ -69,6 +69,7 @@ struct Bill {
             it->Seq = seq;
             it->Quantity = 1 + ++rows % 5;
             it->Code = code;
+            if (kind == ikBQ) it->LibCode = code;
             it->SourceLib = "bench";
             if (!table->SaveItem(*it)) std::abort();
             return it->ID;
@@ -160,8 +161,23 @@ void BM_RenumberSequences(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(bill.tree->Count());
 }
 
+// Every bill item's code serial renumbered (about 10,000 items over 20,000 codes, every
+// serial changed from 0).
+void BM_ReBillCodeSeq(benchmark::State& state) {
+    Bill& bill = TheBill();
+    for (auto _ : state) {
+        if (!bill.man->ReBillCodeSeq()) {
+            state.SkipWithError("not renumbered");
+            break;
+        }
+        if (!bill.Undo(state)) break;
+    }
+    state.counters["rows"] = static_cast<double>(bill.tree->Count());
+}
+
 } // namespace
 
 BENCHMARK(BM_SortByRuleChapters)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenumberSequences)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReBillCodeSeq)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

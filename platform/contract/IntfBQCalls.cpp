@@ -69,6 +69,62 @@ rtl::TStringList IDs(TArgs a, std::size_t from) {
     return list;
 }
 
+// A record of a chain, "LEVEL:CODE:NAME" (the code may be empty); false when LEVEL is not a
+// whole number or a part is missing.
+bool ChainRecord(const std::string& Text, iodata::TBQRec& Rec) {
+    const std::size_t a = Text.find(':');
+    const std::size_t b = a == std::string::npos ? a : Text.find(':', a + 1);
+    if (b == std::string::npos) return false;
+    const std::optional<std::int64_t> level = Int(Text.substr(0, a));
+    if (!level || *level < 0 || *level > 99) return false;
+    Rec.Level = static_cast<int>(*level);
+    Rec.Code = rtl::Trim(Text.substr(a + 1, b - a - 1));
+    Rec.Name = Text.substr(b + 1);
+    return !Rec.Name.empty();
+}
+
+// A component's resource, "CODE:QUANTITY".
+bool ComponentResource(const std::string& Text, iodata::TResourceRec& Rec) {
+    const std::size_t at = Text.rfind(':');
+    if (at == std::string::npos || at == 0) return false;
+    const std::optional<double> quantity = rtl::TryStrToFloat(rtl::Trim(Text.substr(at + 1)));
+    if (!quantity) return false;
+    Rec.Code = rtl::Trim(Text.substr(0, at));
+    Rec.Quantity = *quantity;
+    return true;
+}
+
+bool RunAddBQItems(TIntfBQ& m, TArgs a, std::string& r, std::string& e) {
+    iodata::TBQRecArray recs;
+    for (std::size_t i = 2; i < a.size(); ++i) {
+        iodata::TBQRec rec;
+        if (!ChainRecord(a[i], rec)) {
+            e = "\"" + a[i] + "\" is not LEVEL:CODE:NAME";
+            return false;
+        }
+        recs.push_back(rec);
+    }
+    r = YesNo(m.AddBQItems(recs, a[1], B(a, 0), 0));
+    return true;
+}
+
+bool RunAddComponentBQ(TIntfBQ& m, TArgs a, std::string& r, std::string& e) {
+    iodata::TEMRec rec;
+    rec.Key = a[0];
+    rec.Name = a[1];
+    rec.ContentName = a[2];
+    for (std::size_t i = 3; i < a.size(); ++i) {
+        iodata::TResourceRec res;
+        if (!ComponentResource(a[i], res)) {
+            e = "\"" + a[i] + "\" is not CODE:QUANTITY";
+            return false;
+        }
+        rec.Resources.push_back(res);
+    }
+    r = YesNo(m.AddComponentBQ(rec));
+    return true;
+}
+
 #define CALL(body)                                                                                           \
     [](TIntfBQ& m, TArgs a, std::string& r, std::string&) -> bool {                                          \
         (void)a;                                                                                             \
@@ -98,6 +154,7 @@ const std::vector<TBQCall> Calls = {
              r += "; " + NodeText(node);
      })},
     {"SelectPages", 40, "ii", "BOTTOM DETAIL", CALL(r = YesNo(m.SelectPages(I(a, 0), I(a, 1))))},
+    {"AddBQItems", 41, "bs*", "ALL TEXT LEVEL:CODE:NAME...", RunAddBQItems},
     {"AddBranch", 42, "s", "NAME", CALL(r = YesNo(m.AddBranch(a[0])))},
     {"RecalcFocusedItem", 45, "", "", DONE(m.RecalcFocusedItem())},
     {"Recalculate", 47, "bbb", "TOTALSONLY A B", CALL(r = YesNo(m.Recalculate(B(a, 0), B(a, 1), B(a, 2))))},
@@ -112,6 +169,7 @@ const std::vector<TBQCall> Calls = {
     {"DeleteRelatedRationsByIds", 55, "*", "ID...",
      DONE(const rtl::TStringList ids = IDs(a, 0); m.DeleteRelatedRationsByIds(&ids))},
     {"SetFocusedBQPrice", 61, "d", "PRICE", DONE(m.SetFocusedBQPrice(D(a, 0)))},
+    {"AddComponentBQ", 63, "sss*", "KEY NAME CONTENT CODE:QUANTITY...", RunAddComponentBQ},
     {"RefreshCostSysColumns", 64, "", "", DONE(m.RefreshCostSysColumns())},
     {"CanAddLibraryItem", 67, "bs", "ISRATION CODE", CALL({
          bool allowed = true;

@@ -150,6 +150,8 @@ public:
     // ---- standard projects, code serials and view levels (BQMainFrmStand.cpp)
     // 显示至: the bill grid folded to the item's kind (its Tag).
     void btnViewToClick(vcl::TComponent* Sender);
+    // The drop-down opens: its items are enabled while a bill is shown.
+    void btnViewToPopup(tbx::TTBCustomItem* Sender, bool FromLink);
     // 保存标准项目: the bill written as a template file chosen in the save dialog.
     void btnSaveAsBqStandClick(vcl::TComponent* Sender);
     // 套用标准项目: the tree manager's LoadTemplate, then the counts.

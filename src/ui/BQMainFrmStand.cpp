@@ -6,13 +6,22 @@
 #include "tree/GuardedCall.h"
 #include "ui/BQMainFrm.h"
 
+#include <vector>
+
 namespace quantor {
 
+namespace {
+
+std::vector<tbx::TTBCustomItem*> ViewToItems(const TBQMainFormComponents& c) {
+    return {c.btnViewToRoot,    c.btnViewToBranch, c.btnViewToBq,
+            c.btnViewToContent, c.btnViewToRation, c.btnViewToMat};
+}
+
+} // namespace
+
 void TBQMainForm::BindStandCommands() {
-    for (tbx::TTBCustomItem* item :
-         {static_cast<tbx::TTBCustomItem*>(btnViewToRoot), static_cast<tbx::TTBCustomItem*>(btnViewToBranch),
-          static_cast<tbx::TTBCustomItem*>(btnViewToBq), static_cast<tbx::TTBCustomItem*>(btnViewToContent),
-          static_cast<tbx::TTBCustomItem*>(btnViewToRation), static_cast<tbx::TTBCustomItem*>(btnViewToMat)})
+    btnViewTo->OnPopup.Bind(this, &TBQMainForm::btnViewToPopup);
+    for (tbx::TTBCustomItem* item : ViewToItems(*this))
         item->OnClick.Bind(this, &TBQMainForm::btnViewToClick);
     btnSaveAsBqStand2->OnClick.Bind(this, &TBQMainForm::btnSaveAsBqStandClick);
     btnBqStandLoad2->OnClick.Bind(this, &TBQMainForm::btnBqStandLoadClick);
@@ -22,6 +31,12 @@ void TBQMainForm::BindStandCommands() {
 void TBQMainForm::btnViewToClick(vcl::TComponent* Sender) {
     const auto* item = dynamic_cast<const tbx::TTBCustomItem*>(Sender);
     if (TreeMan && item) GuardedCall([&] { TreeMan->ViewToKind(item->Tag); });
+}
+
+void TBQMainForm::btnViewToPopup(tbx::TTBCustomItem*, bool) {
+    const bool shown = TreeFilled();
+    for (tbx::TTBCustomItem* item : ViewToItems(*this))
+        item->SetEnabled(shown);
 }
 
 void TBQMainForm::btnSaveAsBqStandClick(vcl::TComponent*) {

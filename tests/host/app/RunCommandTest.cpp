@@ -805,4 +805,31 @@ TEST_F(RunCommand, ABlockCopiedInOneProcessIsPastedInAnother) {
     EXPECT_FALSE(rtl::FileExists(swap)) << "the process that copied left its swap file";
 }
 
+// The standard-project demo of docs/script.md, run as it stands: a template saved, the code
+// serials renumbered after a deletion, the template applied over the bill and undone.
+TEST_F(RunCommand, TheStandardProjectDemoSavesAppliesAndRenumbers) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN standard project demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END standard project demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("stand.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb stand.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(rtl::FileExists(Work("土石方.sbq"))) << "the template was not saved";
+    EXPECT_NE(r.err.find("采用新的标准项目模板会清掉现有的所有数据"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("AddBQItems: true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("AddComponentBQ: true"), std::string::npos) << r.out;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    // The bill as it was saved: both 平整场地, numbered 1 and 2 again.
+    std::vector<std::pair<std::string, double>> serials;
+    for (const CsvRow& row : bills[0])
+        if (row.code.rfind("010101001", 0) == 0) serials.emplace_back(row.code, row.quantity);
+    EXPECT_EQ(serials,
+              (std::vector<std::pair<std::string, double>>{{"010101001001", 80}, {"010101001002", 120}}));
+}
+
 } // namespace

@@ -469,6 +469,13 @@ const std::vector<TAction>& Actions() {
              b.Module().ApplyHeightReduce(2, false, false, "A1-1", {}, 0.1, 0.2);
              return true;
          }},
+        // (a view command folds the grid and changes nothing in the bill)
+        {"ViewToNormItems", At("B1"),
+         [](TBillBuilder& b) {
+             b.Module().MainForm()->btnViewToRation->Click();
+             return true;
+         },
+         false},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

@@ -160,6 +160,8 @@ TEST(ViewTo, AKindShowsEveryRowOfItAndFoldsTheRest) {
 
     // The menu items carry the kinds.
     quantor::TBQMainForm* form = b.Module().MainForm();
+    form->btnViewTo->DoPopup();
+    ASSERT_TRUE(form->btnViewToBq->Enabled());
     form->btnViewToBq->Click();
     EXPECT_TRUE(b.RowOf(b.ID("B3"))->Parent()->Expanded());
     EXPECT_FALSE(b.RowOf(b.ID("B3"))->Expanded());
@@ -190,6 +192,9 @@ TEST(ViewTo, AChapterLevelOpensRowsUpToItsKindAndStopsAtTheFirstBeyond) {
     man.ReleaseRows();
     EXPECT_FALSE(man.ViewToPosLevel(2));
     EXPECT_FALSE(man.ViewToKind(1));
+    quantor::TBQMainForm* form = b.Module().MainForm();
+    form->btnViewTo->DoPopup();
+    EXPECT_FALSE(form->btnViewToBranch->Enabled()) << "no bill shown: nothing to fold";
 }
 
 } // namespace

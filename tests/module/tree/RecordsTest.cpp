@@ -99,6 +99,17 @@ TEST(RecordChain, ChapterSectionItemGiveTwoDivisionsAndABillItemReusedByName) {
     EXPECT_EQ(Outline(b), once);
 }
 
+// A record goes under the one before only when its level is higher; a lower level stays
+// beside the last row (it does not climb back).
+TEST(RecordChain, ALowerLevelStaysBesideTheLastRow) {
+    TBillBuilder b(TBillKind::Empty);
+    b.Open();
+    ASSERT_TRUE(b.Module().AddBQItems(
+        {Rec("甲", 1, ikBranch, 1), Rec("乙", 2, ikBranch, 2), Rec("丙", 1, ikBQ, 3)}, "清单库", true, 0));
+    EXPECT_EQ(Outline(b), (std::vector<std::string>{"1 甲", "  1 乙", "  3 丙"}));
+    EXPECT_EQ(b.Man().FocusedItem, b.Man().FindNodeByName("丙", ikBQ)->Item()) << "the last row is focused";
+}
+
 TEST(RecordChain, ABillItemWithNormItemsOnTheWayStopsTheChainAndNothingStays) {
     TBillBuilder b;
     b.Open();

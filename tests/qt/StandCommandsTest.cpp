@@ -1,0 +1,115 @@
+// The standard-project commands, the code-serial renumbering and the view menu, as Qt shows
+// them: 保存标准项目 and 套用标准项目 in the popup's submenu "标准项目", 重排清单流水号 in the
+// popup, and the toolbar's drop-down 显示至.
+#include "QtTestApp.h"
+#include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/IoMemTree.h"
+#include "qt/HostFrame.h"
+#include "rtl/FileIO.h"
+#include "support/BillBuilder.h"
+#include "support/TempDir.h"
+#include "tbx/TBX.h"
+#include "tree/BQRowLinks.h"
+#include "tree/BQTreeMan.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using testsupport::TBillBuilder;
+
+class StandCommandsTest : public ::testing::Test {
+protected:
+    void OpenWindow() {
+        b.Open();
+        frame =
+            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
+        frame->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { frame.reset(); }
+
+    // The action of Caption in the menu filled from Items, or in its submenu Submenu (opened
+    // as the user opens it).
+    QAction* Find(QMenu& in, const std::string& Caption, const std::string& Submenu = {}) {
+        QMenu* menu = &in;
+        if (!Submenu.empty()) {
+            menu = nullptr;
+            for (QAction* a : in.actions())
+                if (a->menu() && a->text() == QString::fromStdString(Submenu)) menu = a->menu();
+            if (!menu) return nullptr;
+            emit menu->aboutToShow();
+        }
+        for (QAction* a : menu->actions())
+            if (a->text() == QString::fromStdString(Caption)) return a;
+        return nullptr;
+    }
+    QAction* Popup(const std::string& Caption, const std::string& Submenu = {}) {
+        quantor::TBQMainForm* form = b.Module().MainForm();
+        form->pmBq->SetPopupComponent(&b.Grid());
+        form->pmBq->OnPopup(form->pmBq);
+        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
+        return Find(menu, Caption, Submenu);
+    }
+    QAction* ViewTo(const std::string& Caption) {
+        quantor::TBQMainForm* form = b.Module().MainForm();
+        frame->View().Peers().FillMenu(viewMenu, form->btnViewTo);
+        return Find(viewMenu, Caption);
+    }
+
+    TBillBuilder b;
+    testsupport::TempDir dir;
+    std::unique_ptr<qtui::THostFrame> frame;
+    QMenu menu, viewMenu;
+};
+
+TEST_F(StandCommandsTest, SaveApplyRenumberAndViewRunFromTheMenus) {
+    OpenWindow();
+    const std::string file = dir.File("bill.sbq");
+    QAction* save = Popup("保存标准项目", "标准项目");
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->isEnabled());
+    b.Dialogs().QueueFile(file);
+    save->trigger();
+    ASSERT_TRUE(rtl::FileExists(file));
+
+    b.Item(b.ID("B2"))->CodeSeq = 9;
+    ASSERT_TRUE(b.Click(b.ID("B1"))); // enabled where a row may be deleted
+    QAction* renumber = Popup("重排清单流水号");
+    ASSERT_NE(renumber, nullptr);
+    ASSERT_TRUE(renumber->isEnabled());
+    renumber->trigger();
+    EXPECT_EQ(b.Items().LoadItem(b.ID("B2"))->CodeSeq, 1);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 重排清单流水号");
+
+    QAction* load = Popup("套用标准项目", "标准项目");
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(load->isEnabled());
+    b.Dialogs().QueueAnswer(6); // yes
+    b.Dialogs().QueueFile(file);
+    load->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 套用标准项目");
+    EXPECT_EQ(b.Item(b.ID("N1")), nullptr) << "the template holds no norm items";
+    EXPECT_NE(b.Man().FindNodeByName("平整场地", quantor::ikBQ), nullptr);
+
+    QAction* branches = ViewTo("分部");
+    ASSERT_NE(branches, nullptr);
+    branches->trigger();
+    const iodata::TIoMemNode* bill = b.Man().FindNodeByName("平整场地", quantor::ikBQ);
+    ASSERT_NE(quantor::RowOfNode(bill), nullptr);
+    EXPECT_FALSE(quantor::RowOfNode(bill)->Parent()->Expanded()) << "the divisions show folded";
+    ASSERT_NE(ViewTo("定额"), nullptr);
+}
+
+} // namespace
