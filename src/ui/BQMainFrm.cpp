@@ -303,6 +303,10 @@ void TBQMainForm::SetTreeMan(TBQTreeMan* Value) {
     if (AttrForm) AttrForm->SetTreeMan(Value);
     if (QtyExpressForm) QtyExpressForm->SetTreeMan(Value);
     if (BlockMan) BlockMan->SetTreeMan(Value);
+    // Pasted norm items that came with child rows get their main-material rows in step.
+    if (BlockMan && Value)
+        BlockMan->OnRationsPasted.Set(
+            [Value](const rtl::TStringList& IDs, int) { Value->SyncMainResByIDs(IDs); }, Value);
 }
 
 void TBQMainForm::SetProjectModule(iodata::TIoModule* Module) {

@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -277,6 +279,33 @@ TEST(BlockSwapFile, OnlyTheManagerThatWroteTheSwapFileDeletesIt) {
         TBlockMan temporary(0); // as the host's block-writing operation makes one
     }
     EXPECT_TRUE(rtl::FileExists(path));
+}
+
+TEST(BlockSwapFile, TwoWritersAtOnceNeverLeaveAHalfWrittenBlockForTheReader) {
+    TBillBuilder b;
+    b.Open();
+    const std::string one = BlockBytes(b, {"B1"}), other = BlockBytes(b, {"D2"});
+    ASSERT_NE(one.size(), other.size());
+    const std::string path = Man(b).SwapFile();
+    rtl::WriteFileAtomic(path, one);
+    std::atomic<bool> stop{false};
+    auto writer = [&](const std::string& bytes) {
+        for (int i = 0; i < 200 && !stop; ++i)
+            rtl::WriteFileAtomic(path, bytes);
+    };
+    std::thread first(writer, one), second(writer, other);
+    TBlockMan reader(0);
+    reader.DeleteSwapFiles = false;
+    int reads = 0, refused = 0;
+    while (reads < 300) {
+        rtl::TMemoryStream s(rtl::ReadFileBytes(path));
+        if (!reader.ReadBlock(s)) ++refused;
+        ++reads;
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(refused, 0) << reader.LastError();
 }
 
 // ---- into another project
