@@ -105,7 +105,9 @@ bool TBlockMan::FindPastePlace(TGrid* List, int RootKind, int TargetKind, TRow* 
             return retry(up ? up : n, ikBQ);
         case ikRation:
         case ikResource:
-            return retry(up, ikContent);
+            // The row above is taken as what it is: a work content climbs once more, a bill
+            // item (a norm item straight under it) takes the block right after it.
+            return retry(up, KindOfRow(up) == ikBQ ? ikBQ : ikContent);
         default:
             return false;
         }

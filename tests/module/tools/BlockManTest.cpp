@@ -259,6 +259,53 @@ TEST_F(BlockTest, ACorruptSwapFilePastesNothingAndSaysWhy) {
     EXPECT_NE(b.Dialogs().Log().back().Text.find("损坏"), std::string::npos) << b.Dialogs().Log().back().Text;
 }
 
+// ---- placement
+
+TEST_F(BlockTest, EachRootGoesWhereItsKindAndTheTargetsKindSay) {
+    TBlockMan& man = Man(b);
+    auto node = [&](const std::string& name) { return b.Module().GetMemTree()->FindNode(b.ID(name)); };
+    struct TCase {
+        const char* Name;
+        int Root;
+        const char* Target;
+        int Mode;            // pricing mode
+        bool MainResAsChild; // the tree manager's switch
+        const char* Parent;  // nullptr: refused
+        const char* After;   // nullptr: appended
+    };
+    const TCase cases[] = {
+        {"division at a bill item in a division", quantor::ikBranch, "B2", 0, true, "root", "D1"},
+        {"division at a norm item in a work content", quantor::ikBranch, "N1", 0, true, "root", "D1"},
+        {"division at a division", quantor::ikBranch, "D1", 0, true, "root", "D1"},
+        {"bill item at a division", quantor::ikBQ, "D2", 0, true, "D2", nullptr},
+        {"bill item at a work content", quantor::ikBQ, "C1", 0, true, "D1", "B1"},
+        {"bill item at a norm item", quantor::ikBQ, "N2", 0, true, "D1", "B2"},
+        {"norm item at a division, bill method", quantor::ikRation, "D1", 0, true, nullptr, nullptr},
+        {"norm item at a division, norm method", quantor::ikRation, "D1", 1, true, "D1", nullptr},
+        {"norm item at a norm item", quantor::ikRation, "N2", 0, true, "B2", "N2"},
+        {"main material at a norm item, as its child", quantor::ikMainRes, "N2", 0, true, "N2", nullptr},
+        {"main material at a norm item, beside it", quantor::ikMainRes, "N2", 0, false, "B2", "N2"},
+        {"work content at a division", quantor::ikContent, "D1", 0, true, nullptr, nullptr},
+        {"anything at the project root's kind", quantor::ikRoot, "B1", 0, true, nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        man.PricingMode = static_cast<std::uint8_t>(c.Mode);
+        b.Man().MainResAsChild = c.MainResAsChild;
+        iodata::TIoMemNode* target = node(c.Target);
+        quantor::TPastePlace place;
+        const bool placed = man.FindPastePlace(&b.Grid(), c.Root, target->Item()->Kind,
+                                               quantor::RowOfNode(target), target, place);
+        ASSERT_EQ(placed, c.Parent != nullptr);
+        if (!placed) continue;
+        EXPECT_EQ(place.ParentNode, node(c.Parent));
+        EXPECT_EQ(place.PrevNode, c.After ? node(c.After) : nullptr);
+        if (c.After) {
+            EXPECT_EQ(place.Seq, node(c.After)->Item()->Seq + 1);
+        }
+    }
+}
+
 // ---- the swap file
 
 TEST(BlockSwapFile, OnlyTheManagerThatWroteTheSwapFileDeletesIt) {
@@ -353,6 +400,94 @@ TEST(BlockBetweenProjects, ADivisionOfAThousandRowsPastedIntoAnotherProjectUndoe
     EXPECT_EQ(propstest::FileImage(target.Io()), before);
     EXPECT_EQ(target.Module().GetMemTree()->Count(), nodes);
     std::filesystem::remove(file);
+}
+
+// The resources a copied norm item uses travel with it: the target project gets the record
+// of a code it lacked (quantities its own, the price the block's), and the pasted norm item
+// refers to it.
+TEST(BlockBetweenProjects, ResourcesTravelIntoTheTargetsResourceSummary) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("quantor-block-res-" + std::to_string(::getpid()) + ".blc"))
+                                 .string();
+    {
+        TBillBuilder source;
+        auto* sums = source.Io().GetIoTable<iodata::TResSumTable>();
+        ASSERT_TRUE(sums->Open());
+        iodata::TResSum* cement = sums->Append();
+        ASSERT_NE(cement, nullptr);
+        cement->Code = "TR0001";
+        cement->Name = "水泥 P.O42.5";
+        cement->Unit = "t";
+        cement->ResType = 2;
+        cement->PriceInfo.BudgetPrice = 400;
+        cement->PriceInfo.MarketPrice = 460;
+        ASSERT_TRUE(sums->SaveRecord(*cement));
+        std::unique_ptr<iodata::TBQItem> norm = source.Items().LoadItem(source.ID("N1"));
+        norm->ResUsage().Add(cement->ID, 0.25, "TR0001");
+        ASSERT_TRUE(source.Items().SaveItem(*norm));
+        source.Open();
+        Select(source, {"B1"});
+        ASSERT_TRUE(Man(source).SaveBlockFile(&source.Grid(), file)) << Man(source).LastError();
+    }
+    TBillBuilder target;
+    target.Open();
+    auto* sums = target.Io().GetIoTable<iodata::TResSumTable>();
+    ASSERT_EQ(sums->FindCode("TR0001"), nullptr);
+    ASSERT_TRUE(target.Click(target.ID("B3")));
+    ASSERT_TRUE(target.Module().MainForm()->PasteBlock(&target.Grid(), file));
+    const iodata::TResSum* cement = sums->FindCode("TR0001");
+    ASSERT_NE(cement, nullptr);
+    EXPECT_EQ(cement->Name, "水泥 P.O42.5");
+    EXPECT_EQ(cement->PriceInfo.BudgetPrice, 400);
+    const iodata::TIoMemNode* pasted = target.Module().GetMemTree()->FindNode(target.ID("B3"))->NextSibling();
+    ASSERT_NE(pasted, nullptr);
+    std::vector<iodata::TIoMemNode*> below;
+    const_cast<iodata::TIoMemNode*>(pasted)->AscLevelToList(below, false);
+    const iodata::TBQItem* norm = nullptr;
+    for (const iodata::TIoMemNode* n : below)
+        if (n->Item() && n->Item()->Kind == quantor::ikRation) norm = n->Item();
+    ASSERT_NE(norm, nullptr);
+    ASSERT_EQ(norm->ResUsage().Items.size(), 1u);
+    EXPECT_EQ(norm->ResUsage().Items[0].ResID, cement->ID);
+    // Undone, the record goes with the paste.
+    ASSERT_TRUE(target.Io().Undo());
+    sums->Reload();
+    EXPECT_EQ(sums->FindCode("TR0001"), nullptr);
+    std::filesystem::remove(file);
+}
+
+// A pouring norm item keeps its link to a norm item pasted with it, now to the copy; pasted
+// without it, the link is cleared rather than left pointing into the source project.
+TEST_F(BlockTest, APouringNormItemsLinkFollowsThePastedCopyOrIsCleared) {
+    std::unique_ptr<iodata::TBQItem> pouring = b.Items().LoadItem(b.ID("N1"));
+    pouring->SubType = 9;
+    pouring->ResUsage().Add("", 1, "P001").LinkID = b.ID("N2");
+    ASSERT_TRUE(b.Items().SaveItem(*pouring));
+    *b.Item(b.ID("N1")) = *pouring;
+    const auto pastedPouring = [&](const std::vector<std::string>& rows) -> std::string {
+        Select(b, rows);
+        EXPECT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
+        EXPECT_TRUE(b.Click(b.ID("B3")));
+        EXPECT_TRUE(b.Module().MainForm()->PasteBlock(&b.Grid(), {})) << Man(b).LastError();
+        std::vector<iodata::TIoMemNode*> all;
+        b.Module().GetMemTree()->ToList(all);
+        for (const iodata::TIoMemNode* n : all)
+            if (n->Item() && n->Item()->SubType == 9 && n->ID() != b.ID("N1"))
+                return n->Item()->ResUsage().Items.at(0).LinkID + "|" + n->Parent()->Parent()->Item()->Code;
+        return "none";
+    };
+    // Both bill items: the link goes to the pasted copy of N2.
+    const std::string both = pastedPouring({"B1", "B2"});
+    ASSERT_NE(both, "none");
+    const std::string link = both.substr(0, both.find('|'));
+    EXPECT_NE(link, b.ID("N2"));
+    const iodata::TIoMemNode* linked = b.Module().GetMemTree()->FindNode(link);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->Item()->Code, "A1-2");
+    ASSERT_TRUE(b.Io().Undo());
+    // Alone: cleared.
+    const std::string alone = pastedPouring({"B1"});
+    EXPECT_EQ(alone.substr(0, alone.find('|')), "");
 }
 
 } // namespace
