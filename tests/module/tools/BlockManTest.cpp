@@ -322,10 +322,13 @@ TEST(BlockSwapFile, OnlyTheManagerThatWroteTheSwapFileDeletesIt) {
         EXPECT_EQ(other->SwapFile(), path);
     }
     EXPECT_TRUE(rtl::FileExists(path)) << "another manager deleted the window's block";
-    {
-        TBlockMan temporary(0); // as the host's block-writing operation makes one
-    }
-    EXPECT_TRUE(rtl::FileExists(path));
+    // The host's block-writing operation (slot 56) works through a temporary manager.
+    iodata::TIoMemTreeExList tree;
+    quantor::TResSumList sums;
+    rtl::TMemoryStream written;
+    EXPECT_TRUE(b.Module().WriteBlock(&written, &tree, &sums));
+    EXPECT_GE(written.Size(), 11);
+    EXPECT_TRUE(rtl::FileExists(path)) << "the host's block writing deleted the window's block";
 }
 
 TEST(BlockSwapFile, TwoWritersAtOnceNeverLeaveAHalfWrittenBlockForTheReader) {
