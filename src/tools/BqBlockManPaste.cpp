@@ -222,7 +222,8 @@ bool TBlockMan::PasteBlock(TGrid* List) {
     };
     std::map<TRow*, TUnder> under;
 
-    if (LibraryAllows()) {
+    const bool allowed = LibraryAllows();
+    if (allowed) {
         std::vector<TNode*> roots;
         if (BlockTree->TopCount() > 0 && KindOf(BlockTree->Top(0)) == ikRoot) {
             for (std::size_t i = 0; i < BlockTree->Top(0)->Count(); ++i)
@@ -293,6 +294,7 @@ bool TBlockMan::PasteBlock(TGrid* List) {
         last->SetFocused(true);
     }
     if (ids.Count() > 0 && OnRationsPasted.Assigned()) OnRationsPasted(ids, 0);
+    if (!allowed) return Fail("块中有不允许使用的清单或定额，没有粘贴");
     if (pasted.empty()) return Fail("块中没有能粘贴到这里的行");
     lastError_.clear();
     return true;

@@ -246,6 +246,22 @@ TEST_F(BlockTest, ABlockThatFitsNowhereThereIsRefusedAndLeavesNoStep) {
     propstest::ExpectSameImage(before, propstest::Image(b), "after the refused paste");
 }
 
+TEST_F(BlockTest, ANormItemTheLibraryRefusesKeepsTheWholeBlockOut) {
+    Select(b, {"B1"});
+    ASSERT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
+    std::vector<std::string> asked;
+    Man(b).OnCheckItems.Set([&](bool IsRation, bool& Allowed, const std::string& Code) {
+        asked.push_back((IsRation ? "norm " : "bill ") + Code);
+        if (IsRation) Allowed = false;
+    });
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    const propstest::TBillImage before = propstest::Image(b);
+    EXPECT_FALSE(b.Module().MainForm()->PasteBlock(&b.Grid(), {}));
+    propstest::ExpectSameImage(before, propstest::Image(b), "after the refused paste");
+    EXPECT_EQ(asked, (std::vector<std::string>{"bill 010101001", "norm A1-1"}));
+    EXPECT_EQ(Man(b).GetBlockTree()->Count(), 0u) << "a paste empties the block";
+}
+
 TEST_F(BlockTest, ACorruptSwapFilePastesNothingAndSaysWhy) {
     Select(b, {"B1"});
     ASSERT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
