@@ -262,6 +262,29 @@ TEST_F(BlockTest, ANormItemTheLibraryRefusesKeepsTheWholeBlockOut) {
     EXPECT_EQ(Man(b).GetBlockTree()->Count(), 0u) << "a paste empties the block";
 }
 
+TEST_F(BlockTest, TheSerialQuestionIsAskedOnlyWhenSerialsAreShownAndYesRenumbers) {
+    Select(b, {"B1"});
+    ASSERT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
+    const auto questions = [&] {
+        int n = 0;
+        for (const auto& entry : b.Dialogs().Log())
+            if (entry.Text == "是否重排清单流水编号？") ++n;
+        return n;
+    };
+    b.Man().ShowCodeSerial = false;
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    ASSERT_TRUE(b.Module().MainForm()->PasteBlock(&b.Grid(), {}));
+    EXPECT_EQ(questions(), 0);
+    b.Man().ShowCodeSerial = true;
+    b.Dialogs().QueueAnswer(common::mrYes);
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    ASSERT_TRUE(b.Module().MainForm()->PasteBlock(&b.Grid(), {}));
+    EXPECT_EQ(questions(), 1);
+    const iodata::TBQItem* renumbered = b.Module().GetMemTree()->FindNode(b.ID("B2"))->NextSibling()->Item();
+    EXPECT_EQ(renumbered->Code.substr(0, 9), "010101001");
+    EXPECT_NE(renumbered->CodeSeq, b.Item(b.ID("B1"))->CodeSeq);
+}
+
 TEST_F(BlockTest, ACorruptSwapFilePastesNothingAndSaysWhy) {
     Select(b, {"B1"});
     ASSERT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
