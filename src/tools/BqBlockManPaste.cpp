@@ -211,7 +211,7 @@ bool TBlockMan::PasteBlock(TGrid* List) {
     auto update = List->LockUpdate();
     List->ClearSelection();
     std::vector<TRow*> pasted;
-    std::vector<TRow*> renumber;
+    std::vector<TNode*> pastedRoots;
     std::vector<TNode*> changed;
     TNodePairs pairs;
     rtl::TStringList ids;
@@ -250,9 +250,6 @@ bool TBlockMan::PasteBlock(TGrid* List) {
             if (treeMan_->CommandFailed()) return Fail({});
             if (!row) continue;
             if (std::find(pasted.begin(), pasted.end(), row) == pasted.end()) pasted.push_back(row);
-            if (place.BeforeRow &&
-                std::find(renumber.begin(), renumber.end(), place.BeforeRow) == renumber.end())
-                renumber.push_back(place.BeforeRow);
             TUnder& u = under[place.ParentRow];
             ++u.Count;
             u.Row = row;
@@ -263,11 +260,16 @@ bool TBlockMan::PasteBlock(TGrid* List) {
                     u.Node = it->second;
                     break;
                 }
+            if (u.Node) pastedRoots.push_back(u.Node);
         }
     }
 
-    for (TRow* row : renumber)
-        if (TNode* node = NodeOfRow(row)) treeMan_->RenumberSiblings(node);
+    // The siblings after the pasted rows move up behind them (also those without a row of
+    // their own in this grid).
+    for (TNode* node : pastedRoots)
+        if (TNode* next = node->NextSibling();
+            next && std::find(pastedRoots.begin(), pastedRoots.end(), next) == pastedRoots.end())
+            treeMan_->RenumberSiblings(next);
     RelinkPouringRations(pairs);
 
     // The pasted resources summed, then what changed recalculated (everything when a price
