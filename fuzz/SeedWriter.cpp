@@ -9,6 +9,8 @@
 #include "iodata/ResSumTable.h"
 #include "iodata/StandTree.h"
 #include "rtl/FileIO.h"
+#include "rtl/Streams.h"
+#include "tools/BqBlockMan.h"
 
 #include "ZipFixture.h"
 
@@ -105,6 +107,28 @@ int main(int argc, char** argv) {
         res.Components.Add("4", 0.3, "00010002");
         res.RelaBQs.Add("17");
         Write(root, "ResSumRecordFuzz", {iodata::TResSum().ToBytes(), res.ToBytes()});
+
+        {
+            // A block of a division with a bill item and the resource record it uses.
+            iodata::TIoMemTreeExList tree;
+            iodata::TIoMemNode* top = tree.AddTop(nullptr, "1");
+            auto division = std::make_unique<iodata::TBQItem>();
+            Fill(*division, 1);
+            top->SetItem(std::move(division));
+            auto bill = std::make_unique<iodata::TBQItem>();
+            Fill(*bill, 2);
+            top->Add(nullptr, "2")->SetItem(std::move(bill));
+            quantor::TResSumList sums;
+            sums.push_back(res.Clone());
+            quantor::TBlockMan man(0);
+            man.DeleteSwapFiles = false;
+            rtl::TMemoryStream empty, full;
+            quantor::TResSumList none;
+            iodata::TIoMemTreeExList nothing;
+            man.WriteBlock(&empty, &nothing, &none);
+            man.WriteBlock(&full, &tree, &sums);
+            Write(root, "BlockStreamFuzz", {empty.Bytes(), full.Bytes()});
+        }
 
         iodata::TBQItemStandTree stand;
         auto top = std::make_unique<iodata::TBQItemStandTree::TNode>();

@@ -73,11 +73,20 @@ template <typename TDecode> void DecodeFromTStream(rtl::TStream& source, const c
     const auto start = source.Position();
     const auto left = source.Remaining();
     if (left < 0) rtl::Raise(std::string("cannot read ") + what);
-    std::string bytes(static_cast<std::size_t>(left), '\0');
-    if (left > 0) source.ReadBuffer(bytes.data(), bytes.size());
+    // A memory stream is decoded in place: copying what is left for each record would make
+    // reading a stream of many records quadratic.
+    std::string copy;
+    std::string_view bytes;
+    if (const auto* memory = dynamic_cast<const rtl::TMemoryStream*>(&source)) {
+        bytes = std::string_view(memory->Memory() + start, static_cast<std::size_t>(left));
+    } else {
+        copy.assign(static_cast<std::size_t>(left), '\0');
+        if (left > 0) source.ReadBuffer(copy.data(), copy.size());
+        bytes = copy;
+    }
     std::size_t used = 0;
     try {
-        used = decode(std::string_view(bytes));
+        used = decode(bytes);
     } catch (...) {
         source.SetPosition(start);
         throw;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include <sys/stat.h>
@@ -426,6 +427,7 @@ bool TBlockMan::WriteFile(TGrid* List, const std::string& FileName, bool Own) {
     rtl::TMemoryStream stream;
     if (!CopyBlockToStream(List, &stream)) return false;
     try {
+        if (Own) common::ForceFolders(std::filesystem::path(FileName).parent_path().string());
         stream.SaveToFile(FileName);
     } catch (const rtl::EPlatformError& e) {
         return Fail(std::string("块文件写入失败：") + e.what());

@@ -105,7 +105,9 @@ bool TBlockMan::FindPastePlace(TGrid* List, int RootKind, int TargetKind, TRow* 
             return retry(up ? up : n, ikBQ);
         case ikRation:
         case ikResource:
-            return retry(up, ikContent);
+            // The row above is taken as what it is: a work content climbs once more, a bill
+            // item (a norm item straight under it) takes the block right after it.
+            return retry(up, KindOfRow(up) == ikBQ ? ikBQ : ikContent);
         default:
             return false;
         }
@@ -209,7 +211,7 @@ bool TBlockMan::PasteBlock(TGrid* List) {
     auto update = List->LockUpdate();
     List->ClearSelection();
     std::vector<TRow*> pasted;
-    std::vector<TRow*> renumber;
+    std::vector<TNode*> pastedRoots;
     std::vector<TNode*> changed;
     TNodePairs pairs;
     rtl::TStringList ids;
@@ -220,7 +222,8 @@ bool TBlockMan::PasteBlock(TGrid* List) {
     };
     std::map<TRow*, TUnder> under;
 
-    if (LibraryAllows()) {
+    const bool allowed = LibraryAllows();
+    if (allowed) {
         std::vector<TNode*> roots;
         if (BlockTree->TopCount() > 0 && KindOf(BlockTree->Top(0)) == ikRoot) {
             for (std::size_t i = 0; i < BlockTree->Top(0)->Count(); ++i)
@@ -247,9 +250,6 @@ bool TBlockMan::PasteBlock(TGrid* List) {
             if (treeMan_->CommandFailed()) return Fail({});
             if (!row) continue;
             if (std::find(pasted.begin(), pasted.end(), row) == pasted.end()) pasted.push_back(row);
-            if (place.BeforeRow &&
-                std::find(renumber.begin(), renumber.end(), place.BeforeRow) == renumber.end())
-                renumber.push_back(place.BeforeRow);
             TUnder& u = under[place.ParentRow];
             ++u.Count;
             u.Row = row;
@@ -260,11 +260,16 @@ bool TBlockMan::PasteBlock(TGrid* List) {
                     u.Node = it->second;
                     break;
                 }
+            if (u.Node) pastedRoots.push_back(u.Node);
         }
     }
 
-    for (TRow* row : renumber)
-        if (TNode* node = NodeOfRow(row)) treeMan_->RenumberSiblings(node);
+    // The siblings after the pasted rows move up behind them (also those without a row of
+    // their own in this grid).
+    for (TNode* node : pastedRoots)
+        if (TNode* next = node->NextSibling();
+            next && std::find(pastedRoots.begin(), pastedRoots.end(), next) == pastedRoots.end())
+            treeMan_->RenumberSiblings(next);
     RelinkPouringRations(pairs);
 
     // The pasted resources summed, then what changed recalculated (everything when a price
@@ -291,6 +296,7 @@ bool TBlockMan::PasteBlock(TGrid* List) {
         last->SetFocused(true);
     }
     if (ids.Count() > 0 && OnRationsPasted.Assigned()) OnRationsPasted(ids, 0);
+    if (!allowed) return Fail("块中有不允许使用的清单或定额，没有粘贴");
     if (pasted.empty()) return Fail("块中没有能粘贴到这里的行");
     lastError_.clear();
     return true;

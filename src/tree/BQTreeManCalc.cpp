@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -33,40 +34,53 @@ class TCalcQueue {
 public:
     bool Contains(TNode* node) const { return pending_.count(node) > 0; }
     bool Empty() const { return items_.empty(); }
-    // False when the node is already pending.
+    // False when the node is already pending. The node's place is taken from its depth
+    // (CalcLevel) and its position in the tree as they are now: deepest first, ties top to
+    // bottom.
     bool Push(TNode* node) {
-        if (!node || !pending_.insert(node).second) return false;
-        items_.push_back(node);
+        if (!node || pending_.count(node)) return false;
+        pending_.emplace(node, items_.insert(TKey{node->CalcLevel, PathOf(node), node}).first);
         return true;
     }
-    TNode* Front() const { return items_.back(); }
+    TNode* Front() const { return items_.begin()->Node; }
     void PopFront() {
-        pending_.erase(items_.back());
-        items_.pop_back();
+        pending_.erase(items_.begin()->Node);
+        items_.erase(items_.begin());
     }
-    // The vector's last entry is the next to process.
-    void Sort() {
-        std::sort(items_.begin(), items_.end(), [this](TNode* a, TNode* b) { return Before(b, a); });
+    // The queue keeps its order as nodes come in; nothing to do (kept for the callers' rhythm).
+    void Sort() {}
+    // The node's depth becomes Level; a pending node takes its new place.
+    void SetLevel(TNode* node, int Level) {
+        node->CalcLevel = Level;
+        auto found = pending_.find(node);
+        if (found == pending_.end() || found->second->Level == Level) return;
+        TKey key = *found->second;
+        items_.erase(found->second);
+        key.Level = Level;
+        found->second = items_.insert(std::move(key)).first;
     }
 
 private:
-    bool Before(TNode* a, TNode* b) {
-        if (a->CalcLevel != b->CalcLevel) return a->CalcLevel > b->CalcLevel;
-        return PathOf(a) < PathOf(b);
-    }
-    const std::vector<int>& PathOf(TNode* node) {
-        auto found = paths_.find(node);
-        if (found != paths_.end()) return found->second;
+    struct TKey {
+        int Level;
+        std::vector<int> Path;
+        TNode* Node;
+        bool operator<(const TKey& o) const {
+            if (Level != o.Level) return Level > o.Level;
+            if (Path != o.Path) return Path < o.Path;
+            return std::less<TNode*>()(Node, o.Node);
+        }
+    };
+    static std::vector<int> PathOf(TNode* node) {
         std::vector<int> path;
         for (TNode* n = node; n; n = n->Parent())
             path.push_back(n->Index());
         std::reverse(path.begin(), path.end());
-        return paths_.emplace(node, std::move(path)).first->second;
+        return path;
     }
 
-    std::vector<TNode*> items_;
-    std::unordered_set<TNode*> pending_;
-    std::unordered_map<TNode*, std::vector<int>> paths_;
+    std::set<TKey> items_;
+    std::unordered_map<TNode*, std::set<TKey>::iterator> pending_;
 };
 
 // Restores the calculation-base owner when an evaluation ends, also by an exception.
@@ -134,7 +148,7 @@ bool TBQTreeMan::CalcNodeList(TNodeList& List, bool SecondPass, const TCalcProgr
     while (!queue.Empty()) {
         TNode* node = queue.Front();
         TNode* parent = node->Parent();
-        if (parent) parent->CalcLevel = parent->Level();
+        if (parent) queue.SetLevel(parent, parent->Level());
         TItem* item = node->Item();
         if (item && item->Kind == ikRoot) break;
         if (item) {

@@ -303,6 +303,18 @@ void TBQMainForm::SetTreeMan(TBQTreeMan* Value) {
     if (AttrForm) AttrForm->SetTreeMan(Value);
     if (QtyExpressForm) QtyExpressForm->SetTreeMan(Value);
     if (BlockMan) BlockMan->SetTreeMan(Value);
+    // Pasted norm items that came with child rows get their main-material rows in step.
+    if (BlockMan && Value)
+        BlockMan->OnRationsPasted.Set(
+            [Value](const rtl::TStringList& IDs, int) { Value->SyncMainResByIDs(IDs); }, Value);
+    // Every bill item and norm item of a block is offered to the module object's library
+    // permission before the paste.
+    if (BlockMan && Value)
+        BlockMan->OnCheckItems.Set(
+            [Value](bool IsRation, bool& Allowed, const std::string& LibCode) {
+                if (Value->Owner) Value->Owner->CanAddLibraryItem(IsRation, Allowed, LibCode);
+            },
+            Value);
 }
 
 void TBQMainForm::SetProjectModule(iodata::TIoModule* Module) {

@@ -760,7 +760,8 @@ TEST_F(RunCommand, TheBlockFileDemosCarryABillItemIntoAnotherProject) {
     EXPECT_EQ(Codes(bills[0], 3), std::vector<std::string>{"010101002001"});
     EXPECT_EQ(Codes(bills[0], 5), std::vector<std::string>{"A1-2"});
     ASSERT_NE(OfKind(bills[0], 0), nullptr);
-    EXPECT_GT(OfKind(bills[0], 0)->total, 0);
+    // Priced as in the first project: 0.355 × 7383.00 (the norm item's resources came along).
+    EXPECT_EQ(OfKind(bills[0], 0)->total, 2620.97);
     // A damaged block file is refused with its reason and leaves the project as it was.
     const std::string bytes = rtl::ReadFileBytes(Work("挖土方.blc"));
     rtl::WriteFileAtomic(Work("挖土方.blc"), bytes.substr(0, bytes.size() / 2));

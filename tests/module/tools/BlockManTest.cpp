@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -244,6 +246,45 @@ TEST_F(BlockTest, ABlockThatFitsNowhereThereIsRefusedAndLeavesNoStep) {
     propstest::ExpectSameImage(before, propstest::Image(b), "after the refused paste");
 }
 
+TEST_F(BlockTest, ANormItemTheLibraryRefusesKeepsTheWholeBlockOut) {
+    Select(b, {"B1"});
+    ASSERT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
+    std::vector<std::string> asked;
+    Man(b).OnCheckItems.Set([&](bool IsRation, bool& Allowed, const std::string& Code) {
+        asked.push_back((IsRation ? "norm " : "bill ") + Code);
+        if (IsRation) Allowed = false;
+    });
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    const propstest::TBillImage before = propstest::Image(b);
+    EXPECT_FALSE(b.Module().MainForm()->PasteBlock(&b.Grid(), {}));
+    propstest::ExpectSameImage(before, propstest::Image(b), "after the refused paste");
+    EXPECT_EQ(asked, (std::vector<std::string>{"bill 010101001", "norm A1-1"}));
+    EXPECT_EQ(Man(b).GetBlockTree()->Count(), 0u) << "a paste empties the block";
+}
+
+TEST_F(BlockTest, TheSerialQuestionIsAskedOnlyWhenSerialsAreShownAndYesRenumbers) {
+    Select(b, {"B1"});
+    ASSERT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
+    const auto questions = [&] {
+        int n = 0;
+        for (const auto& entry : b.Dialogs().Log())
+            if (entry.Text == "是否重排清单流水编号？") ++n;
+        return n;
+    };
+    b.Man().ShowCodeSerial = false;
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    ASSERT_TRUE(b.Module().MainForm()->PasteBlock(&b.Grid(), {}));
+    EXPECT_EQ(questions(), 0);
+    b.Man().ShowCodeSerial = true;
+    b.Dialogs().QueueAnswer(common::mrYes);
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    ASSERT_TRUE(b.Module().MainForm()->PasteBlock(&b.Grid(), {}));
+    EXPECT_EQ(questions(), 1);
+    const iodata::TBQItem* renumbered = b.Module().GetMemTree()->FindNode(b.ID("B2"))->NextSibling()->Item();
+    EXPECT_EQ(renumbered->Code.substr(0, 9), "010101001");
+    EXPECT_NE(renumbered->CodeSeq, b.Item(b.ID("B1"))->CodeSeq);
+}
+
 TEST_F(BlockTest, ACorruptSwapFilePastesNothingAndSaysWhy) {
     Select(b, {"B1"});
     ASSERT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
@@ -255,6 +296,53 @@ TEST_F(BlockTest, ACorruptSwapFilePastesNothingAndSaysWhy) {
     propstest::ExpectSameImage(before, propstest::Image(b), "after the corrupt block");
     ASSERT_FALSE(b.Dialogs().Log().empty());
     EXPECT_NE(b.Dialogs().Log().back().Text.find("损坏"), std::string::npos) << b.Dialogs().Log().back().Text;
+}
+
+// ---- placement
+
+TEST_F(BlockTest, EachRootGoesWhereItsKindAndTheTargetsKindSay) {
+    TBlockMan& man = Man(b);
+    auto node = [&](const std::string& name) { return b.Module().GetMemTree()->FindNode(b.ID(name)); };
+    struct TCase {
+        const char* Name;
+        int Root;
+        const char* Target;
+        int Mode;            // pricing mode
+        bool MainResAsChild; // the tree manager's switch
+        const char* Parent;  // nullptr: refused
+        const char* After;   // nullptr: appended
+    };
+    const TCase cases[] = {
+        {"division at a bill item in a division", quantor::ikBranch, "B2", 0, true, "root", "D1"},
+        {"division at a norm item in a work content", quantor::ikBranch, "N1", 0, true, "root", "D1"},
+        {"division at a division", quantor::ikBranch, "D1", 0, true, "root", "D1"},
+        {"bill item at a division", quantor::ikBQ, "D2", 0, true, "D2", nullptr},
+        {"bill item at a work content", quantor::ikBQ, "C1", 0, true, "D1", "B1"},
+        {"bill item at a norm item", quantor::ikBQ, "N2", 0, true, "D1", "B2"},
+        {"norm item at a division, bill method", quantor::ikRation, "D1", 0, true, nullptr, nullptr},
+        {"norm item at a division, norm method", quantor::ikRation, "D1", 1, true, "D1", nullptr},
+        {"norm item at a norm item", quantor::ikRation, "N2", 0, true, "B2", "N2"},
+        {"main material at a norm item, as its child", quantor::ikMainRes, "N2", 0, true, "N2", nullptr},
+        {"main material at a norm item, beside it", quantor::ikMainRes, "N2", 0, false, "B2", "N2"},
+        {"work content at a division", quantor::ikContent, "D1", 0, true, nullptr, nullptr},
+        {"anything at the project root's kind", quantor::ikRoot, "B1", 0, true, nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        man.PricingMode = static_cast<std::uint8_t>(c.Mode);
+        b.Man().MainResAsChild = c.MainResAsChild;
+        iodata::TIoMemNode* target = node(c.Target);
+        quantor::TPastePlace place;
+        const bool placed = man.FindPastePlace(&b.Grid(), c.Root, target->Item()->Kind,
+                                               quantor::RowOfNode(target), target, place);
+        ASSERT_EQ(placed, c.Parent != nullptr);
+        if (!placed) continue;
+        EXPECT_EQ(place.ParentNode, node(c.Parent));
+        EXPECT_EQ(place.PrevNode, c.After ? node(c.After) : nullptr);
+        if (c.After) {
+            EXPECT_EQ(place.Seq, node(c.After)->Item()->Seq + 1);
+        }
+    }
 }
 
 // ---- the swap file
@@ -273,10 +361,40 @@ TEST(BlockSwapFile, OnlyTheManagerThatWroteTheSwapFileDeletesIt) {
         EXPECT_EQ(other->SwapFile(), path);
     }
     EXPECT_TRUE(rtl::FileExists(path)) << "another manager deleted the window's block";
-    {
-        TBlockMan temporary(0); // as the host's block-writing operation makes one
+    // The host's block-writing operation (slot 56) works through a temporary manager.
+    iodata::TIoMemTreeExList tree;
+    quantor::TResSumList sums;
+    rtl::TMemoryStream written;
+    EXPECT_TRUE(b.Module().WriteBlock(&written, &tree, &sums));
+    EXPECT_GE(written.Size(), 11);
+    EXPECT_TRUE(rtl::FileExists(path)) << "the host's block writing deleted the window's block";
+}
+
+TEST(BlockSwapFile, TwoWritersAtOnceNeverLeaveAHalfWrittenBlockForTheReader) {
+    TBillBuilder b;
+    b.Open();
+    const std::string one = BlockBytes(b, {"B1"}), other = BlockBytes(b, {"D2"});
+    ASSERT_NE(one.size(), other.size());
+    const std::string path = Man(b).SwapFile();
+    rtl::WriteFileAtomic(path, one);
+    std::atomic<bool> stop{false};
+    auto writer = [&](const std::string& bytes) {
+        for (int i = 0; i < 200 && !stop; ++i)
+            rtl::WriteFileAtomic(path, bytes);
+    };
+    std::thread first(writer, one), second(writer, other);
+    TBlockMan reader(0);
+    reader.DeleteSwapFiles = false;
+    int reads = 0, refused = 0;
+    while (reads < 300) {
+        rtl::TMemoryStream s(rtl::ReadFileBytes(path));
+        if (!reader.ReadBlock(s)) ++refused;
+        ++reads;
     }
-    EXPECT_TRUE(rtl::FileExists(path));
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(refused, 0) << reader.LastError();
 }
 
 // ---- into another project
@@ -324,6 +442,94 @@ TEST(BlockBetweenProjects, ADivisionOfAThousandRowsPastedIntoAnotherProjectUndoe
     EXPECT_EQ(propstest::FileImage(target.Io()), before);
     EXPECT_EQ(target.Module().GetMemTree()->Count(), nodes);
     std::filesystem::remove(file);
+}
+
+// The resources a copied norm item uses travel with it: the target project gets the record
+// of a code it lacked (quantities its own, the price the block's), and the pasted norm item
+// refers to it.
+TEST(BlockBetweenProjects, ResourcesTravelIntoTheTargetsResourceSummary) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("quantor-block-res-" + std::to_string(::getpid()) + ".blc"))
+                                 .string();
+    {
+        TBillBuilder source;
+        auto* sums = source.Io().GetIoTable<iodata::TResSumTable>();
+        ASSERT_TRUE(sums->Open());
+        iodata::TResSum* cement = sums->Append();
+        ASSERT_NE(cement, nullptr);
+        cement->Code = "TR0001";
+        cement->Name = "水泥 P.O42.5";
+        cement->Unit = "t";
+        cement->ResType = 2;
+        cement->PriceInfo.BudgetPrice = 400;
+        cement->PriceInfo.MarketPrice = 460;
+        ASSERT_TRUE(sums->SaveRecord(*cement));
+        std::unique_ptr<iodata::TBQItem> norm = source.Items().LoadItem(source.ID("N1"));
+        norm->ResUsage().Add(cement->ID, 0.25, "TR0001");
+        ASSERT_TRUE(source.Items().SaveItem(*norm));
+        source.Open();
+        Select(source, {"B1"});
+        ASSERT_TRUE(Man(source).SaveBlockFile(&source.Grid(), file)) << Man(source).LastError();
+    }
+    TBillBuilder target;
+    target.Open();
+    auto* sums = target.Io().GetIoTable<iodata::TResSumTable>();
+    ASSERT_EQ(sums->FindCode("TR0001"), nullptr);
+    ASSERT_TRUE(target.Click(target.ID("B3")));
+    ASSERT_TRUE(target.Module().MainForm()->PasteBlock(&target.Grid(), file));
+    const iodata::TResSum* cement = sums->FindCode("TR0001");
+    ASSERT_NE(cement, nullptr);
+    EXPECT_EQ(cement->Name, "水泥 P.O42.5");
+    EXPECT_EQ(cement->PriceInfo.BudgetPrice, 400);
+    const iodata::TIoMemNode* pasted = target.Module().GetMemTree()->FindNode(target.ID("B3"))->NextSibling();
+    ASSERT_NE(pasted, nullptr);
+    std::vector<iodata::TIoMemNode*> below;
+    const_cast<iodata::TIoMemNode*>(pasted)->AscLevelToList(below, false);
+    const iodata::TBQItem* norm = nullptr;
+    for (const iodata::TIoMemNode* n : below)
+        if (n->Item() && n->Item()->Kind == quantor::ikRation) norm = n->Item();
+    ASSERT_NE(norm, nullptr);
+    ASSERT_EQ(norm->ResUsage().Items.size(), 1u);
+    EXPECT_EQ(norm->ResUsage().Items[0].ResID, cement->ID);
+    // Undone, the record goes with the paste.
+    ASSERT_TRUE(target.Io().Undo());
+    sums->Reload();
+    EXPECT_EQ(sums->FindCode("TR0001"), nullptr);
+    std::filesystem::remove(file);
+}
+
+// A pouring norm item keeps its link to a norm item pasted with it, now to the copy; pasted
+// without it, the link is cleared rather than left pointing into the source project.
+TEST_F(BlockTest, APouringNormItemsLinkFollowsThePastedCopyOrIsCleared) {
+    std::unique_ptr<iodata::TBQItem> pouring = b.Items().LoadItem(b.ID("N1"));
+    pouring->SubType = 9;
+    pouring->ResUsage().Add("", 1, "P001").LinkID = b.ID("N2");
+    ASSERT_TRUE(b.Items().SaveItem(*pouring));
+    *b.Item(b.ID("N1")) = *pouring;
+    const auto pastedPouring = [&](const std::vector<std::string>& rows) -> std::string {
+        Select(b, rows);
+        EXPECT_TRUE(Man(b).CopyBlockToSwap(&b.Grid()));
+        EXPECT_TRUE(b.Click(b.ID("B3")));
+        EXPECT_TRUE(b.Module().MainForm()->PasteBlock(&b.Grid(), {})) << Man(b).LastError();
+        std::vector<iodata::TIoMemNode*> all;
+        b.Module().GetMemTree()->ToList(all);
+        for (const iodata::TIoMemNode* n : all)
+            if (n->Item() && n->Item()->SubType == 9 && n->ID() != b.ID("N1"))
+                return n->Item()->ResUsage().Items.at(0).LinkID + "|" + n->Parent()->Parent()->Item()->Code;
+        return "none";
+    };
+    // Both bill items: the link goes to the pasted copy of N2.
+    const std::string both = pastedPouring({"B1", "B2"});
+    ASSERT_NE(both, "none");
+    const std::string link = both.substr(0, both.find('|'));
+    EXPECT_NE(link, b.ID("N2"));
+    const iodata::TIoMemNode* linked = b.Module().GetMemTree()->FindNode(link);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->Item()->Code, "A1-2");
+    ASSERT_TRUE(b.Io().Undo());
+    // Alone: cleared.
+    const std::string alone = pastedPouring({"B1"});
+    EXPECT_EQ(alone.substr(0, alone.find('|')), "");
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+// Block copy and paste from the window's popup menu as Qt shows it: the submenu "块操作" offers
+// the paste only once a block was copied; the pasted bill item lands after the current one,
+// as one undo step.
+#include "QtTestApp.h"
+#include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/IoMemTree.h"
+#include "qt/HostFrame.h"
+#include "support/BillBuilder.h"
+#include "tbx/TBX.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using testsupport::TBillBuilder;
+
+class BlockCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b.Open();
+        frame =
+            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
+        frame->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { frame.reset(); }
+
+    // The action of Caption in the popup menu's submenu "块操作", opened as the user opens it.
+    QAction* BlockAction(const std::string& Caption) {
+        quantor::TBQMainForm* form = b.Module().MainForm();
+        form->pmBq->SetPopupComponent(&b.Grid());
+        form->pmBq->OnPopup(form->pmBq);
+        menu.clear();
+        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
+        for (QAction* a : menu.actions())
+            if (a->menu() && a->text() == "块操作") {
+                emit a->menu()->aboutToShow();
+                for (QAction* item : a->menu()->actions())
+                    if (item->text() == QString::fromStdString(Caption)) return item;
+            }
+        return nullptr;
+    }
+
+    TBillBuilder b;
+    std::unique_ptr<qtui::THostFrame> frame;
+    QMenu menu;
+};
+
+TEST_F(BlockCommandsTest, ACopiedBillItemIsPastedAfterTheCurrentOneAsOneStep) {
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    QAction* paste = BlockAction("块粘贴(ALT+V)");
+    ASSERT_NE(paste, nullptr);
+    EXPECT_FALSE(paste->isEnabled()) << "nothing was copied yet";
+    QAction* copy = BlockAction("块复制(ALT+C)");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->isEnabled());
+    copy->trigger();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    paste = BlockAction("块粘贴(ALT+V)");
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(paste->isEnabled());
+    paste->trigger();
+    QApplication::processEvents();
+
+    const iodata::TIoMemNode* pasted = b.Module().GetMemTree()->FindNode(b.ID("B2"))->NextSibling();
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted->ID(), b.ID("B1"));
+    EXPECT_EQ(pasted->Item()->Code, b.Item(b.ID("B1"))->Code);
+    EXPECT_EQ(pasted->Count(), b.Module().GetMemTree()->FindNode(b.ID("B1"))->Count());
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 块粘贴");
+    ASSERT_TRUE(b.Io().Undo());
+    EXPECT_EQ(b.Module().GetMemTree()->FindNode(b.ID("B2"))->NextSibling()->ID(), b.ID("X1"));
+}
+
+} // namespace
