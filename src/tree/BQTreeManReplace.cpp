@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* ReplaceCaption = "替换定额";
 constexpr const char* KeepQuestion = "是否保留原主材设备？";
+constexpr const char* KeepCaption = "询问";
 
 bool IsPouringItem(const iodata::TBQItem* Item) {
     return Item && (Item->SubType == iodata::stJDZZ || Item->SubType == iodata::stJDZZAlt);
@@ -81,7 +82,8 @@ bool TBQTreeMan::ReplaceRowItem(TRow* Row, const std::string& Code, const std::s
                                                 : std::string(ReplaceCaption) + " : " + Code);
     std::vector<TKeptMainRes> kept;
     if (item->Kind == ikRation) kept = CopyMainResRows(node, item);
-    const bool keep = !kept.empty() && common::ShowQueryMsg(KeepQuestion) == common::mrYes;
+    const bool keep =
+        !kept.empty() && common::ShowQueryMsg(KeepQuestion, false, KeepCaption) == common::mrYes;
 
     bool allow = true;
     OnQueryAllowAdd(1, allow, std::string());
