@@ -731,4 +731,28 @@ TEST_F(RunCommand, TheReplaceDemoKeepsTheMainMaterialAndSwitchesDirectEntry) {
     EXPECT_EQ(OfKind(bills[2], 5)->total, 8859.60);
 }
 
+// Norm items picked together in the library each come with their main-material rows, not
+// only the last one.
+TEST_F(RunCommand, EveryNormItemPickedTogetherShowsItsMainMaterial) {
+    NewProject();
+    WriteScript("steel.tqs", "click btnOldStyle\nfocus path 1\nclick btnAddBranch\ntype name 钢筋工程\n"
+                             "click btnAddBq\ntype code 010515001\ntype quantity 2.5\n"
+                             "call AddOrReplaceRations 0 \"\" A5-82 A5-83\nshow csv\n");
+    const RunResult r = Run("run p.qdb steel.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The answer of "call" ends in a bare line feed, the CSV lines in CR LF.
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    std::vector<std::string> rows;
+    for (const CsvRow& row : bills[0])
+        if (row.kind >= 5) rows.push_back(std::to_string(row.kind) + " " + row.code);
+    EXPECT_EQ(rows, (std::vector<std::string>{"5 A5-82", "8 01010101", "5 A5-83", "8 01010101"}));
+}
+
 } // namespace
