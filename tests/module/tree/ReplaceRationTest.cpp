@@ -5,6 +5,7 @@
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/ResSumTable.h"
+#include "rtl/StringList.h"
 #include "suite/ModuleHost.h"
 #include "support/BillBuilder.h"
 #include "tree/BQColumns.h"
@@ -205,6 +206,50 @@ TEST_F(ReplaceRation, TheNormAdjustmentViewsRequestReplacesTheFocusedItem) {
     EXPECT_EQ(Stored("N1")->Code, "A1-6");
     b.Module().ReplaceRationRequest("NOPE-1", false, ok);
     EXPECT_FALSE(ok);
+}
+
+TEST_F(ReplaceRation, TheEditionAddsOnlyTheLastBillRecordUnlessAllAreAsked) {
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    iodata::TBQRecArray recs{b.Sample().Bill("010103001"), b.Sample().Bill("010401001"),
+                             b.Sample().Bill("010103002")};
+    const std::size_t before = Man().Tree->FindNode(b.ID("D1"))->Count();
+    EXPECT_TRUE(b.Module().AddBQItems(recs, b.Sample().BQLibrary, false, 0));
+    const iodata::TIoMemNode* d1 = Man().Tree->FindNode(b.ID("D1"));
+    ASSERT_EQ(d1->Count(), before + 1);
+    bool third = false;
+    for (std::size_t i = 0; i < d1->Count(); ++i) {
+        const std::string code = d1->Child(i)->Item()->LibCode;
+        EXPECT_EQ(code.find("010103001"), std::string::npos) << code;
+        EXPECT_EQ(code.find("010401001"), std::string::npos) << code;
+        third = third || code.rfind("010103002") != std::string::npos;
+    }
+    EXPECT_TRUE(third);
+    EXPECT_FALSE(b.Module().AddBQItems({}, b.Sample().BQLibrary, false, 0));
+}
+
+// A changed resource price reprices the listed norm items, unless an option change is
+// pending (its own recalculation follows).
+TEST_F(ReplaceRation, ChangedPricesRepriceTheListedNormItems) {
+    auto* usage = dynamic_cast<testsupport::TSampleUsageManager*>(b.Module().ResUsageManager.get());
+    ASSERT_NE(usage, nullptr);
+    usage->CostsByCode["A1-2"].Labour += 100;
+    const double total = Item("N2")->Total;
+    rtl::TStringList ids;
+    ids.Add(b.ID("N2"));
+    b.Module().CalcOptionsChanged = true;
+    b.Module().ResourcePricesChanged(&ids);
+    EXPECT_EQ(Item("N2")->Total, total);
+    b.Module().CalcOptionsChanged = false;
+    b.Module().ResourcePricesChanged(&ids);
+    EXPECT_GT(Item("N2")->Total, total);
+    // More than 500 IDs: the whole bill.
+    usage->CostsByCode["A1-1"].Labour += 100;
+    const double n1 = Item("N1")->Total;
+    rtl::TStringList many;
+    for (int i = 0; i < 501; ++i)
+        many.Add("x" + std::to_string(i));
+    b.Module().ResourcePricesChanged(&many);
+    EXPECT_GT(Item("N1")->Total, n1);
 }
 
 } // namespace
