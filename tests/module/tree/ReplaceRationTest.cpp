@@ -252,4 +252,28 @@ TEST_F(ReplaceRation, ChangedPricesRepriceTheListedNormItems) {
     EXPECT_GT(Item("N1")->Total, n1);
 }
 
+// The norm-adjustment side hears of every norm item shown after an add or a replace, and a
+// norm item of sub-type 2 opens its resource popup.
+TEST_F(ReplaceRation, AddedAndReplacedNormItemsAreAnnounced) {
+    std::vector<std::string> shown, popups;
+    Man().OnRationRowShown = [&](iodata::TBQItem* Item, treelist::TdxTreeListNode* Row,
+                                 treelist::TdxTreeListColumn* Column) {
+        EXPECT_EQ(Row, b.RowOf(Item->ID));
+        EXPECT_NE(Column, nullptr);
+        shown.push_back(Item->Code);
+    };
+    Man().OnProcessRationRes = [&](iodata::TIoMemNode* Node, treelist::TdxTreeListNode*,
+                                   treelist::TdxTreeListColumn*, const std::string&,
+                                   int) { popups.push_back(Node->Item()->Code); };
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    iodata::TRatInfoRecArray recs(1);
+    recs[0].Code = "A1-6";
+    ASSERT_TRUE(Man().AddRationRecs(recs, b.Sample().RationLibrary));
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    Item("N2")->SubType = iodata::stResPopup;
+    ASSERT_TRUE(Man().ReplaceRation("A1-1", std::string(), false));
+    EXPECT_EQ(shown, (std::vector<std::string>{"A1-6", "A1-1"}));
+    EXPECT_EQ(popups, std::vector<std::string>{"A1-1"});
+}
+
 } // namespace
