@@ -276,4 +276,39 @@ TEST_F(ReplaceRation, AddedAndReplacedNormItemsAreAnnounced) {
     EXPECT_EQ(popups, std::vector<std::string>{"A1-1"});
 }
 
+// A pouring/production item: the pouring side hears of the replacement first, then rebuilds
+// its related norm items; with JDZZKind 2 it is told the item was applied. A refused
+// replacement keeps the item's saved usage copy.
+TEST_F(ReplaceRation, APouringItemIsHandedToThePouringSide) {
+    std::vector<std::string> calls;
+    Man().OnBeforeReplaceJDZZ = [&](iodata::TBQItem* Item) { calls.push_back("before " + Item->Code); };
+    Man().OnRebuildRelatedRations = [&](treelist::TdxTreeList*, const quantor::T_RatInfoRec& Rec,
+                                        const quantor::TRationInsertPos& Pos, int& Seq, std::string&,
+                                        iodata::TIoMemNode*& Node) {
+        calls.push_back("rebuild " + Rec.JDZZItem->Code + " " + std::to_string(Seq));
+        EXPECT_EQ(Pos.AfterNode, Rec.JDZZNode);
+        Node = nullptr;
+    };
+    Man().OnJDZZRationApplied = [&](iodata::TBQItem* Item, treelist::TdxTreeListNode*,
+                                    treelist::TdxTreeListColumn*) {
+        calls.push_back("applied " + Item->Code);
+    };
+    b.Module().ProjectOptions->Store()->WriteString("JDZZKind", "Value", "2");
+    iodata::TBQItem* n2 = Item("N2");
+    n2->SubType = iodata::stJDZZ;
+    n2->OrgResUsage().Add({}, 1, "80212001");
+    ASSERT_TRUE(n2->Save());
+    const int seq = n2->Seq;
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+
+    EXPECT_FALSE(Man().ReplaceRation("NOPE-1", std::string(), false));
+    EXPECT_EQ(Item("N2")->OrgResUsage().FindCode("80212001"), 0);
+    calls.clear();
+
+    ASSERT_TRUE(Man().ReplaceRation("A1-1", std::string(), false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"before A1-2", "rebuild A1-1 " + std::to_string(seq + 1),
+                                               "applied A1-1"}));
+    EXPECT_EQ(Stored("N2")->OrgResUsage(), Item("N2")->OrgResUsage());
+}
+
 } // namespace
