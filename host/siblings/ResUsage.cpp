@@ -293,6 +293,16 @@ void TResUsageMan::CreateResItem(iodata::TBQItemTable* Table, const std::string&
         if (auto* lib = module->FindLibrary()) lib->GetResourceRec(Code, 0, Rec);
         if (Rec.Code.empty()) Rec.Code = Code;
     }
+    // A resource the bill makes up itself (a new main material or equipment) becomes a
+    // project resource of the name, unit and type it came with.
+    iodata::TResourceRec known;
+    if (module && !Code.empty() && !Rec.Name.empty() && !module->FindResource(Code, known)) {
+        iodata::TResourceRec own = Rec;
+        own.Code = Code;
+        if (own.ResType == iodata::rtMainMaterial) own.ResType = rtMainMaterial;
+        if (own.ResType == iodata::rtEquipment) own.ResType = rtEquipment;
+        module->AddProjectResource(own);
+    }
     auto item = Table->NewItem();
     item->ParentID = ParentID;
     item->Seq = Seq;
@@ -426,7 +436,14 @@ bool TResUsageMod::SetResPrice(const std::string& Code, double Price) {
     if (Code.empty() || Code.find_first_of("=\r\n") != std::string::npos || !LoadPrices()) return false;
     auto prices = prices_;
     prices[Code] = Price;
-    return SavePrices(prices);
+    if (!SavePrices(prices)) return false;
+    // The summary shows the project's price too (the bill's main-material rows read it there).
+    if (TResSumMod* sum = FindResSum(); sum && sum->Table())
+        if (iodata::TResSum* rec = sum->Table()->FindCode(Code); rec && rec->PriceInfo.MarketPrice != Price) {
+            rec->PriceInfo.MarketPrice = Price;
+            return rec->Save();
+        }
+    return true;
 }
 
 bool TResUsageMod::ClearResPrice(const std::string& Code) {

@@ -156,6 +156,12 @@ const std::vector<TBQCall> Calls = {
     {"SelectPages", 40, "ii", "BOTTOM DETAIL", CALL(r = YesNo(m.SelectPages(I(a, 0), I(a, 1))))},
     {"AddBQItems", 41, "bs*", "ALL TEXT LEVEL:CODE:NAME...", RunAddBQItems},
     {"AddBranch", 42, "s", "NAME", CALL(r = YesNo(m.AddBranch(a[0])))},
+    {"AddOrReplaceRations", 43, "bs*", "REPLACE LIBRARY CODE...", CALL({
+         iodata::TRatInfoRecArray recs;
+         for (std::size_t i = 2; i < a.size(); ++i)
+             recs.emplace_back().Code = a[i];
+         r = YesNo(m.AddOrReplaceRations(recs, a[1], B(a, 0)));
+     })},
     {"RecalcFocusedItem", 45, "", "", DONE(m.RecalcFocusedItem())},
     {"Recalculate", 47, "bbb", "TOTALSONLY A B", CALL(r = YesNo(m.Recalculate(B(a, 0), B(a, 1), B(a, 2))))},
     {"SumFormworkSupport", 48, "", "", DONE(m.SumFormworkSupport())},

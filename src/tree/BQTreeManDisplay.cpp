@@ -58,7 +58,7 @@ void TBQTreeMan::FillRow(TRow* Row, TItem* Item) {
         Row->Owner()->ColumnCount() > c::KindStr ? Row->Strings(c::KindStr) : std::string();
     KindCaption(kind, Item->ResType, direct, kindText);
     SetCell(Row, c::KindStr, kindText);
-    SetCell(Row, c::Adjust, AdjustMarkText(Item->ConvFlags));
+    SetCell(Row, c::Adjust, ConvFlagCaption(Item->ConvFlags));
     SetCell(Row, c::DecFlag, Item->GetIncFeeFlag());
     SetCell(Row, c::LockPriceDisplay,
             kind == ikBQ ? rtl::Variant(Item->SubType == iodata::stPriceLocked) : rtl::Variant());
@@ -336,7 +336,7 @@ void TBQTreeMan::TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs
         const int column = Args.Column ? Args.Column->Index() : -1;
         if (column == c::CostCalcID && !FeeMethodShown(kind, InheritCostSys, direct)) Args.Text.clear();
         if (column == c::Adjust && item)
-            Args.Text = kind == ikRoot ? std::string() : AdjustMarkText(item->ConvFlags);
+            Args.Text = kind == ikRoot ? std::string() : ConvFlagCaption(item->ConvFlags);
     } catch (...) {
         // Painting never fails: the cell is drawn as far as it got.
     }

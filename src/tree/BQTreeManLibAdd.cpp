@@ -407,6 +407,7 @@ bool TBQTreeMan::AddRations(const iodata::TRatInfoRecArray& Recs, const std::str
     // content of its name takes the numbers of that content's children.
     TNode* lastAdded = nullptr;
     TNode* lastInParent = nullptr;
+    std::vector<TNode*> added;
     int parentSeq = seq;
     for (const iodata::TRatInfoRec& source : Recs) {
         T_RatInfoRec rec;
@@ -424,6 +425,7 @@ bool TBQTreeMan::AddRations(const iodata::TRatInfoRecArray& Recs, const std::str
                              pos.AfterNode, recSeq, pos.AtStart);
         TNode* node = AddRationRec(grid, rec, pos, recSeq, std::string());
         if (!node) continue;
+        added.push_back(node);
         lastAdded = node;
         if (node->Parent() == parentNode) {
             lastInParent = node;
@@ -436,7 +438,9 @@ bool TBQTreeMan::AddRations(const iodata::TRatInfoRecArray& Recs, const std::str
     if (!lastAdded) return false;
     if (TNode* beforeNode = NodeOfRow(beforeRow)) RenumberSiblings(beforeNode);
     FocusOnly(RowOfNode(lastAdded));
-    SyncMainResRows(lastAdded, lastAdded->Item());
+    // Every added norm item shows its main materials and equipment, not only the last one.
+    for (TNode* node : added)
+        SyncMainResRows(node, node->Item());
     RenumberFromFeeRows(parentNode);
     return true;
 }

@@ -93,15 +93,18 @@ void TBQTreeMan::SyncMainResRows(TNode* Node, TItem* Item) {
         const std::string name = MainResName(*res);
         const double quantity = MainResAsXHL ? entry.Usage : entry.Usage * Item->Quantity;
         const double price = res->GetPrice();
+        // Shown, never summed: the norm item's cost record holds the material already.
+        const double total = RoundTotal(price * quantity);
         if (child) {
             TItem* row = child->Item();
             if (row->Name == name && row->Unit == res->Unit && row->Quantity == quantity &&
-                row->Price == price)
+                row->Price == price && row->Total == total)
                 continue;
             row->Name = name;
             row->Unit = res->Unit;
             row->Quantity = quantity;
             row->Price = price;
+            row->Total = total;
             if (!SaveOrFail(row)) return;
             MarkChanged(row);
             if (TRow* gridRow = RowOfNode(child)) FillRow(gridRow, row);
@@ -114,6 +117,7 @@ void TBQTreeMan::SyncMainResRows(TNode* Node, TItem* Item) {
         item->Code = item->LibCode = res->Code;
         item->Unit = res->Unit;
         item->Price = price;
+        item->Total = total;
         item->Seq = NextChildSeq(Node);
         item->Quantity = quantity;
         item->CodeSeq = 0;

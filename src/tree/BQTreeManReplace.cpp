@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* ReplaceCaption = "替换定额";
 constexpr const char* KeepQuestion = "是否保留原主材设备？";
+constexpr const char* KeepCaption = "询问";
 
 bool IsPouringItem(const iodata::TBQItem* Item) {
     return Item && (Item->SubType == iodata::stJDZZ || Item->SubType == iodata::stJDZZAlt);
@@ -81,44 +82,35 @@ bool TBQTreeMan::ReplaceRowItem(TRow* Row, const std::string& Code, const std::s
                                                 : std::string(ReplaceCaption) + " : " + Code);
     std::vector<TKeptMainRes> kept;
     if (item->Kind == ikRation) kept = CopyMainResRows(node, item);
-    const bool keep = !kept.empty() && common::ShowQueryMsg(KeepQuestion) == common::mrYes;
+    const bool keep =
+        !kept.empty() && common::ShowQueryMsg(KeepQuestion, false, KeepCaption) == common::mrYes;
 
     bool allow = true;
     OnQueryAllowAdd(1, allow, std::string());
     if (!allow || !OnReplaceRation.Assigned()) return false;
 
     const bool pouring = IsPouringItem(item);
+    // A pouring item's saved usage copy (its unadjusted usage) is empty while it is refilled.
+    iodata::TBQOrgResUsageStream savedCopy;
     if (pouring) {
         OnBeforeReplaceJDZZ(item);
-        item->OrgResUsage().Items.clear(); // a pouring item's saved usage copy
+        savedCopy = item->OrgResUsage();
+        item->OrgResUsage().Items.clear();
     }
     const iodata::TRatResRecArray resources(1);
     bool ok = false;
     OnReplaceRation(ok, item, Code, resources, item->Quantity, KeepMainRes, 0);
     // Refused: the item, its rows and its resources stay; the group holds no change.
-    if (!ok) return false;
+    if (!ok) {
+        if (pouring) item->OrgResUsage() = savedCopy;
+        return false;
+    }
 
-    // The handler may have moved the focus: the replaced item's row is found again.
     TColumn* codeColumn =
         TreeList && bqcol::Code < TreeList->ColumnCount() ? TreeList->Columns(bqcol::Code) : nullptr;
     bool rebuilt = false;
     TNode* lastRelated = nullptr;
     {
-        // A pouring item's saved usage copy takes its usage again on every path, an
-        // exception's too.
-        struct TPouringCopy {
-            TNode* Node;
-            bool Pouring;
-            ~TPouringCopy() {
-                TItem* it = Node->Item();
-                if (!Pouring || !it) return;
-                iodata::TBQOrgResUsageStream& copy = it->OrgResUsage();
-                copy.Items.clear();
-                for (const iodata::TBQResUsageItem& usage : it->ResUsage().Items)
-                    copy.Add(usage.ResID, usage.Usage, usage.Code);
-            }
-        } pouringCopy{node, pouring};
-
         item->SourceLib = library;
         SyncMainResRows(node, item);
         TRow* row = RowOfNode(node);
@@ -146,6 +138,12 @@ bool TBQTreeMan::ReplaceRowItem(TRow* Row, const std::string& Code, const std::s
             if (GetJDZZKind(Options) == 2) OnJDZZRationApplied(item, row, codeColumn);
         }
 
+        if (pouring) {
+            iodata::TBQOrgResUsageStream& copy = item->OrgResUsage();
+            copy.Items.clear();
+            for (const iodata::TBQResUsageItem& usage : item->ResUsage().Items)
+                copy.Add(usage.ResID, usage.Usage, usage.Code);
+        }
         if (!SaveOrFail(item)) return false;
         TNodeList own{node};
         CalcNodeList(own, true, {}, false);

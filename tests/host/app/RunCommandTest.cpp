@@ -833,4 +833,62 @@ TEST_F(RunCommand, TheStandardProjectDemoSavesAppliesAndRenumbers) {
               (std::vector<std::pair<std::string, double>>{{"010101001001", 80}, {"010101001002", 120}}));
 }
 
+// The replace demo of docs/script.md, run as it stands: A1-1 replaced by A1-2 in place with
+// its main material kept (and priced), the replacement undone and redone, the norm item then
+// switched to direct entry under a locked bill price and back to its library item.
+TEST_F(RunCommand, TheReplaceDemoKeepsTheMainMaterialAndSwitchesDirectEntry) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN replace demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END replace demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("replace.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb replace.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("是否保留原主材设备？ -> yes"), std::string::npos) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 3u) << r.out;
+    auto kinds = [](const std::vector<CsvRow>& bill) {
+        std::vector<std::string> out;
+        for (const CsvRow& row : bill)
+            if (row.kind >= 5) out.push_back(std::to_string(row.kind) + " " + row.code);
+        return out;
+    };
+    EXPECT_EQ(kinds(bills[0]), (std::vector<std::string>{"5 A1-1", "8 ZC0001"}));
+    EXPECT_EQ(kinds(bills[1]), (std::vector<std::string>{"5 A1-2", "8 ZC0001"}));
+    EXPECT_EQ(kinds(bills[2]), (std::vector<std::string>{"5 A1-2"}));
+    ASSERT_NE(OfKind(bills[1], 5), nullptr);
+    EXPECT_EQ(OfKind(bills[1], 5)->quantity, 1.2);
+    EXPECT_EQ(OfKind(bills[1], 5)->total, 11859.60);
+    ASSERT_NE(OfKind(bills[2], 0), nullptr);
+    EXPECT_EQ(OfKind(bills[2], 0)->total, 720.00); // the locked bill price, 6.00 × 120
+    EXPECT_EQ(OfKind(bills[2], 5)->total, 8859.60);
+}
+
+// Norm items picked together in the library each come with their main-material rows, not
+// only the last one.
+TEST_F(RunCommand, EveryNormItemPickedTogetherShowsItsMainMaterial) {
+    NewProject();
+    WriteScript("steel.tqs", "click btnOldStyle\nfocus path 1\nclick btnAddBranch\ntype name 钢筋工程\n"
+                             "click btnAddBq\ntype code 010515001\ntype quantity 2.5\n"
+                             "call AddOrReplaceRations 0 \"\" A5-82 A5-83\nshow csv\n");
+    const RunResult r = Run("run p.qdb steel.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The answer of "call" ends in a bare line feed, the CSV lines in CR LF.
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    std::vector<std::string> rows;
+    for (const CsvRow& row : bills[0])
+        if (row.kind >= 5) rows.push_back(std::to_string(row.kind) + " " + row.code);
+    EXPECT_EQ(rows, (std::vector<std::string>{"5 A5-82", "8 01010101", "5 A5-83", "8 01010101"}));
+}
+
 } // namespace

@@ -253,6 +253,39 @@ TEST_F(ResUsageTest, ReplaceRationResourcesFromTheLibrary) {
     EXPECT_FALSE(ok);
 }
 
+// The replaced item takes the new item's texts; the quantity the bill states stays (20 m3 of
+// a 10m3 item is 2, of a 100m2 item read as 20 units of m2 it is 0.2).
+TEST_F(ResUsageTest, AReplacedItemTakesTheNewCodeNameAndUnitAndKeepsTheStatedQuantity) {
+    auto item = Create("A4-1", 20);
+    ASSERT_DOUBLE_EQ(item->Quantity, 2);
+    bool ok = false;
+    manager->ReplaceRationResources(ok, item.get(), "A1-1", {iodata::TRatResRec{}}, item->Quantity, false, 0);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(item->Code, "A1-1");
+    EXPECT_EQ(item->LibCode, "A1-1");
+    EXPECT_EQ(item->Name, "人工平整场地");
+    EXPECT_EQ(item->Unit, "100m2");
+    EXPECT_DOUBLE_EQ(item->Quantity, 0.2);
+
+    // A resource row becomes the resource of the code.
+    iodata::TBQItem row(project.Items());
+    row.Kind = iodata::ikResource;
+    row.Code = row.LibCode = "01010101";
+    row.Unit = "t";
+    row.Quantity = 2;
+    row.ResUsage().Add({}, 1, "01010101");
+    manager->ReplaceRationResources(ok, &row, "03570101", {}, row.Quantity, false, 0);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(row.Code, "03570101");
+    EXPECT_EQ(row.Unit, "kg");
+    ASSERT_EQ(row.ResUsage().GetCount(), 1u);
+    EXPECT_EQ(row.ResUsage().Items[0].Code, "03570101");
+    EXPECT_DOUBLE_EQ(row.Quantity, 2);
+    manager->ReplaceRationResources(ok, &row, "NOPE", {}, row.Quantity, false, 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(row.Code, "03570101");
+}
+
 TEST_F(ResUsageTest, ManagerOutlivingItsModuleDoesNothing) {
     std::unique_ptr<suite::TResUsageManager> orphan;
     {

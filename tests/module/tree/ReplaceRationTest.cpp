@@ -5,6 +5,7 @@
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/ResSumTable.h"
+#include "rtl/StringList.h"
 #include "suite/ModuleHost.h"
 #include "support/BillBuilder.h"
 #include "tree/BQColumns.h"
@@ -205,6 +206,109 @@ TEST_F(ReplaceRation, TheNormAdjustmentViewsRequestReplacesTheFocusedItem) {
     EXPECT_EQ(Stored("N1")->Code, "A1-6");
     b.Module().ReplaceRationRequest("NOPE-1", false, ok);
     EXPECT_FALSE(ok);
+}
+
+TEST_F(ReplaceRation, TheEditionAddsOnlyTheLastBillRecordUnlessAllAreAsked) {
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    iodata::TBQRecArray recs{b.Sample().Bill("010103001"), b.Sample().Bill("010401001"),
+                             b.Sample().Bill("010103002")};
+    const std::size_t before = Man().Tree->FindNode(b.ID("D1"))->Count();
+    EXPECT_TRUE(b.Module().AddBQItems(recs, b.Sample().BQLibrary, false, 0));
+    const iodata::TIoMemNode* d1 = Man().Tree->FindNode(b.ID("D1"));
+    ASSERT_EQ(d1->Count(), before + 1);
+    bool third = false;
+    for (std::size_t i = 0; i < d1->Count(); ++i) {
+        const std::string code = d1->Child(i)->Item()->LibCode;
+        EXPECT_EQ(code.find("010103001"), std::string::npos) << code;
+        EXPECT_EQ(code.find("010401001"), std::string::npos) << code;
+        third = third || code.rfind("010103002") != std::string::npos;
+    }
+    EXPECT_TRUE(third);
+    EXPECT_FALSE(b.Module().AddBQItems({}, b.Sample().BQLibrary, false, 0));
+}
+
+// A changed resource price reprices the listed norm items, unless an option change is
+// pending (its own recalculation follows).
+TEST_F(ReplaceRation, ChangedPricesRepriceTheListedNormItems) {
+    auto* usage = dynamic_cast<testsupport::TSampleUsageManager*>(b.Module().ResUsageManager.get());
+    ASSERT_NE(usage, nullptr);
+    usage->CostsByCode["A1-2"].Labour += 100;
+    const double total = Item("N2")->Total;
+    rtl::TStringList ids;
+    ids.Add(b.ID("N2"));
+    b.Module().CalcOptionsChanged = true;
+    b.Module().ResourcePricesChanged(&ids);
+    EXPECT_EQ(Item("N2")->Total, total);
+    b.Module().CalcOptionsChanged = false;
+    b.Module().ResourcePricesChanged(&ids);
+    EXPECT_GT(Item("N2")->Total, total);
+    // More than 500 IDs: the whole bill.
+    usage->CostsByCode["A1-1"].Labour += 100;
+    const double n1 = Item("N1")->Total;
+    rtl::TStringList many;
+    for (int i = 0; i < 501; ++i)
+        many.Add("x" + std::to_string(i));
+    b.Module().ResourcePricesChanged(&many);
+    EXPECT_GT(Item("N1")->Total, n1);
+}
+
+// The norm-adjustment side hears of every norm item shown after an add or a replace, and a
+// norm item of sub-type 2 opens its resource popup.
+TEST_F(ReplaceRation, AddedAndReplacedNormItemsAreAnnounced) {
+    std::vector<std::string> shown, popups;
+    Man().OnRationRowShown = [&](iodata::TBQItem* Item, treelist::TdxTreeListNode* Row,
+                                 treelist::TdxTreeListColumn* Column) {
+        EXPECT_EQ(Row, b.RowOf(Item->ID));
+        EXPECT_NE(Column, nullptr);
+        shown.push_back(Item->Code);
+    };
+    Man().OnProcessRationRes = [&](iodata::TIoMemNode* Node, treelist::TdxTreeListNode*,
+                                   treelist::TdxTreeListColumn*, const std::string&,
+                                   int) { popups.push_back(Node->Item()->Code); };
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    iodata::TRatInfoRecArray recs(1);
+    recs[0].Code = "A1-6";
+    ASSERT_TRUE(Man().AddRationRecs(recs, b.Sample().RationLibrary));
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    Item("N2")->SubType = iodata::stResPopup;
+    ASSERT_TRUE(Man().ReplaceRation("A1-1", std::string(), false));
+    EXPECT_EQ(shown, (std::vector<std::string>{"A1-6", "A1-1"}));
+    EXPECT_EQ(popups, std::vector<std::string>{"A1-1"});
+}
+
+// A pouring/production item: the pouring side hears of the replacement first, then rebuilds
+// its related norm items; with JDZZKind 2 it is told the item was applied. A refused
+// replacement keeps the item's saved usage copy.
+TEST_F(ReplaceRation, APouringItemIsHandedToThePouringSide) {
+    std::vector<std::string> calls;
+    Man().OnBeforeReplaceJDZZ = [&](iodata::TBQItem* Item) { calls.push_back("before " + Item->Code); };
+    Man().OnRebuildRelatedRations = [&](treelist::TdxTreeList*, const quantor::T_RatInfoRec& Rec,
+                                        const quantor::TRationInsertPos& Pos, int& Seq, std::string&,
+                                        iodata::TIoMemNode*& Node) {
+        calls.push_back("rebuild " + Rec.JDZZItem->Code + " " + std::to_string(Seq));
+        EXPECT_EQ(Pos.AfterNode, Rec.JDZZNode);
+        Node = nullptr;
+    };
+    Man().OnJDZZRationApplied = [&](iodata::TBQItem* Item, treelist::TdxTreeListNode*,
+                                    treelist::TdxTreeListColumn*) {
+        calls.push_back("applied " + Item->Code);
+    };
+    b.Module().ProjectOptions->Store()->WriteString("JDZZKind", "Value", "2");
+    iodata::TBQItem* n2 = Item("N2");
+    n2->SubType = iodata::stJDZZ;
+    n2->OrgResUsage().Add({}, 1, "80212001");
+    ASSERT_TRUE(n2->Save());
+    const int seq = n2->Seq;
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+
+    EXPECT_FALSE(Man().ReplaceRation("NOPE-1", std::string(), false));
+    EXPECT_EQ(Item("N2")->OrgResUsage().FindCode("80212001"), 0);
+    calls.clear();
+
+    ASSERT_TRUE(Man().ReplaceRation("A1-1", std::string(), false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"before A1-2", "rebuild A1-1 " + std::to_string(seq + 1),
+                                               "applied A1-1"}));
+    EXPECT_EQ(Stored("N2")->OrgResUsage(), Item("N2")->OrgResUsage());
 }
 
 } // namespace
