@@ -7,10 +7,10 @@
 
 #include "common/Dialogs.h"
 #include "contract/AppConsts.h"
+#include "contract/AppRules.h"
 #include "contract/IntfBQ.h"
 #include "contract/IntfBQCalls.h"
 #include "contract/IntfMod.h"
-#include "contract/AppRules.h"
 #include "iodata/IoModule.h"
 #include "rtl/Convert.h"
 #include "rtl/IniFile.h"
@@ -582,6 +582,16 @@ bool TScriptDriver::Click(const std::string& Item, std::string& Error) {
             if (auto* candidate = dynamic_cast<tbx::TTBCustomItem*>(window.Components(i)))
                 if (PlainCaption(candidate->Caption()) == Item) matches.push_back(candidate);
         if (matches.empty()) {
+            // A button of a page or panel of the window (the page "子目增加费": btnAdd, btnDel).
+            if (auto* button = FindComponentIn<vcl::TButton>(window, Item)) {
+                if (!button->Visible() || !button->Enabled()) {
+                    Error = Named(*button, button->Caption()) +
+                            (button->Visible() ? " is disabled" : " is hidden");
+                    return false;
+                }
+                button->Click();
+                return true;
+            }
             Error = "the window has no toolbar or menu item \"" + Item + "\"";
             return false;
         }
