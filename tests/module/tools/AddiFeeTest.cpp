@@ -166,6 +166,32 @@ TEST_F(AddiFeeTest, FeeLimitedToADivisionReachesOnlyItsNormItems) {
     EXPECT_NE(Container(NodeOf(b, "B3")), nullptr);
 }
 
+TEST_F(AddiFeeTest, UnderTheNormMethodTheFeeRowsGoDirectlyUnderTheRoot) {
+    b.Module().SetPricingMode(quantor::pmRation);
+    ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10)}));
+    TNode* root = NodeOf(b, "root");
+    const iodata::TBQItem* last = root->LastChild()->Item();
+    EXPECT_EQ(last->Code, "ZJF-1");
+    EXPECT_EQ(last->SubType, iodata::stAddiFee);
+    EXPECT_GT(last->Total, 0);
+    ASSERT_TRUE(Man().ApplyAddiFees({}));
+    EXPECT_NE(root->LastChild()->Item()->SubType, iodata::stAddiFee);
+}
+
+TEST_F(AddiFeeTest, OnlyTheLastFeeOnFeesIsReported) {
+    std::vector<std::string> reported;
+    Man().OnRatAddiFeesChanged = [&](quantor::TBQTreeMan*, const iodata::TAddiFeeRecArray* fees) {
+        reported.push_back(fees ? fees->at(0).Name + "/" + std::to_string(fees->size()) : "none");
+    };
+    iodata::TAddiFeeRec first = Fee("ZJF-0", 3), second = Fee("ZJF-0", 4);
+    first.Name = "first";
+    second.Name = "second";
+    ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10), first, second}));
+    ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10)}));
+    ASSERT_TRUE(Man().ApplyAddiFees({}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"second/1", "none", "none"}));
+}
+
 TEST_F(AddiFeeTest, AFeeRowCannotBeDeletedByItself) {
     ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10)}));
     TNode* row = Container(NodeOf(b, "B1"))->Child(0);
