@@ -139,7 +139,9 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     } else {
         SetUsage(*item, Resources);
     }
-    item->Quantity = StoredQuantity(Module(), item->Unit, Quantity); // once the unit is known
+    // Once the unit is known; a super-height reduction item is one lump sum, kept as given.
+    const bool reduction = SubType == iodata::stHeightReduce || SubType == iodata::stHeightReduceEx;
+    item->Quantity = reduction ? Quantity : StoredQuantity(Module(), item->Unit, Quantity);
     RegisterResources(Module(), *item);
     // The new item's cost record: its consumptions at the current resource prices, so that
     // the fee program prices it right away.
@@ -147,7 +149,7 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     FillRatCostRec(item.get(), cost);
     iodata::SyncRatCostRecToCostInfo(item->CostCalc(), cost, [](double v) { return v; });
     if (!item->Save(iodata::saWriteItem)) return; // no item: the data module has said why
-    NewItem = item.release(); // the caller owns it
+    NewItem = item.release();                     // the caller owns it
 }
 
 void TResUsageMan::BeforeRationChange(iodata::TBQItem* Item, bool& Allow) {
@@ -272,7 +274,7 @@ void TResUsageMan::CreateResItem(iodata::TBQItemTable* Table, const std::string&
     item->ResUsage().Add({}, 1, Code);
     RegisterResources(module, *item);
     if (!item->Save(iodata::saWriteItem)) return; // no item: the data module has said why
-    NewItem = item.release(); // the caller owns it
+    NewItem = item.release();                     // the caller owns it
 }
 
 void TResUsageMan::UsageChanged(iodata::TBQItem* Item, bool Refresh) {

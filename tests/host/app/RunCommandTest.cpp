@@ -719,8 +719,15 @@ TEST_F(RunCommand, TheAddiFeeDemoAddsFeeRowsUnderTheBillItem) {
         if (c == '\n') out += '\r';
         out += c;
     }
-    const auto bills = Bills(out);
-    ASSERT_EQ(bills.size(), 3u) << r.out;
+    auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 4u) << r.out;
+    // The reduction row comes last under the bill item, after the fee row.
+    const std::vector<CsvRow>& reduced = bills.back();
+    ASSERT_FALSE(reduced.empty());
+    EXPECT_EQ(reduced.back().code, "A1-2");
+    EXPECT_EQ(reduced.back().quantity, 1);
+    EXPECT_GT(reduced.back().total, 0);
+    bills.pop_back();
     auto fees = [](const std::vector<CsvRow>& bill) {
         std::vector<std::string> codes;
         for (const CsvRow& row : bill)
