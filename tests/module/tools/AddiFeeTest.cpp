@@ -192,6 +192,36 @@ TEST_F(AddiFeeTest, OnlyTheLastFeeOnFeesIsReported) {
     EXPECT_EQ(reported, (std::vector<std::string>{"second/1", "none", "none"}));
 }
 
+TEST_F(AddiFeeTest, RecalculatingTheFocusedItemReportsItsFeeOnFees) {
+    ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10), Fee("ZJF-0", 50)}));
+    std::vector<std::string> reported;
+    Man().OnRatAddiFeesChanged = [&](quantor::TBQTreeMan*, const iodata::TAddiFeeRecArray* fees) {
+        reported.push_back(fees ? fees->at(0).Code : "none");
+    };
+    ASSERT_TRUE(b.Click(b.ID("N1")));
+    b.Module().RecalcFocusedItem();
+    EXPECT_EQ(reported, std::vector<std::string>{"ZJF-0"});
+    ASSERT_TRUE(b.Click(b.ID("B1"))); // not a norm item: nothing
+    b.Module().RecalcFocusedItem();
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+TEST_F(AddiFeeTest, AReductionRequestWithABlankCodeDoesNothingUnlessItRemoves) {
+    iodata::TBQItem* item = b.Item(b.ID("N2"));
+    item->IncFeeFlag = true;
+    ASSERT_TRUE(item->Save());
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    const std::string caption = b.Io().UndoCaption();
+    b.Module().ApplyHeightReduce(2, false, false, "  ", {}, 0, 0);
+    EXPECT_EQ(b.Io().UndoCaption(), caption);
+    b.Module().ApplyHeightReduce(2, false, false, "A1-1", {}, 0, 0);
+    ASSERT_EQ(NodeOf(b, "B2")->LastChild()->Item()->SubType, iodata::stHeightReduce);
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    b.Module().ApplyHeightReduce(2, false, true, "", {}, 0, 0);
+    EXPECT_NE(NodeOf(b, "B2")->LastChild()->Item()->SubType, iodata::stHeightReduce);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 应用超高降效");
+}
+
 TEST_F(AddiFeeTest, AFeeRowCannotBeDeletedByItself) {
     ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10)}));
     TNode* row = Container(NodeOf(b, "B1"))->Child(0);
