@@ -92,6 +92,7 @@ void TBQAddiFeeMan::ShowAddiFees() {
     }
     for (int i = 0; i < count; ++i)
         FillAddiFeeRow(Grid->Items(i));
+    if (!Grid->FocusedNode() && count > 0) Grid->Items(0)->SetFocused(true);
 }
 
 void TBQAddiFeeMan::FillAddiFeeRow(TRow* Row) {
