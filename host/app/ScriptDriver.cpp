@@ -559,6 +559,16 @@ bool TScriptDriver::Click(const std::string& Item, std::string& Error) {
             if (auto* candidate = dynamic_cast<tbx::TTBCustomItem*>(window.Components(i)))
                 if (PlainCaption(candidate->Caption()) == Item) matches.push_back(candidate);
         if (matches.empty()) {
+            // A button of a page or panel of the window (the page "子目增加费": btnAdd, btnDel).
+            if (auto* button = FindComponentIn<vcl::TButton>(window, Item)) {
+                if (!button->Visible() || !button->Enabled()) {
+                    Error = Named(*button, button->Caption()) +
+                            (button->Visible() ? " is disabled" : " is hidden");
+                    return false;
+                }
+                button->Click();
+                return true;
+            }
             Error = "the window has no toolbar or menu item \"" + Item + "\"";
             return false;
         }

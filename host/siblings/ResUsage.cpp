@@ -139,7 +139,9 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
     } else {
         SetUsage(*item, Resources);
     }
-    item->Quantity = StoredQuantity(Module(), item->Unit, Quantity); // once the unit is known
+    // Once the unit is known; a super-height reduction item is one lump sum, kept as given.
+    const bool reduction = SubType == iodata::stHeightReduce || SubType == iodata::stHeightReduceEx;
+    item->Quantity = reduction ? Quantity : StoredQuantity(Module(), item->Unit, Quantity);
     RegisterResources(Module(), *item);
     // The new item's cost record: its consumptions at the current resource prices, so that
     // the fee program prices it right away.

@@ -125,6 +125,31 @@ bool RunAddComponentBQ(TIntfBQ& m, TArgs a, std::string& r, std::string& e) {
     return true;
 }
 
+// An additional-fee request "CODE:NAME:RATE:LABOUR%:MATERIAL%:MACHINE%" (the shares may be
+// left out: all of the fee is labour); nullopt when it does not read so.
+std::optional<iodata::TAddiFeeRec> AddiFeeOf(const std::string& Text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = Text.find(':', start);
+        parts.push_back(Text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    if ((parts.size() != 3 && parts.size() != 6) || rtl::Trim(parts[0]).empty()) return std::nullopt;
+    iodata::TAddiFeeRec fee;
+    fee.Code = rtl::Trim(parts[0]);
+    fee.Name = parts[1];
+    double* fields[] = {&fee.Rate, &fee.LabourRate, &fee.MaterialRate, &fee.MachineRate};
+    fee.LabourRate = 100;
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+        const std::optional<double> v = rtl::TryStrToFloat(rtl::Trim(parts[i]));
+        if (!v) return std::nullopt;
+        *fields[i - 2] = *v;
+    }
+    return fee;
+}
+
 #define CALL(body)                                                                                           \
     [](TIntfBQ& m, TArgs a, std::string& r, std::string&) -> bool {                                          \
         (void)a;                                                                                             \
@@ -177,6 +202,23 @@ const std::vector<TBQCall> Calls = {
     {"SetFocusedBQPrice", 61, "d", "PRICE", DONE(m.SetFocusedBQPrice(D(a, 0)))},
     {"AddComponentBQ", 63, "sss*", "KEY NAME CONTENT CODE:QUANTITY...", RunAddComponentBQ},
     {"RefreshCostSysColumns", 64, "", "", DONE(m.RefreshCostSysColumns())},
+    {"ApplyAddiFees", 65, "*", "CODE:NAME:RATE:LABOUR%:MATERIAL%:MACHINE%...",
+     [](TIntfBQ& m, TArgs a, std::string& r, std::string& e) -> bool {
+         iodata::TAddiFeeRecArray fees;
+         for (const std::string& text : a) {
+             std::optional<iodata::TAddiFeeRec> fee = AddiFeeOf(text);
+             if (!fee) {
+                 e = "\"" + text + "\" is not CODE:NAME:RATE:LABOUR%:MATERIAL%:MACHINE%";
+                 return false;
+             }
+             fees.push_back(*fee);
+         }
+         m.ApplyAddiFees(fees);
+         r = "done";
+         return true;
+     }},
+    {"ApplyHeightReduce", 66, "ibbsdd", "SCOPE SECONDSET REMOVEONLY CODE RATE1 RATE2",
+     DONE(m.ApplyHeightReduce(I(a, 0), B(a, 1), B(a, 2), a[3], {}, D(a, 4), D(a, 5)))},
     {"CanAddLibraryItem", 67, "bs", "ISRATION CODE", CALL({
          bool allowed = true;
          m.CanAddLibraryItem(B(a, 0), allowed, a[1]);

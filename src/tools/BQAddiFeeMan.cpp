@@ -82,9 +82,17 @@ iodata::TBQRatAddiFeeItem* TBQAddiFeeMan::FeeOfRow(const TRow* Row) const {
 void TBQAddiFeeMan::ShowAddiFees() {
     if (!Item || !Grid) return;
     treelist::TUpdateGuard update(*Grid);
-    Grid->Clear();
-    for (std::size_t i = 0; i < Item->RatAddiFee().Items.size(); ++i)
-        FillAddiFeeRow(Grid->Add());
+    const int count = static_cast<int>(Item->RatAddiFee().Items.size());
+    // The rows stay while there are as many as fees (an edit's row outlives its edited
+    // event); only a changed count builds them anew.
+    if (Grid->Count() != count) {
+        Grid->Clear();
+        for (int i = 0; i < count; ++i)
+            Grid->Add();
+    }
+    for (int i = 0; i < count; ++i)
+        FillAddiFeeRow(Grid->Items(i));
+    if (!Grid->FocusedNode() && count > 0) Grid->Items(0)->SetFocused(true);
 }
 
 void TBQAddiFeeMan::FillAddiFeeRow(TRow* Row) {

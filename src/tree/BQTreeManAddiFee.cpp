@@ -187,6 +187,13 @@ bool TBQTreeMan::DropGeneratedNode(TNode* Node) {
             if (!goneSet.count(n)) kept.Add(n);
         *list = std::move(kept);
     }
+    for (TNode* n : gone) {
+        const int kind = KindOf(n);
+        int* counter = kind == ikContent                        ? &ContentCount
+                       : kind == ikRation || kind == ikResource ? &RationCount
+                                                                : nullptr;
+        if (counter && *counter > 0) --*counter;
+    }
     if (ContextNode && goneSet.count(ContextNode)) ContextNode = nullptr, ContextItem = nullptr;
     if (FocusedNode && goneSet.count(FocusedNode)) FocusedNode = nullptr, FocusedItem = nullptr;
     if (TRow* row = RowOfNode(Node)) {

@@ -89,6 +89,7 @@ TBQAddiFeeForm::TBQAddiFeeForm() {
     Man->OnFeeChanged.Bind(this, &TBQAddiFeeForm::FeeChanged);
     Man->OnEditBracket.Bind(this, &TBQAddiFeeForm::EditBracket);
     tlView->OnEdited.Bind(Man.get(), &TBQAddiFeeMan::CommitFeeCell);
+    tlView->OnChangeNode.Bind(this, &TBQAddiFeeForm::FocusedFeeChanged);
     UpdateButtons();
 }
 
@@ -100,18 +101,32 @@ void TBQAddiFeeForm::SetAddiFeeItem(iodata::TBQItem* Item) {
     UpdateButtons();
 }
 
+void TBQAddiFeeForm::RefreshAddiFees() {
+    Man->ShowAddiFees();
+    UpdateButtons();
+    Invalidate();
+}
+
 void TBQAddiFeeForm::UpdateButtons() {
     const bool item = Man && Man->Item && Man->Item->Kind == 5 && Man->Item->SubType < iodata::stAddiFee;
     btnAdd->SetEnabled(item);
-    btnDel->SetEnabled(item);
+    // 删除 needs a fee to delete: the focused row's.
+    btnDel->SetEnabled(item && Man->FeeOfRow(tlView->FocusedNode()));
+}
+
+void TBQAddiFeeForm::FocusedFeeChanged(treelist::TdxTreeList*, treelist::TdxTreeListNode*,
+                                       treelist::TdxTreeListNode*) {
+    UpdateButtons();
 }
 
 void TBQAddiFeeForm::btnAddClick(vcl::TComponent*) {
     Man->SelectAddiFees();
+    UpdateButtons();
 }
 
 void TBQAddiFeeForm::btnDelClick(vcl::TComponent*) {
     Man->DeleteAddiFee();
+    UpdateButtons();
 }
 
 void TBQAddiFeeForm::tlcBaseCloseUp(treelist::TdxTreeListPopupColumn*, std::string& Text, bool& Accept) {

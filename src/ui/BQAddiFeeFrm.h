@@ -13,6 +13,7 @@
 
 namespace treelist {
 class TdxTreeList;
+class TdxTreeListNode;
 class TdxTreeListColumn;
 class TdxTreeListPopupColumn;
 class TdxTreeListImageColumn;
@@ -36,10 +37,7 @@ public:
     iodata::TBQItem* AddiFeeItem() const { return Man->Item; }
     void SetAddiFeeItem(iodata::TBQItem* Item);
     // Shows the fees of the item again.
-    void RefreshAddiFees() {
-        Man->ShowAddiFees();
-        Invalidate();
-    }
+    void RefreshAddiFees();
 
     iodata::TIoModule* ProjectModule() const { return Man->ProjectModule; }
     void SetProjectModule(iodata::TIoModule* Module) { Man->ProjectModule = Module; }
@@ -81,6 +79,8 @@ private:
     void FeeChanged(iodata::TBQRatAddiFeeItem* Fee);
     void EditBracket(vcl::TComponent* Sender, int Extra, bool Begin, const std::string& Caption);
     void UpdateButtons();
+    void FocusedFeeChanged(treelist::TdxTreeList* Sender, treelist::TdxTreeListNode* Old,
+                           treelist::TdxTreeListNode* New);
 };
 
 } // namespace quantor

@@ -891,4 +891,57 @@ TEST_F(RunCommand, EveryNormItemPickedTogetherShowsItsMainMaterial) {
     EXPECT_EQ(rows, (std::vector<std::string>{"5 A5-82", "8 01010101", "5 A5-83", "8 01010101"}));
 }
 
+// The additional-fee demo of docs/script.md, run as it stands: the fee picked on the page
+// gives the bill item a fee row under "子目增加费", the contract's ApplyAddiFees puts another
+// fee in its place, and the undo brings the first back.
+TEST_F(RunCommand, TheAddiFeeDemoAddsFeeRowsUnderTheBillItem) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN addifee demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END addifee demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("addifee.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb addifee.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 4u) << r.out;
+    // The reduction row comes last under the bill item, after the fee row.
+    const std::vector<CsvRow>& reduced = bills.back();
+    ASSERT_FALSE(reduced.empty());
+    EXPECT_EQ(reduced.back().code, "A1-2");
+    EXPECT_EQ(reduced.back().quantity, 1);
+    EXPECT_GT(reduced.back().total, 0);
+    bills.pop_back();
+    auto fees = [](const std::vector<CsvRow>& bill) {
+        std::vector<std::string> codes;
+        for (const CsvRow& row : bill)
+            if (row.kind == 5 && row.code.rfind("ZJF-", 0) == 0) codes.push_back(row.code);
+        return codes;
+    };
+    EXPECT_EQ(fees(bills[0]), std::vector<std::string>{"ZJF-1"});
+    EXPECT_EQ(fees(bills[1]), std::vector<std::string>{"ZJF-2"});
+    EXPECT_EQ(fees(bills[2]), std::vector<std::string>{"ZJF-1"});
+    // The bill item is priced from its norm item and its fee row (unit price × quantity).
+    for (const auto& bill : bills) {
+        double norm = 0, fee = 0, item = 0;
+        for (const CsvRow& row : bill) {
+            if (row.kind == 5 && row.code == "A1-1") norm = row.total;
+            if (row.kind == 5 && row.code.rfind("ZJF-", 0) == 0) fee = row.total;
+            if (row.kind == 3 && row.total != 0) item = row.total;
+        }
+        EXPECT_GT(fee, 0);
+        EXPECT_EQ(std::llround(item * 100),
+                  std::llround(std::round((norm + fee) / 120 * 100) / 100 * 120 * 100))
+            << r.out;
+    }
+}
+
 } // namespace

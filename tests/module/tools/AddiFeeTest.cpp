@@ -166,6 +166,62 @@ TEST_F(AddiFeeTest, FeeLimitedToADivisionReachesOnlyItsNormItems) {
     EXPECT_NE(Container(NodeOf(b, "B3")), nullptr);
 }
 
+TEST_F(AddiFeeTest, UnderTheNormMethodTheFeeRowsGoDirectlyUnderTheRoot) {
+    b.Module().SetPricingMode(quantor::pmRation);
+    ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10)}));
+    TNode* root = NodeOf(b, "root");
+    const iodata::TBQItem* last = root->LastChild()->Item();
+    EXPECT_EQ(last->Code, "ZJF-1");
+    EXPECT_EQ(last->SubType, iodata::stAddiFee);
+    EXPECT_GT(last->Total, 0);
+    ASSERT_TRUE(Man().ApplyAddiFees({}));
+    EXPECT_NE(root->LastChild()->Item()->SubType, iodata::stAddiFee);
+}
+
+TEST_F(AddiFeeTest, OnlyTheLastFeeOnFeesIsReported) {
+    std::vector<std::string> reported;
+    Man().OnRatAddiFeesChanged = [&](quantor::TBQTreeMan*, const iodata::TAddiFeeRecArray* fees) {
+        reported.push_back(fees ? fees->at(0).Name + "/" + std::to_string(fees->size()) : "none");
+    };
+    iodata::TAddiFeeRec first = Fee("ZJF-0", 3), second = Fee("ZJF-0", 4);
+    first.Name = "first";
+    second.Name = "second";
+    ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10), first, second}));
+    ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10)}));
+    ASSERT_TRUE(Man().ApplyAddiFees({}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"second/1", "none", "none"}));
+}
+
+TEST_F(AddiFeeTest, RecalculatingTheFocusedItemReportsItsFeeOnFees) {
+    ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10), Fee("ZJF-0", 50)}));
+    std::vector<std::string> reported;
+    Man().OnRatAddiFeesChanged = [&](quantor::TBQTreeMan*, const iodata::TAddiFeeRecArray* fees) {
+        reported.push_back(fees ? fees->at(0).Code : "none");
+    };
+    ASSERT_TRUE(b.Click(b.ID("N1")));
+    b.Module().RecalcFocusedItem();
+    EXPECT_EQ(reported, std::vector<std::string>{"ZJF-0"});
+    ASSERT_TRUE(b.Click(b.ID("B1"))); // not a norm item: nothing
+    b.Module().RecalcFocusedItem();
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+TEST_F(AddiFeeTest, AReductionRequestWithABlankCodeDoesNothingUnlessItRemoves) {
+    iodata::TBQItem* item = b.Item(b.ID("N2"));
+    item->IncFeeFlag = true;
+    ASSERT_TRUE(item->Save());
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    const std::string caption = b.Io().UndoCaption();
+    b.Module().ApplyHeightReduce(2, false, false, "  ", {}, 0, 0);
+    EXPECT_EQ(b.Io().UndoCaption(), caption);
+    b.Module().ApplyHeightReduce(2, false, false, "A1-1", {}, 0, 0);
+    ASSERT_EQ(NodeOf(b, "B2")->LastChild()->Item()->SubType, iodata::stHeightReduce);
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    b.Module().ApplyHeightReduce(2, false, true, "", {}, 0, 0);
+    EXPECT_NE(NodeOf(b, "B2")->LastChild()->Item()->SubType, iodata::stHeightReduce);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 应用超高降效");
+}
+
 TEST_F(AddiFeeTest, AFeeRowCannotBeDeletedByItself) {
     ASSERT_TRUE(Man().ApplyAddiFees({Fee("ZJF-1", 10)}));
     TNode* row = Container(NodeOf(b, "B1"))->Child(0);

@@ -57,7 +57,9 @@ protected:
 };
 
 TEST_F(AddiFeePageTest, PickedFeesReachTheNormItemAndItsBillItem) {
+    EXPECT_FALSE(page->btnDel->Enabled()) << "nothing to delete yet";
     Pick({"chkZJF1", "chkZJF2"});
+    EXPECT_TRUE(page->btnDel->Enabled());
     EXPECT_EQ(dialogs, 1);
     ASSERT_EQ(Fees().Items.size(), 2u);
     EXPECT_EQ(Fees().Items[0].Name, "夜间施工增加费");
@@ -116,6 +118,12 @@ TEST_F(AddiFeePageTest, DeletingTheFocusedFee) {
     ASSERT_EQ(Fees().Items.size(), 1u);
     EXPECT_EQ(Fees().Items[0].Code, "ZJF-2");
     EXPECT_EQ(page->tlView->Count(), 1);
+    page->btnDel->Click();
+    EXPECT_TRUE(Fees().Items.empty());
+    EXPECT_FALSE(page->btnDel->Enabled());
+    // A bill item has no fees of its own: the page offers nothing.
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    EXPECT_FALSE(page->btnAdd->Enabled());
 }
 
 TEST_F(AddiFeePageTest, BaseFromThePopupAsksForARecalculation) {
