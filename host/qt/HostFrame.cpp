@@ -112,7 +112,10 @@ THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler s
     qApp->installEventFilter(this);
     const QString file = io_ ? QFileInfo(ToQString(io_->FileName())).fileName() : QString();
     const QString caption = ToQString(window.Caption());
-    setWindowTitle(file.isEmpty() ? caption : file + QStringLiteral(" - ") + caption);
+    // "[*]" shows as "*" while the project has changes since the last save.
+    const QString mark = io_ ? QStringLiteral("[*]") : QString();
+    setWindowTitle(file.isEmpty() ? caption + mark : file + mark + QStringLiteral(" - ") + caption);
+    savedStep_ = io_ ? io_->LastUndoStep() : nullptr;
     resize(FitToScreen(
         QSize(std::max(1, window.Width()), std::max(1, window.Height()) + menuBar()->sizeHint().height())));
     SyncUndo();
@@ -144,6 +147,7 @@ void THostFrame::SyncUndo() {
     redo_->setText(RedoText(canRedo ? io_->RedoCaption() : std::string()));
     undo_->setEnabled(canUndo);
     redo_->setEnabled(canRedo);
+    setWindowModified(io_ && static_cast<const void*>(io_->LastUndoStep()) != savedStep_);
 }
 
 bool THostFrame::SaveProject() {
@@ -151,6 +155,7 @@ bool THostFrame::SaveProject() {
     std::string error;
     const bool saved = saveHandler_ ? saveHandler_(error) : true;
     if (!saved) common::ShowErrorMsg(error.empty() ? std::string("项目保存失败。") : error);
+    if (saved && io_) savedStep_ = io_->LastUndoStep();
     SyncUndo();
     return saved;
 }

@@ -73,7 +73,8 @@ public:
     void SetDocument(suite::TProjectDocument* document) { document_ = document; }
     suite::TProjectDocument* Document() const { return document_; }
 
-    // Reads the undo history into the undo and redo items (texts, enabled).
+    // Reads the undo history into the undo and redo items (texts, enabled), and into the
+    // title's mark of a project changed since the last save.
     void SyncUndo();
     // The project menu's save, after writing an open cell editor; a failure is shown to the
     // user. False when it failed.
@@ -124,7 +125,8 @@ private:
     rtl::TEvent<vcl::TComponent*, int> previousMoveState_; // chained, and given back at the end
     vcl::TForm* window_;
     suite::TProjectDocument* document_ = nullptr;
-    bool focused_ = false; // the keyboard was given on the first show
+    bool focused_ = false;            // the keyboard was given on the first show
+    const void* savedStep_ = nullptr; // the last undo step at the last save (or the opening)
 };
 
 } // namespace qtui

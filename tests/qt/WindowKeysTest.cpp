@@ -131,6 +131,25 @@ TEST_F(WindowKeysTest, UndoAndRedoKeepOpenBranchesAndTheCurrentCellAndShowTheNew
     EXPECT_EQ(Shown("B2", quantity).toDouble(), 42.0);
 }
 
+TEST_F(WindowKeysTest, TheTitleMarksAProjectChangedSinceTheLastSave) {
+    OpenWindow();
+    EXPECT_FALSE(frame->isWindowModified());
+    EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("[*]")));
+    const int quantity = Column("tlcBQQuantity");
+    Grid().SetFocusedNode(Row("B2"));
+    Grid().SetFocusedColumnIndex(quantity);
+    QApplication::processEvents();
+    for (const char c : std::string("7"))
+        QTest::keyClick(QApplication::focusWidget(), c);
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(frame->isWindowModified());
+    ASSERT_TRUE(frame->SaveProject());
+    EXPECT_FALSE(frame->isWindowModified());
+    // An undo after the save changes the project again.
+    ASSERT_TRUE(frame->Undo());
+    EXPECT_TRUE(frame->isWindowModified());
+}
+
 #endif
 
 } // namespace
