@@ -150,6 +150,30 @@ TEST_F(WindowKeysTest, TheTitleMarksAProjectChangedSinceTheLastSave) {
     EXPECT_TRUE(frame->isWindowModified());
 }
 
+TEST_F(WindowKeysTest, TheFeeMethodColumnShowsMethodNamesNeverABareID) {
+    OpenWindow();
+    int unlisted = 0;
+    for (treelist::TdxTreeList* grid : {&b.Grid(), &b.Detail()}) {
+        grid->FullExpand();
+        const int column =
+            grid->ColumnByName(grid == &b.Grid() ? "tlcBqCostCalcID" : "tlcRationCostCalcID")->Index();
+        auto* methods = grid->ColumnAs<treelist::TdxTreeListImageColumn>(column);
+        ASSERT_NE(methods, nullptr);
+        for (TdxTreeListNode* row = grid->TopNode(); row; row = row->GetNext()) {
+            const std::string shown = grid->DrawCell(row, methods).Text;
+            const std::string id = row->Strings(column);
+            if (!id.empty() && methods->IndexOfValue(id) < 0) {
+                ++unlisted; // 0: no method chosen
+                EXPECT_EQ(shown, "") << "the ID " << id << " is shown";
+            } else if (!shown.empty()) {
+                EXPECT_GE(methods->Descriptions.IndexOf(shown), 0)
+                    << "\"" << shown << "\" is no method's name";
+            }
+        }
+    }
+    EXPECT_GT(unlisted, 0);
+}
+
 #endif
 
 } // namespace
