@@ -5,6 +5,7 @@
 #include "iodata/IoModule.h"
 #include "qt/QtConvert.h"
 #include "qt/TreeListView.h"
+#include "rtl/IniFile.h"
 #include "suite/ProjectDocument.h"
 #include "tbx/TBX.h"
 
@@ -224,6 +225,36 @@ bool THostFrame::SaveScreenshot(const std::string& fileName) {
     return !pixmap.isNull() && pixmap.save(ToQString(fileName), "PNG");
 }
 
+namespace {
+
+std::string WidthKey(const treelist::TdxTreeList& grid, const treelist::TdxTreeListColumn& column) {
+    return grid.Name + "." + column.Name;
+}
+
+} // namespace
+
+void THostFrame::SetUserStore(rtl::TMemIniFile* store) {
+    userStore_ = store;
+    for (TTreeListView* view : view_->findChildren<TTreeListView*>()) {
+        view->OnUserResized = nullptr;
+        treelist::TdxTreeList* grid = view->Grid();
+        if (!store || !grid || grid->Name.empty()) continue;
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            treelist::TdxTreeListColumn* column = grid->Columns(i);
+            if (column->Name.empty()) continue;
+            const int width = store->ReadInteger(ColumnWidthSection, WidthKey(*grid, *column), 0);
+            if (width > 0) column->SetWidth(width);
+        }
+        view->OnUserResized = [this, view](int index, int width) {
+            treelist::TdxTreeList* g = view->Grid();
+            if (!userStore_ || !g || index < 0 || index >= g->ColumnCount() || width <= 0) return;
+            treelist::TdxTreeListColumn* column = g->Columns(index);
+            if (!column->Name.empty())
+                userStore_->WriteInteger(ColumnWidthSection, WidthKey(*g, *column), width);
+        };
+    }
+}
+
 void THostFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (focused_) return;
@@ -277,6 +308,7 @@ void THostFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (userStore_) userStore_->UpdateFile();
     event->accept();
 }
 

@@ -38,6 +38,9 @@ class TIoModule;
 namespace quantor {
 class TIntfBQ;
 }
+namespace rtl {
+class TMemIniFile;
+}
 namespace suite {
 class TProjectDocument;
 }
@@ -72,6 +75,10 @@ public:
     // of the module window has as its shortcut is left to that item instead.
     void SetDocument(suite::TProjectDocument* document) { document_ = document; }
     suite::TProjectDocument* Document() const { return document_; }
+    // The user's option store (may be null): the grids' column widths the user chose are
+    // kept there, per grid and column name, taken at once and written when the window closes.
+    void SetUserStore(rtl::TMemIniFile* store);
+    static constexpr const char* ColumnWidthSection = "ColumnWidths";
 
     // Reads the undo history into the undo and redo items (texts, enabled), and into the
     // title's mark of a project changed since the last save.
@@ -125,6 +132,7 @@ private:
     rtl::TEvent<vcl::TComponent*, int> previousMoveState_; // chained, and given back at the end
     vcl::TForm* window_;
     suite::TProjectDocument* document_ = nullptr;
+    rtl::TMemIniFile* userStore_ = nullptr;
     bool focused_ = false;            // the keyboard was given on the first show
     const void* savedStep_ = nullptr; // the last undo step at the last save (or the opening)
 };

@@ -141,8 +141,10 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
         if (TdxTreeList* g = Grid()) g->Click();
         InputDone();
     });
-    connect(header(), &QHeaderView::sectionResized, this, [this](int index, int, int) {
-        if (syncing_ == 0) userSized_.insert(index);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int index, int, int width) {
+        if (syncing_ != 0) return;
+        userSized_.insert(index);
+        if (OnUserResized) OnUserResized(index, width);
     });
     SyncColumns();
     SyncFromGrid();

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -48,6 +49,8 @@ public:
     void DropEditor();
     // Closes an open cell editor, writing its text as Enter does (before a save).
     void CommitEditor();
+    // Called with the column's index and width when the user gives a column a width.
+    std::function<void(int column, int width)> OnUserResized;
 
 protected:
     bool event(QEvent* event) override;

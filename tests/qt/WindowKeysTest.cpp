@@ -7,12 +7,14 @@
 #include "iodata/IoModule.h"
 #include "qt/HostFrame.h"
 #include "qt/TreeListView.h"
+#include "rtl/IniFile.h"
 #include "support/BillBuilder.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 #include "ui/KvSplitter.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #ifdef TALLYRA_HAVE_QTTEST
 #include <QTest>
@@ -172,6 +174,24 @@ TEST_F(WindowKeysTest, TheFeeMethodColumnShowsMethodNamesNeverABareID) {
         }
     }
     EXPECT_GT(unlisted, 0);
+}
+
+TEST_F(WindowKeysTest, AColumnWidthTheUserGivesIsKeptInTheUsersStoreForTheNextOpen) {
+    OpenWindow();
+    rtl::TMemIniFile store;
+    frame->SetUserStore(&store);
+    const int name = Column("tlcBQName");
+    Bill()->header()->resizeSection(name, 333); // as a drag of the header's edge does
+    EXPECT_EQ(store.ReadInteger(qtui::THostFrame::ColumnWidthSection, "tlBQ.tlcBQName", 0), 333);
+
+    // The next window over the same store opens with that width.
+    frame.reset();
+    frame = std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
+    frame->SetUserStore(&store);
+    frame->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Grid().Columns(name)->Width(), 333);
+    EXPECT_EQ(Bill()->header()->sectionSize(name), 333);
 }
 
 #endif
