@@ -144,8 +144,10 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
     connect(header(), &QHeaderView::sectionResized, this, [this](int index, int, int width) {
         if (syncing_ != 0) return;
         userSized_.insert(index);
-        if (OnUserResized) OnUserResized(index, width);
+        // Only a width the user gave with the mouse is his to keep (not one of a layout).
+        if (headerPressed_ && OnUserResized) OnUserResized(index, width);
     });
+    header()->viewport()->installEventFilter(this);
     SyncColumns();
     SyncFromGrid();
 }
@@ -317,6 +319,16 @@ bool TTreeListView::event(QEvent* event) {
         }
     }
     return QTreeView::event(event);
+}
+
+bool TTreeListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            headerPressed_ = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            headerPressed_ = false;
+    }
+    return QTreeView::eventFilter(watched, event);
 }
 
 int TTreeListView::PageRows() const {
@@ -632,6 +644,12 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (cell.Focused && !grid->HideFocusRect) {
         painter->setPen(QPen(ToQColor(treelist::clBlack), 1, Qt::DotLine));
         painter->drawRect(r.adjusted(0, 0, -1, -1));
+    } else if (cell.Focused && grid->GridHasFocus()) {
+        // The current cell, framed over whatever colours a custom draw gave its row: the
+        // cell the keys edit must show.
+        const bool dark = back.isValid() && back.lightness() < 128;
+        painter->setPen(QPen(dark ? QColor(Qt::white) : QColor(0x00, 0x55, 0xCC), 2));
+        painter->drawRect(r.adjusted(1, 1, -1, -1));
     }
     painter->setFont(ToQFont(cell.Font));
     painter->setPen(ToQColor(cell.Font.Color));

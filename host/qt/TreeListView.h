@@ -54,6 +54,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -103,6 +104,7 @@ private:
     bool pressedCurrent_ = false; // the press was on the current, selected cell
     QPoint resetScroll_;          // the scroll position when the rows were last rebuilt
     int closingByCode_ = 0;       // an editor closed by the window, not by a key
+    bool headerPressed_ = false;  // a mouse button is down on the header: the user sizes
 
     bool pressed_ = false;  // left button down on a row
     bool dragging_ = false; // the grid's drag runs

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #ifdef TALLYRA_HAVE_QTTEST
 #include <QTest>
@@ -181,7 +182,20 @@ TEST_F(WindowKeysTest, AColumnWidthTheUserGivesIsKeptInTheUsersStoreForTheNextOp
     rtl::TMemIniFile store;
     frame->SetUserStore(&store);
     const int name = Column("tlcBQName");
-    Bill()->header()->resizeSection(name, 333); // as a drag of the header's edge does
+    // A width given by the window's layout is not the user's.
+    Bill()->header()->resizeSection(name, 250);
+    EXPECT_EQ(store.ReadInteger(qtui::THostFrame::ColumnWidthSection, "tlBQ.tlcBQName", 0), 0);
+    // The user drags the column's right edge 83 pixels to the right.
+    QWidget* header = Bill()->header()->viewport();
+    const int edge =
+        Bill()->header()->sectionViewportPosition(name) + Bill()->header()->sectionSize(name) - 1;
+    const int y = Bill()->header()->height() / 2;
+    QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + 83, y), header->mapToGlobal(QPointF(edge + 83, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &move);
+    QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(edge + 83, y));
+    EXPECT_EQ(Bill()->header()->sectionSize(name), 333);
     EXPECT_EQ(store.ReadInteger(qtui::THostFrame::ColumnWidthSection, "tlBQ.tlcBQName", 0), 333);
 
     // The next window over the same store opens with that width.
