@@ -341,9 +341,14 @@ void TTreeListView::GridKey(int key, Qt::KeyboardModifiers modifiers) {
     if (!g) return;
     vcl::TShiftState shift = ToShiftState(modifiers);
     if (key == vcl::VK_TAB && (modifiers & Qt::ShiftModifier)) shift |= vcl::ssShift;
+    const treelist::TNodeRef before(g->FocusedNode());
     g->HandleKey(key, shift, PageRows());
     if (Grid()) {
         SyncFocus();
+        // The selection follows a row the keys moved to, as a click selects it.
+        if (Grid()->FocusedNode() && before.Get() != Grid()->FocusedNode() && currentIndex().isValid())
+            selectionModel()->select(currentIndex(),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (currentIndex().isValid()) scrollTo(currentIndex());
         // The key's handler opened the grid's editor (Enter going on to the next cell): show it.
         if (Grid()->Editing() && state() != QAbstractItemView::EditingState && currentIndex().isValid() &&

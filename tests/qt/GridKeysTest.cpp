@@ -180,6 +180,10 @@ TEST_F(GridKeysTest, ArrowsTabHomeEndAndPagesMoveTheCurrentCellAsTheGridDoes) {
             << c.what;
         EXPECT_TRUE(tree->hasFocus()) << c.what;
         EXPECT_TRUE(branch->Expanded()) << c.what;
+        // The row the keys moved to is the one selected.
+        if (c.toRow != c.fromRow) {
+            EXPECT_EQ(grid->SelectedNodes(), std::vector<TdxTreeListNode*>{grid->FocusedNode()}) << c.what;
+        }
     }
 }
 
