@@ -109,8 +109,10 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
     model_->OnSettled = [this](bool reset) {
         if (reset) {
             SyncFromGrid();
-            FitColumns();
             doItemsLayout();
+            // Once shown, the columns keep their widths: a reload (an undo, say) must not
+            // make them jump.
+            if (!fitted_) FitColumns();
             horizontalScrollBar()->setValue(resetScroll_.x());
             verticalScrollBar()->setValue(resetScroll_.y());
             if (currentIndex().isValid()) scrollTo(currentIndex());

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,9 @@ TEST_F(WindowKeysTest, UndoAndRedoKeepOpenBranchesAndTheCurrentCellAndShowTheNew
     QApplication::processEvents();
     ASSERT_EQ(Shown("B2", quantity).toDouble(), 42.0);
     const int scroll = Bill()->verticalScrollBar()->value();
+    std::vector<int> widths;
+    for (int i = 0; i < Bill()->header()->count(); ++i)
+        widths.push_back(Bill()->header()->sectionSize(i));
 
     const auto kept = [&](const char* when) {
         EXPECT_TRUE(Row("D1")->Expanded()) << when;
@@ -122,6 +126,9 @@ TEST_F(WindowKeysTest, UndoAndRedoKeepOpenBranchesAndTheCurrentCellAndShowTheNew
         EXPECT_EQ(Grid().FocusedColumnIndex(), quantity) << when;
         EXPECT_EQ(Bill()->currentIndex(), Bill()->ListModel()->IndexOf(Row("B2"), quantity)) << when;
         EXPECT_EQ(Bill()->verticalScrollBar()->value(), scroll) << when;
+        for (int i = 0; i < Bill()->header()->count(); ++i)
+            EXPECT_EQ(Bill()->header()->sectionSize(i), widths[static_cast<std::size_t>(i)])
+                << when << " column " << i;
     };
     ASSERT_TRUE(frame->Undo());
     QApplication::processEvents();
