@@ -147,7 +147,8 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
         if (syncing_ != 0) return;
         userSized_.insert(index);
         // Only a width the user gave with the mouse is his to keep (not one of a layout).
-        if (headerPressed_ && OnUserResized) OnUserResized(index, width);
+        // The stretched last column follows the others: its width is nobody's choice.
+        if (headerPressed_ && OnUserResized && !IsStretchedSection(index)) OnUserResized(index, width);
     });
     header()->viewport()->installEventFilter(this);
     SyncColumns();
@@ -331,6 +332,15 @@ bool TTreeListView::eventFilter(QObject* watched, QEvent* event) {
             headerPressed_ = false;
     }
     return QTreeView::eventFilter(watched, event);
+}
+
+bool TTreeListView::IsStretchedSection(int index) const {
+    if (!header()->stretchLastSection()) return false;
+    for (int visual = header()->count() - 1; visual >= 0; --visual) {
+        const int logical = header()->logicalIndex(visual);
+        if (!header()->isSectionHidden(logical)) return logical == index;
+    }
+    return false;
 }
 
 int TTreeListView::PageRows() const {

@@ -83,6 +83,8 @@ private:
     void SyncNode(treelist::TdxTreeListNode* node);
     // Rows a page key moves: the rows the viewport shows.
     int PageRows() const;
+    // The last shown column, which the header stretches to the view's width.
+    bool IsStretchedSection(int index) const;
     // A key of the grid's own (arrows, Tab, Home, End, pages, Enter, Esc) given to the grid.
     void GridKey(int key, Qt::KeyboardModifiers modifiers);
     friend class TWrapperDelegate;

@@ -204,6 +204,8 @@ TEST_F(WindowKeysTest, AColumnWidthTheUserGivesIsKeptInTheUsersStoreForTheNextOp
     QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(edge + 83, y));
     EXPECT_EQ(Bill()->header()->sectionSize(name), 333);
     EXPECT_EQ(store.ReadInteger(qtui::THostFrame::ColumnWidthSection, "tlBQ.tlcBQName", 0), 333);
+    // Only the dragged column: not the stretched last one, which gave way.
+    EXPECT_EQ(store.ReadSection(qtui::THostFrame::ColumnWidthSection).size(), 1U);
 
     // The next window over the same store opens with that width.
     frame.reset();
