@@ -296,7 +296,14 @@ bool THostFrame::eventFilter(QObject* watched, QEvent* event) {
     const vcl::TKey vk = key->key() == Qt::Key_Backtab ? vcl::VK_TAB : ToVirtualKey(key->key());
     if (vk == 0) return false;
     const vcl::TShiftState shift = ToShiftState(key->modifiers());
-    if (ItemTakesKey(vcl::ShortCut(vk, shift))) return false;
+    const vcl::TShortCut shortCut = vcl::ShortCut(vk, shift);
+    if (ItemTakesKey(shortCut)) {
+        // The window's own shortcut runs before the focused control sees the key, and only
+        // it (F2 is the characteristics pane's, in a grid too).
+        window_->IsShortCut(shortCut);
+        view_->Peers().InputDone();
+        return true;
+    }
     std::uint16_t hostKey = vk;
     document_->OnModuleKeyDown(window_, hostKey, static_cast<std::uint16_t>(shift));
     view_->Peers().InputDone();

@@ -72,7 +72,8 @@ public:
     // The host document whose key event carries the host keys to the module (may be null):
     // every key pressed in the window goes to it first, as the host's document window sees
     // keys before its pages, and then on as it came. A key an enabled menu or toolbar item
-    // of the module window has as its shortcut is left to that item instead.
+    // of the module window has as its shortcut runs that item instead, before the focused
+    // control, which then does not see the key.
     void SetDocument(suite::TProjectDocument* document) { document_ = document; }
     suite::TProjectDocument* Document() const { return document_; }
     // The user's option store (may be null): the grids' column widths the user chose are

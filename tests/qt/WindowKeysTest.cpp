@@ -77,7 +77,7 @@ TEST_F(WindowKeysTest, TheBillGridHasTheKeyboardWhenTheWindowOpens) {
     EXPECT_TRUE(Grid().GridHasFocus());
 }
 
-TEST_F(WindowKeysTest, F3AndF5ReachTheModuleFromTheWindow) {
+TEST_F(WindowKeysTest, F2F3AndF5ReachTheModuleFromTheWindow) {
     OpenWindow();
     auto* bottom = dynamic_cast<quantor::TKvSplitter*>(MainForm().FindComponent("sptBottom"));
     ASSERT_NE(bottom, nullptr);
@@ -86,6 +86,18 @@ TEST_F(WindowKeysTest, F3AndF5ReachTheModuleFromTheWindow) {
     EXPECT_NE(bottom->Opened(), opened);
     Key(Qt::Key_F3);
     EXPECT_EQ(bottom->Opened(), opened);
+
+    // F2 is the characteristics pane's (the item "<<特征描述"), also with the keyboard in the
+    // grid: the pane opens once, and no cell editor opens.
+    auto* attr = dynamic_cast<quantor::TKvSplitter*>(MainForm().FindComponent("sptAttr"));
+    ASSERT_NE(attr, nullptr);
+    const bool attrOpened = attr->Opened();
+    Key(Qt::Key_F2);
+    EXPECT_NE(attr->Opened(), attrOpened);
+    EXPECT_FALSE(Grid().Editing());
+    EXPECT_EQ(Bill()->CellEditor(), nullptr);
+    Key(Qt::Key_F2);
+    EXPECT_EQ(attr->Opened(), attrOpened);
 
     const bool style = MainForm().IsNewStyle();
     Key(Qt::Key_F5);
