@@ -114,6 +114,7 @@ int RunOpen(const TArgs& Args) {
         request.Window = session.Module()->Form.get();
         request.IoModule = &io;
         request.Document = &session.Document();
+        request.UserStore = stores.User().Store();
         request.ScreenshotFile = screenshot;
         request.Save = [&](std::string& error) {
             if (!session.Save()) {

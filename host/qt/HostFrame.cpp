@@ -5,6 +5,7 @@
 #include "iodata/IoModule.h"
 #include "qt/QtConvert.h"
 #include "qt/TreeListView.h"
+#include "rtl/IniFile.h"
 #include "suite/ProjectDocument.h"
 #include "tbx/TBX.h"
 
@@ -112,7 +113,10 @@ THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler s
     qApp->installEventFilter(this);
     const QString file = io_ ? QFileInfo(ToQString(io_->FileName())).fileName() : QString();
     const QString caption = ToQString(window.Caption());
-    setWindowTitle(file.isEmpty() ? caption : file + QStringLiteral(" - ") + caption);
+    // "[*]" shows as "*" while the project has changes since the last save.
+    const QString mark = io_ ? QStringLiteral("[*]") : QString();
+    setWindowTitle(file.isEmpty() ? caption + mark : file + mark + QStringLiteral(" - ") + caption);
+    savedStep_ = io_ ? io_->LastUndoStep() : nullptr;
     resize(FitToScreen(
         QSize(std::max(1, window.Width()), std::max(1, window.Height()) + menuBar()->sizeHint().height())));
     SyncUndo();
@@ -144,6 +148,7 @@ void THostFrame::SyncUndo() {
     redo_->setText(RedoText(canRedo ? io_->RedoCaption() : std::string()));
     undo_->setEnabled(canUndo);
     redo_->setEnabled(canRedo);
+    setWindowModified(io_ && static_cast<const void*>(io_->LastUndoStep()) != savedStep_);
 }
 
 bool THostFrame::SaveProject() {
@@ -151,6 +156,7 @@ bool THostFrame::SaveProject() {
     std::string error;
     const bool saved = saveHandler_ ? saveHandler_(error) : true;
     if (!saved) common::ShowErrorMsg(error.empty() ? std::string("项目保存失败。") : error);
+    if (saved && io_) savedStep_ = io_->LastUndoStep();
     SyncUndo();
     return saved;
 }
@@ -219,6 +225,36 @@ bool THostFrame::SaveScreenshot(const std::string& fileName) {
     return !pixmap.isNull() && pixmap.save(ToQString(fileName), "PNG");
 }
 
+namespace {
+
+std::string WidthKey(const treelist::TdxTreeList& grid, const treelist::TdxTreeListColumn& column) {
+    return grid.Name + "." + column.Name;
+}
+
+} // namespace
+
+void THostFrame::SetUserStore(rtl::TMemIniFile* store) {
+    userStore_ = store;
+    for (TTreeListView* view : view_->findChildren<TTreeListView*>()) {
+        view->OnUserResized = nullptr;
+        treelist::TdxTreeList* grid = view->Grid();
+        if (!store || !grid || grid->Name.empty()) continue;
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            treelist::TdxTreeListColumn* column = grid->Columns(i);
+            if (column->Name.empty()) continue;
+            const int width = store->ReadInteger(ColumnWidthSection, WidthKey(*grid, *column), 0);
+            if (width > 0) column->SetWidth(width);
+        }
+        view->OnUserResized = [this, view](int index, int width) {
+            treelist::TdxTreeList* g = view->Grid();
+            if (!userStore_ || !g || index < 0 || index >= g->ColumnCount() || width <= 0) return;
+            treelist::TdxTreeListColumn* column = g->Columns(index);
+            if (!column->Name.empty())
+                userStore_->WriteInteger(ColumnWidthSection, WidthKey(*g, *column), width);
+        };
+    }
+}
+
 void THostFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (focused_) return;
@@ -260,7 +296,14 @@ bool THostFrame::eventFilter(QObject* watched, QEvent* event) {
     const vcl::TKey vk = key->key() == Qt::Key_Backtab ? vcl::VK_TAB : ToVirtualKey(key->key());
     if (vk == 0) return false;
     const vcl::TShiftState shift = ToShiftState(key->modifiers());
-    if (ItemTakesKey(vcl::ShortCut(vk, shift))) return false;
+    const vcl::TShortCut shortCut = vcl::ShortCut(vk, shift);
+    if (ItemTakesKey(shortCut)) {
+        // The window's own shortcut runs before the focused control sees the key, and only
+        // it (F2 is the characteristics pane's, in a grid too).
+        window_->IsShortCut(shortCut);
+        view_->Peers().InputDone();
+        return true;
+    }
     std::uint16_t hostKey = vk;
     document_->OnModuleKeyDown(window_, hostKey, static_cast<std::uint16_t>(shift));
     view_->Peers().InputDone();
@@ -272,6 +315,7 @@ void THostFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (userStore_) userStore_->UpdateFile();
     event->accept();
 }
 

@@ -38,6 +38,9 @@ class TIoModule;
 namespace quantor {
 class TIntfBQ;
 }
+namespace rtl {
+class TMemIniFile;
+}
 namespace suite {
 class TProjectDocument;
 }
@@ -69,11 +72,17 @@ public:
     // The host document whose key event carries the host keys to the module (may be null):
     // every key pressed in the window goes to it first, as the host's document window sees
     // keys before its pages, and then on as it came. A key an enabled menu or toolbar item
-    // of the module window has as its shortcut is left to that item instead.
+    // of the module window has as its shortcut runs that item instead, before the focused
+    // control, which then does not see the key.
     void SetDocument(suite::TProjectDocument* document) { document_ = document; }
     suite::TProjectDocument* Document() const { return document_; }
+    // The user's option store (may be null): the grids' column widths the user chose are
+    // kept there, per grid and column name, taken at once and written when the window closes.
+    void SetUserStore(rtl::TMemIniFile* store);
+    static constexpr const char* ColumnWidthSection = "ColumnWidths";
 
-    // Reads the undo history into the undo and redo items (texts, enabled).
+    // Reads the undo history into the undo and redo items (texts, enabled), and into the
+    // title's mark of a project changed since the last save.
     void SyncUndo();
     // The project menu's save, after writing an open cell editor; a failure is shown to the
     // user. False when it failed.
@@ -124,7 +133,9 @@ private:
     rtl::TEvent<vcl::TComponent*, int> previousMoveState_; // chained, and given back at the end
     vcl::TForm* window_;
     suite::TProjectDocument* document_ = nullptr;
-    bool focused_ = false; // the keyboard was given on the first show
+    rtl::TMemIniFile* userStore_ = nullptr;
+    bool focused_ = false;            // the keyboard was given on the first show
+    const void* savedStep_ = nullptr; // the last undo step at the last save (or the opening)
 };
 
 } // namespace qtui

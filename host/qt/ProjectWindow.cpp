@@ -83,6 +83,7 @@ int RunProjectWindow(const TProjectWindowRequest& request, std::string& error) {
     {
         THostFrame frame(*request.Window, request.IoModule, request.Save);
         frame.SetDocument(request.Document);
+        frame.SetUserStore(request.UserStore);
         TQtDialogService dialogs(&frame);
         common::TDialogServiceGuard dialogGuard(dialogs);
         TQtProgressSink progress(&frame);

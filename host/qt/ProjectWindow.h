@@ -8,6 +8,9 @@
 namespace iodata {
 class TIoModule;
 }
+namespace rtl {
+class TMemIniFile;
+}
 namespace suite {
 class TProjectDocument;
 }
@@ -22,6 +25,7 @@ struct TProjectWindowRequest {
     iodata::TIoModule* IoModule = nullptr;        // the undo history and the title's file name
     std::function<bool(std::string& error)> Save; // the project's save
     suite::TProjectDocument* Document = nullptr;  // carries the host keys to the module
+    rtl::TMemIniFile* UserStore = nullptr;        // the user's options: the column widths
     std::string ScreenshotFile;                   // set: render the window to this PNG, then return
 };
 

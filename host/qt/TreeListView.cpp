@@ -109,8 +109,10 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
     model_->OnSettled = [this](bool reset) {
         if (reset) {
             SyncFromGrid();
-            FitColumns();
             doItemsLayout();
+            // Once shown, the columns keep their widths: a reload (an undo, say) must not
+            // make them jump.
+            if (!fitted_) FitColumns();
             horizontalScrollBar()->setValue(resetScroll_.x());
             verticalScrollBar()->setValue(resetScroll_.y());
             if (currentIndex().isValid()) scrollTo(currentIndex());
@@ -141,9 +143,14 @@ TTreeListView::TTreeListView(TdxTreeList& grid, TPeerTree* tree, QWidget* parent
         if (TdxTreeList* g = Grid()) g->Click();
         InputDone();
     });
-    connect(header(), &QHeaderView::sectionResized, this, [this](int index, int, int) {
-        if (syncing_ == 0) userSized_.insert(index);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int index, int, int width) {
+        if (syncing_ != 0) return;
+        userSized_.insert(index);
+        // Only a width the user gave with the mouse is his to keep (not one of a layout).
+        // The stretched last column follows the others: its width is nobody's choice.
+        if (headerPressed_ && OnUserResized && !IsStretchedSection(index)) OnUserResized(index, width);
     });
+    header()->viewport()->installEventFilter(this);
     SyncColumns();
     SyncFromGrid();
 }
@@ -317,6 +324,25 @@ bool TTreeListView::event(QEvent* event) {
     return QTreeView::event(event);
 }
 
+bool TTreeListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            headerPressed_ = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            headerPressed_ = false;
+    }
+    return QTreeView::eventFilter(watched, event);
+}
+
+bool TTreeListView::IsStretchedSection(int index) const {
+    if (!header()->stretchLastSection()) return false;
+    for (int visual = header()->count() - 1; visual >= 0; --visual) {
+        const int logical = header()->logicalIndex(visual);
+        if (!header()->isSectionHidden(logical)) return logical == index;
+    }
+    return false;
+}
+
 int TTreeListView::PageRows() const {
     const int row = std::max(1, sizeHintForRow(0) > 0 ? sizeHintForRow(0) : fontMetrics().height());
     return std::max(1, viewport()->height() / row - 1);
@@ -327,9 +353,14 @@ void TTreeListView::GridKey(int key, Qt::KeyboardModifiers modifiers) {
     if (!g) return;
     vcl::TShiftState shift = ToShiftState(modifiers);
     if (key == vcl::VK_TAB && (modifiers & Qt::ShiftModifier)) shift |= vcl::ssShift;
+    const treelist::TNodeRef before(g->FocusedNode());
     g->HandleKey(key, shift, PageRows());
     if (Grid()) {
         SyncFocus();
+        // The selection follows a row the keys moved to, as a click selects it.
+        if (Grid()->FocusedNode() && before.Get() != Grid()->FocusedNode() && currentIndex().isValid())
+            selectionModel()->select(currentIndex(),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (currentIndex().isValid()) scrollTo(currentIndex());
         // The key's handler opened the grid's editor (Enter going on to the next cell): show it.
         if (Grid()->Editing() && state() != QAbstractItemView::EditingState && currentIndex().isValid() &&
@@ -630,6 +661,12 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (cell.Focused && !grid->HideFocusRect) {
         painter->setPen(QPen(ToQColor(treelist::clBlack), 1, Qt::DotLine));
         painter->drawRect(r.adjusted(0, 0, -1, -1));
+    } else if (cell.Focused && grid->GridHasFocus()) {
+        // The current cell, framed over whatever colours a custom draw gave its row: the
+        // cell the keys edit must show.
+        const bool dark = back.isValid() && back.lightness() < 128;
+        painter->setPen(QPen(dark ? QColor(Qt::white) : QColor(0x00, 0x55, 0xCC), 2));
+        painter->drawRect(r.adjusted(1, 1, -1, -1));
     }
     painter->setFont(ToQFont(cell.Font));
     painter->setPen(ToQColor(cell.Font.Color));

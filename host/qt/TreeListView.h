@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -48,9 +49,12 @@ public:
     void DropEditor();
     // Closes an open cell editor, writing its text as Enter does (before a save).
     void CommitEditor();
+    // Called with the column's index and width when the user gives a column a width.
+    std::function<void(int column, int width)> OnUserResized;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -79,6 +83,8 @@ private:
     void SyncNode(treelist::TdxTreeListNode* node);
     // Rows a page key moves: the rows the viewport shows.
     int PageRows() const;
+    // The last shown column, which the header stretches to the view's width.
+    bool IsStretchedSection(int index) const;
     // A key of the grid's own (arrows, Tab, Home, End, pages, Enter, Esc) given to the grid.
     void GridKey(int key, Qt::KeyboardModifiers modifiers);
     friend class TWrapperDelegate;
@@ -100,6 +106,7 @@ private:
     bool pressedCurrent_ = false; // the press was on the current, selected cell
     QPoint resetScroll_;          // the scroll position when the rows were last rebuilt
     int closingByCode_ = 0;       // an editor closed by the window, not by a key
+    bool headerPressed_ = false;  // a mouse button is down on the header: the user sizes
 
     bool pressed_ = false;  // left button down on a row
     bool dragging_ = false; // the grid's drag runs

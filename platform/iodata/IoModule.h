@@ -122,6 +122,9 @@ public:
     bool Undo();
     bool Redo();
     bool CanUndo() const { return depth_ == 0 && !undo_.empty(); }
+    // The step an undo would perform (nullptr when none): a window compares it with the one
+    // of its last save to tell whether the project changed since.
+    const TIoUndo* LastUndoStep() const { return undo_.empty() ? nullptr : undo_.back().get(); }
     bool CanRedo() const { return depth_ == 0 && !redo_.empty(); }
     // Caption of the step Undo/Redo would perform; empty when none.
     std::string UndoCaption() const { return undo_.empty() ? std::string() : undo_.back()->Caption(); }

@@ -335,6 +335,13 @@ void TBQTreeMan::TreeCustomDrawCell(TGrid* Sender, treelist::TCustomDrawCellArgs
 
         const int column = Args.Column ? Args.Column->Index() : -1;
         if (column == c::CostCalcID && !FeeMethodShown(kind, InheritCostSys, direct)) Args.Text.clear();
+        // A fee-method ID that names no method of the list (0: none chosen) shows no bare number.
+        if (auto* methods = column == c::CostCalcID
+                                ? dynamic_cast<treelist::TdxTreeListImageColumn*>(Args.Column)
+                                : nullptr;
+            methods && methods->ShowDescription && row->Strings(column) == Args.Text &&
+            methods->IndexOfValue(Args.Text) < 0)
+            Args.Text.clear();
         if (column == c::Adjust && item)
             Args.Text = kind == ikRoot ? std::string() : ConvFlagCaption(item->ConvFlags);
     } catch (...) {

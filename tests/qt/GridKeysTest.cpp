@@ -180,6 +180,10 @@ TEST_F(GridKeysTest, ArrowsTabHomeEndAndPagesMoveTheCurrentCellAsTheGridDoes) {
             << c.what;
         EXPECT_TRUE(tree->hasFocus()) << c.what;
         EXPECT_TRUE(branch->Expanded()) << c.what;
+        // The row the keys moved to is the one selected.
+        if (c.toRow != c.fromRow) {
+            EXPECT_EQ(grid->SelectedNodes(), std::vector<TdxTreeListNode*>{grid->FocusedNode()}) << c.what;
+        }
     }
 }
 
@@ -255,6 +259,20 @@ TEST_F(GridKeysTest, TheCurrentCellIsDrawnApartFromTheRestOfItsSelectedRow) {
     const QColor current = image.pixelColor(inside(1));
     const QColor other = image.pixelColor(inside(0));
     EXPECT_NE(current, other);
+
+    // A custom draw that paints the whole selected row one colour still leaves the current
+    // cell framed.
+    grid->OnCustomDrawCell = [](TdxTreeList*, treelist::TCustomDrawCellArgs& args) {
+        if (args.Selected) args.Color = treelist::RGBColor(52, 80, 137);
+    };
+    tree->viewport()->update();
+    const QImage painted = tree->viewport()->grab().toImage();
+    const auto edge = [this](int column) {
+        const QRect r = CellRect(rows[1], column);
+        return QPoint(r.left() + 1, r.center().y());
+    };
+    EXPECT_NE(painted.pixelColor(edge(1)), painted.pixelColor(edge(3)));
+    EXPECT_EQ(painted.pixelColor(inside(0)), painted.pixelColor(edge(3)));
 }
 
 } // namespace
