@@ -554,9 +554,13 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
     }
     RowWritten(item.ID);
     if (change) {
-        change->After = image;
-        change->HasAfter = true;
-        change->AfterKnown = true;
+        if (change->HadBefore && KeepsImages()) {
+            change->PackAgainst(image);
+        } else {
+            change->After = image;
+            change->HasAfter = true;
+            change->AfterKnown = true;
+        }
     }
     KeepImage(item.ID, std::move(image));
     return true;
@@ -608,11 +612,7 @@ bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, std::initializer_
     }
     if (st.Exec() == 0) return false;
     if (after) {
-        if (change) {
-            change->After = *after;
-            change->HasAfter = true;
-            change->AfterKnown = true;
-        }
+        if (change && change->HadBefore) change->PackAgainst(*after);
         KeepImage(item.ID, std::move(*after));
     }
     return true;

@@ -193,6 +193,9 @@ private:
     // Rolls the open group back (depth 0 afterwards) and tells the tables what was restored.
     void RollbackGroup();
     void PushUndo(std::unique_ptr<TIoUndo> step);
+    // Makes every recorded change of the undo and redo lists hold whole images again;
+    // throws rtl::EPlatformError when a row is not what the history says.
+    void UnpackHistory();
     // Checkpoints a journal grown past kWalBound.
     void BoundJournal();
     // After a rollback: the tables read their rows again rather than trust kept images.
