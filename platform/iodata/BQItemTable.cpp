@@ -719,11 +719,7 @@ bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
         TIoModule::TWriteScope scope(Module());
         for (TBQItem* it : items) {
             if (!it) continue;
-            Module().RecordBefore(*this, it->ID);
-            ForgetImage(it->ID);
-            if (updateSeq_->Bind(1, std::string_view(it->ID)).Bind(2, it->Seq).Exec() == 0 &&
-                KeptElsewhere(it->ID))
-                WriteWhole(*it);
+            if (!WritePartial(*it, *updateSeq_, {"Seq"}) && KeptElsewhere(it->ID)) WriteWhole(*it);
         }
         scope.Commit();
         return true;
@@ -741,13 +737,7 @@ bool TBQItemTable::SaveRelation(TBQItem& item) {
     }
     try {
         TIoModule::TWriteScope scope(Module());
-        Module().RecordBefore(*this, item.ID);
-        ForgetImage(item.ID);
-        if (updateRelation_->Bind(1, std::string_view(item.ID))
-                    .BindBlob(2, item.RelationsLazy().Bytes())
-                    .Exec() == 0 &&
-            KeptElsewhere(item.ID))
-            WriteWhole(item);
+        if (!WritePartial(item, *updateRelation_, {"Relations"}) && KeptElsewhere(item.ID)) WriteWhole(item);
         scope.Commit();
         return true;
     } catch (const rtl::EPlatformError& e) {

@@ -456,7 +456,47 @@ bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std
     return true;
 }
 
+void TIoModule::UnpackRow(TIoTable& table, std::string_view id) {
+    // Undo list, newest first: the stored row is the after image of the newest change.
+    TRowImage row;
+    bool known = false;
+    for (auto step = undo_.rbegin(); step != undo_.rend(); ++step) {
+        TIoUndoChange* c = (*step)->FindChange(table, id);
+        if (!c) continue;
+        if (c->Packed) {
+            if (!known && !table.ReadImage(id, row)) rtl::Raise("the row " + std::string(id) + " is gone");
+            c->Unpack(row);
+        }
+        row = c->Before;
+        known = true;
+    }
+    // Redo list, next redo first: the stored row is its before image.
+    known = false;
+    for (auto step = redo_.rbegin(); step != redo_.rend(); ++step) {
+        TIoUndoChange* c = (*step)->FindChange(table, id);
+        if (!c) continue;
+        if (c->Packed) {
+            if (!known && !table.ReadImage(id, row)) rtl::Raise("the row " + std::string(id) + " is gone");
+            TRowImage after = c->Delta.AfterOf(row);
+            c->Unpack(after);
+        }
+        row = c->After;
+        known = true;
+    }
+}
+
 TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
+    if (depth_ == 0 && (!undo_.empty() || !redo_.empty()) && table.PacksChanges()) {
+        // A write outside the history: the steps that changed the row keep whole images, so
+        // that they do not depend on what the row is when they are performed.
+        try {
+            UnpackRow(table, id);
+        } catch (const rtl::EPlatformError& e) {
+            Refuse(std::string("the undo history is dropped: ") + e.what());
+            undo_.clear();
+            redo_.clear();
+        }
+    }
     if (depth_ == 0 || !group_) return nullptr;
     if (groupFailed_) rtl::Raise("refused: the command failed earlier (" + groupError_ + ")");
     if (sqlite3_get_autocommit(db_)) {

@@ -36,7 +36,8 @@ TRowDelta TRowDelta::Between(const TRowImage& before, const TRowImage& after) {
     while (p < common && a[p] == b[p])
         ++p;
     if (p == a.size() && p == b.size()) {
-        if (before.ColumnCount() != after.ColumnCount()) d.runs_.push_back({0, std::string(a), std::string(b)});
+        if (before.ColumnCount() != after.ColumnCount())
+            d.runs_.push_back({0, std::string(a), std::string(b)});
         return d;
     }
     if (a.size() != b.size()) {
@@ -146,7 +147,8 @@ void TIoUndo::PerformRedo() {
     for (auto& c : changes_) {
         if (c.Packed) {
             TRowImage current;
-            if (!c.Table->ReadImage(c.ID, current)) rtl::Raise("the row " + c.ID + " the undo step changed is gone");
+            if (!c.Table->ReadImage(c.ID, current))
+                rtl::Raise("the row " + c.ID + " the undo step changed is gone");
             const TRowImage after = c.Delta.AfterOf(current);
             c.Table->RestoreImage(c.ID, &after, true);
             continue;

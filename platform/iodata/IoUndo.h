@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
-#include <unordered_map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace iodata {
