@@ -491,13 +491,11 @@ bool TBQItemTable::ReadImage(std::string_view id, TRowImage& image) {
 }
 
 void TBQItemTable::WriteImage(std::string_view id, const TRowImage* image) {
-    ForgetImage(id); // kept again once written
     TIoTable::WriteImage(id, image);
     KeepImage(id, image ? *image : TRowImage());
 }
 
 void TBQItemTable::RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) {
-    ForgetImage(id);
     TIoTable::RestoreImage(id, image, rowExists);
     KeepImage(id, image ? *image : TRowImage());
 }
@@ -546,7 +544,8 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
             return true;
         }
     }
-    ForgetImage(item.ID); // until the write went through
+    // A write that fails leaves the row, and the image kept of it, as they were (a group
+    // that fails is rolled back whole, and its images forgotten).
     BindImage(*updateAll_, image, false);
     if (updateAll_->Exec() == 0) {
         BindImage(*insert_, image, false);
@@ -589,7 +588,7 @@ bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, std::initializer_
             AppendCell(item, col, cells);
     std::optional<TRowImage> after;
     if (kept && !kept->Empty()) after = kept->Replaced(cols, cells);
-    ForgetImage(item.ID);
+
     st.Bind(1, std::string_view(item.ID));
     int p = 2;
     for (int col : cols) {
