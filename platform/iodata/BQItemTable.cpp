@@ -491,13 +491,11 @@ bool TBQItemTable::ReadImage(std::string_view id, TRowImage& image) {
 }
 
 void TBQItemTable::WriteImage(std::string_view id, const TRowImage* image) {
-    ForgetImage(id); // kept again once written
     TIoTable::WriteImage(id, image);
     KeepImage(id, image ? *image : TRowImage());
 }
 
 void TBQItemTable::RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) {
-    ForgetImage(id);
     TIoTable::RestoreImage(id, image, rowExists);
     KeepImage(id, image ? *image : TRowImage());
 }
@@ -546,7 +544,8 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
             return true;
         }
     }
-    ForgetImage(item.ID); // until the write went through
+    // A write that fails leaves the row, and the image kept of it, as they were (a group
+    // that fails is rolled back whole, and its images forgotten).
     BindImage(*updateAll_, image, false);
     if (updateAll_->Exec() == 0) {
         BindImage(*insert_, image, false);
@@ -554,9 +553,13 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
     }
     RowWritten(item.ID);
     if (change) {
-        change->After = image;
-        change->HasAfter = true;
-        change->AfterKnown = true;
+        if (change->HadBefore && KeepsImages()) {
+            change->PackAgainst(image);
+        } else {
+            change->After = image;
+            change->HasAfter = true;
+            change->AfterKnown = true;
+        }
     }
     KeepImage(item.ID, std::move(image));
     return true;
@@ -585,7 +588,7 @@ bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, std::initializer_
             AppendCell(item, col, cells);
     std::optional<TRowImage> after;
     if (kept && !kept->Empty()) after = kept->Replaced(cols, cells);
-    ForgetImage(item.ID);
+
     st.Bind(1, std::string_view(item.ID));
     int p = 2;
     for (int col : cols) {
@@ -608,11 +611,7 @@ bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, std::initializer_
     }
     if (st.Exec() == 0) return false;
     if (after) {
-        if (change) {
-            change->After = *after;
-            change->HasAfter = true;
-            change->AfterKnown = true;
-        }
+        if (change && change->HadBefore) change->PackAgainst(*after);
         KeepImage(item.ID, std::move(*after));
     }
     return true;
@@ -719,11 +718,7 @@ bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
         TIoModule::TWriteScope scope(Module());
         for (TBQItem* it : items) {
             if (!it) continue;
-            Module().RecordBefore(*this, it->ID);
-            ForgetImage(it->ID);
-            if (updateSeq_->Bind(1, std::string_view(it->ID)).Bind(2, it->Seq).Exec() == 0 &&
-                KeptElsewhere(it->ID))
-                WriteWhole(*it);
+            if (!WritePartial(*it, *updateSeq_, {"Seq"}) && KeptElsewhere(it->ID)) WriteWhole(*it);
         }
         scope.Commit();
         return true;
@@ -741,13 +736,7 @@ bool TBQItemTable::SaveRelation(TBQItem& item) {
     }
     try {
         TIoModule::TWriteScope scope(Module());
-        Module().RecordBefore(*this, item.ID);
-        ForgetImage(item.ID);
-        if (updateRelation_->Bind(1, std::string_view(item.ID))
-                    .BindBlob(2, item.RelationsLazy().Bytes())
-                    .Exec() == 0 &&
-            KeptElsewhere(item.ID))
-            WriteWhole(item);
+        if (!WritePartial(item, *updateRelation_, {"Relations"}) && KeptElsewhere(item.ID)) WriteWhole(item);
         scope.Commit();
         return true;
     } catch (const rtl::EPlatformError& e) {

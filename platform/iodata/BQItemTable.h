@@ -156,8 +156,9 @@ struct TBQItemDamage {
     X(DefSeq)                                                                                                \
     X(Name)                                                                                                  \
     X(Unit)                                                                                                  \
-    X(CalcBase) X(RefCode) X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText) X(ComponentKey)    \
-        X(Volume) X(Description)
+    X(CalcBase)                                                                                              \
+    X(RefCode) X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText) X(ComponentKey) X(Volume)      \
+        X(Description)
 #define IODATA_BQ_INT_FIELDS(X)                                                                              \
     X(Seq)                                                                                                   \
     X(Kind)                                                                                                  \
@@ -175,8 +176,9 @@ struct TBQItemDamage {
     X(LinkUsage, TBQResUsageStream)                                                                          \
     X(RatAddiFee, TBQRatAddiFeeStream)                                                                       \
     X(Express, TBQExpressStream)                                                                             \
-    X(Attrs, TBqAttrStream) X(Contents, TBqContentStream) X(Relations, TBqRelationStream)                    \
-        X(ConvList, TBQConvListStream) X(BasePrice, TBQRatBasePriceStream)
+    X(Attrs, TBqAttrStream)                                                                                  \
+    X(Contents, TBqContentStream) X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream)             \
+        X(BasePrice, TBQRatBasePriceStream)
 
 // One bill row.
 class TBQItem final : public TIoObject {
@@ -332,6 +334,7 @@ public:
     void RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) override;
     void DeleteStored() override;
     void ForgetImages() override { images_.clear(); }
+    bool PacksChanges() const override { return KeepsImages(); }
     // Rows whose images are kept (for tests and benchmarks).
     std::size_t KeptImageCount() const { return images_.size(); }
 

@@ -456,7 +456,47 @@ bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std
     return true;
 }
 
+void TIoModule::UnpackRow(TIoTable& table, std::string_view id) {
+    // Undo list, newest first: the stored row is the after image of the newest change.
+    TRowImage row;
+    bool known = false;
+    for (auto step = undo_.rbegin(); step != undo_.rend(); ++step) {
+        TIoUndoChange* c = (*step)->FindChange(table, id);
+        if (!c) continue;
+        if (c->Packed) {
+            if (!known && !table.ReadImage(id, row)) rtl::Raise("the row " + std::string(id) + " is gone");
+            c->Unpack(row);
+        }
+        row = c->Before;
+        known = true;
+    }
+    // Redo list, next redo first: the stored row is its before image.
+    known = false;
+    for (auto step = redo_.rbegin(); step != redo_.rend(); ++step) {
+        TIoUndoChange* c = (*step)->FindChange(table, id);
+        if (!c) continue;
+        if (c->Packed) {
+            if (!known && !table.ReadImage(id, row)) rtl::Raise("the row " + std::string(id) + " is gone");
+            TRowImage after = c->Delta.AfterOf(row);
+            c->Unpack(after);
+        }
+        row = c->After;
+        known = true;
+    }
+}
+
 TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
+    if (depth_ == 0 && (!undo_.empty() || !redo_.empty()) && table.PacksChanges()) {
+        // A write outside the history: the steps that changed the row keep whole images, so
+        // that they do not depend on what the row is when they are performed.
+        try {
+            UnpackRow(table, id);
+        } catch (const rtl::EPlatformError& e) {
+            Refuse(std::string("the undo history is dropped: ") + e.what());
+            undo_.clear();
+            redo_.clear();
+        }
+    }
     if (depth_ == 0 || !group_) return nullptr;
     if (groupFailed_) rtl::Raise("refused: the command failed earlier (" + groupError_ + ")");
     if (sqlite3_get_autocommit(db_)) {
@@ -470,6 +510,11 @@ TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
     key.append(id);
     if (auto it = recorded_.find(key); it != recorded_.end()) {
         TIoUndoChange& c = group_->changes_[it->second];
+        if (c.Packed) {
+            TRowImage current;
+            if (!table.ReadImage(id, current)) rtl::Raise("the row " + c.ID + " of the command is gone");
+            c.Unpack(std::move(current));
+        }
         c.StoredAs = c.AfterKnown ? srAfter : srUnknown;
         c.AfterKnown = false;
         return &c;
@@ -505,6 +550,21 @@ bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
         std::vector<char> keep(step->changes_.size(), 0);
         for (std::size_t i = 0; i < step->changes_.size(); ++i) {
             TIoUndoChange& c = step->changes_[i];
+            if (c.Packed) {
+                if (c.Delta.Empty()) continue;
+                // The hook sees whole images; the step keeps what changed.
+                TRowImage current;
+                if (!c.Table->ReadImage(c.ID, current))
+                    rtl::Raise("the row " + c.ID + " of the command is gone");
+                c.Before = c.Delta.BeforeOf(current);
+                c.After = std::move(current);
+                c.Kind = ckModify;
+                step->BeforeModifyData(c);
+                c.Before = TRowImage();
+                c.After = TRowImage();
+                keep[i] = 1;
+                continue;
+            }
             if (!c.AfterKnown) c.HasAfter = c.Table->ReadImage(c.ID, c.After);
             if (!c.HadBefore && !c.HasAfter) continue;
             if (c.HadBefore && c.HasAfter && c.Before == c.After) continue;
@@ -515,6 +575,7 @@ bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
                 step->BeforeDeleteData(c);
             else
                 step->BeforeModifyData(c);
+            if (c.Kind == ckModify && c.Table->PacksChanges()) c.Pack();
             keep[i] = 1;
         }
         ExecSQL(db_, "COMMIT");
@@ -600,11 +661,71 @@ void TIoModule::ClearUndo() {
     redo_.clear();
 }
 
+void TIoModule::UnpackHistory() {
+    // The stored rows follow the undo list to its end; an undone step's before image is the
+    // stored row until the steps undone after it are redone. Walking away from the stored
+    // rows makes every image whole.
+    std::map<std::pair<TIoTable*, std::string>, TRowImage> current;
+    auto stored = [&](TIoUndoChange& c) -> TRowImage& {
+        auto key = std::make_pair(c.Table, c.ID);
+        auto it = current.find(key);
+        if (it == current.end()) {
+            TRowImage image;
+            if (!c.Table->ReadImage(c.ID, image)) rtl::Raise("the row " + c.ID + " of an undo step is gone");
+            it = current.emplace(std::move(key), std::move(image)).first;
+        }
+        return it->second;
+    };
+    for (auto step = undo_.rbegin(); step != undo_.rend(); ++step)
+        for (auto c = (*step)->changes_.rbegin(); c != (*step)->changes_.rend(); ++c) {
+            if (!c->Packed) {
+                if (c->HadBefore)
+                    current[std::make_pair(c->Table, c->ID)] = c->Before;
+                else
+                    current.erase(std::make_pair(c->Table, c->ID));
+                continue;
+            }
+            TRowImage& row = stored(*c);
+            c->Unpack(row);
+            row = c->Before;
+        }
+    current.clear();
+    for (auto step = redo_.rbegin(); step != redo_.rend(); ++step)
+        for (auto& c : (*step)->changes_) {
+            if (!c.Packed) {
+                if (c.HasAfter)
+                    current[std::make_pair(c.Table, c.ID)] = c.After;
+                else
+                    current.erase(std::make_pair(c.Table, c.ID));
+                continue;
+            }
+            TRowImage& row = stored(c);
+            TRowImage after = c.Delta.AfterOf(row);
+            c.Unpack(after);
+            row = std::move(after);
+        }
+}
+
 std::size_t TIoModule::RemoveUndoSteps(const std::function<bool(TIoUndo&)>& match) {
     std::size_t removed = 0;
+    // match is asked once a step (it may change the step's data).
+    std::set<const TIoUndo*> doomed;
+    for (auto* list : {&undo_, &redo_})
+        for (auto& step : *list)
+            if (match(*step) && step.get() != performed_) doomed.insert(step.get());
+    if (doomed.empty()) return 0;
+    // The steps that stay may no longer follow each other: they keep whole images.
+    try {
+        UnpackHistory();
+    } catch (const rtl::EPlatformError& e) {
+        Fail(std::string("the undo history cannot be kept: ") + e.what());
+        undo_.clear();
+        redo_.clear();
+        return doomed.size();
+    }
     for (auto* list : {&undo_, &redo_}) {
         std::erase_if(*list, [&](const std::unique_ptr<TIoUndo>& step) {
-            if (!match(*step) || step.get() == performed_) return false;
+            if (!doomed.count(step.get())) return false;
             ++removed;
             return true;
         });

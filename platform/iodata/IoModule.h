@@ -196,6 +196,12 @@ private:
     // Rolls the open group back (depth 0 afterwards) and tells the tables what was restored.
     void RollbackGroup();
     void PushUndo(std::unique_ptr<TIoUndo> step);
+    // Makes every recorded change of the undo and redo lists hold whole images again;
+    // throws rtl::EPlatformError when a row is not what the history says.
+    void UnpackHistory();
+    // The row is written outside any group: every step of the undo and redo lists that
+    // changed it keeps whole images of it. Throws rtl::EPlatformError.
+    void UnpackRow(TIoTable& table, std::string_view id);
     // Checkpoints a journal grown past kWalBound.
     void BoundJournal();
     // After a rollback: the tables read their rows again rather than trust kept images.

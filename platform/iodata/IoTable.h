@@ -140,6 +140,9 @@ public:
     // Rows may differ from the images the table keeps in memory (a rollback): it forgets them
     // and reads the rows again when it needs them.
     virtual void ForgetImages() {}
+    // Recorded changes of rows that stay may keep only what changed (TIoUndoChange::Packed):
+    // ReadImage answers every row exactly as it is stored.
+    virtual bool PacksChanges() const { return false; }
 
     // In-memory trees over this table; told when rows were restored.
     void AttachTree(TIoMemTree* tree);

@@ -1,15 +1,160 @@
 #include "iodata/IoUndo.h"
 
+#include "rtl/Error.h"
+
+#include <algorithm>
+#include <functional>
+
 namespace iodata {
 
+namespace {
+
+// Differing bytes closer than this join one run.
+constexpr std::size_t kRunGap = 16;
+
+std::size_t HashOf(const TRowImage& image) {
+    return std::hash<std::string_view>()(image.Bytes()) ^ static_cast<std::size_t>(image.ColumnCount());
+}
+
+std::string ChangeKey(const TIoTable& table, std::string_view id) {
+    std::string key = table.SqlName();
+    key.push_back('\0');
+    key.append(id);
+    return key;
+}
+
+} // namespace
+
+TRowDelta TRowDelta::Between(const TRowImage& before, const TRowImage& after) {
+    TRowDelta d;
+    d.columns_ = after.ColumnCount();
+    d.beforeHash_ = HashOf(before);
+    d.afterHash_ = HashOf(after);
+    const std::string_view a = before.Bytes(), b = after.Bytes();
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t p = 0;
+    while (p < common && a[p] == b[p])
+        ++p;
+    if (p == a.size() && p == b.size()) {
+        if (before.ColumnCount() != after.ColumnCount())
+            d.runs_.push_back({0, std::string(a), std::string(b)});
+        return d;
+    }
+    if (a.size() != b.size()) {
+        std::size_t s = 0;
+        while (s < common - p && a[a.size() - 1 - s] == b[b.size() - 1 - s])
+            ++s;
+        d.runs_.push_back({static_cast<std::uint32_t>(p), std::string(a.substr(p, a.size() - s - p)),
+                           std::string(b.substr(p, b.size() - s - p))});
+        return d;
+    }
+    // Same length: the runs of differing bytes, at the same offsets in both.
+    for (std::size_t i = p; i < a.size();) {
+        if (a[i] == b[i]) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        std::size_t last = i;
+        for (++i; i < a.size() && i - last <= kRunGap; ++i)
+            if (a[i] != b[i]) last = i;
+        const std::size_t n = last + 1 - start;
+        d.runs_.push_back({static_cast<std::uint32_t>(start), std::string(a.substr(start, n)),
+                           std::string(b.substr(start, n))});
+        i = last + 1;
+    }
+    return d;
+}
+
+std::size_t TRowDelta::Bytes() const {
+    std::size_t n = sizeof(*this);
+    for (const TRun& r : runs_)
+        n += sizeof(r) + r.Before.size() + r.After.size();
+    return n;
+}
+
+TRowImage TRowDelta::Apply(const TRowImage& from, bool forward) const {
+    if (HashOf(from) != (forward ? beforeHash_ : afterHash_))
+        rtl::Raise("the stored row is not the one the undo step recorded");
+    const std::string_view src = from.Bytes();
+    std::string out;
+    out.reserve(src.size() + 64);
+    std::size_t pos = 0;
+    for (const TRun& r : runs_) {
+        const std::string& take = forward ? r.Before : r.After;
+        const std::string& put = forward ? r.After : r.Before;
+        out.append(src.substr(pos, r.Offset - pos));
+        out.append(put);
+        pos = r.Offset + take.size();
+    }
+    out.append(src.substr(std::min(pos, src.size())));
+    TRowImage image;
+    image.Assign(out, columns_);
+    return image;
+}
+
+void TIoUndoChange::Pack() {
+    if (Packed || !HadBefore || !HasAfter) return;
+    Delta = TRowDelta::Between(Before, After);
+    Before = TRowImage();
+    After = TRowImage();
+    Packed = true;
+}
+
+void TIoUndoChange::PackAgainst(const TRowImage& after) {
+    if (Packed || !HadBefore) return;
+    Delta = TRowDelta::Between(Before, after);
+    Before = TRowImage();
+    After = TRowImage();
+    HasAfter = true;
+    AfterKnown = true;
+    Packed = true;
+}
+
+void TIoUndoChange::Unpack(TRowImage current) {
+    if (!Packed) return;
+    Before = Delta.BeforeOf(current);
+    After = std::move(current);
+    Delta = TRowDelta();
+    Packed = false;
+}
+
+TIoUndoChange* TIoUndo::FindChange(const TIoTable& table, std::string_view id) {
+    if (index_.size() != changes_.size()) {
+        index_.clear();
+        for (std::size_t i = 0; i < changes_.size(); ++i)
+            index_.emplace(ChangeKey(*changes_[i].Table, changes_[i].ID), i);
+    }
+    auto it = index_.find(ChangeKey(table, id));
+    return it == index_.end() ? nullptr : &changes_[it->second];
+}
+
 void TIoUndo::PerformUndo() {
-    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
+    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
+        if (it->Packed) {
+            TRowImage current;
+            if (!it->Table->ReadImage(it->ID, current))
+                rtl::Raise("the row " + it->ID + " the undo step changed is gone");
+            const TRowImage before = it->Delta.BeforeOf(current);
+            it->Table->RestoreImage(it->ID, &before, true);
+            continue;
+        }
         it->Table->RestoreImage(it->ID, it->HadBefore ? &it->Before : nullptr, it->HasAfter);
+    }
 }
 
 void TIoUndo::PerformRedo() {
-    for (auto& c : changes_)
+    for (auto& c : changes_) {
+        if (c.Packed) {
+            TRowImage current;
+            if (!c.Table->ReadImage(c.ID, current))
+                rtl::Raise("the row " + c.ID + " the undo step changed is gone");
+            const TRowImage after = c.Delta.AfterOf(current);
+            c.Table->RestoreImage(c.ID, &after, true);
+            continue;
+        }
         c.Table->RestoreImage(c.ID, c.HasAfter ? &c.After : nullptr, c.HadBefore);
+    }
 }
 
 } // namespace iodata

@@ -3,9 +3,12 @@
 // data object handed to EndUndo (owned here).
 #include "iodata/IoTable.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace iodata {
@@ -21,6 +24,31 @@ constexpr int ckModify = 4;
 constexpr int pkUndo = 0;
 constexpr int pkRedo = 1;
 
+// The bytes in which the before and the after image of one row differ, so that a recorded
+// change of a row keeps what changed rather than two whole images. Either image is made
+// from the other; the hashes of both tell an image that is neither, which is refused.
+class TRowDelta {
+public:
+    static TRowDelta Between(const TRowImage& before, const TRowImage& after);
+    // Throw rtl::EPlatformError when `after` (`before`) is not the image the delta was made
+    // from.
+    TRowImage BeforeOf(const TRowImage& after) const { return Apply(after, false); }
+    TRowImage AfterOf(const TRowImage& before) const { return Apply(before, true); }
+    bool Empty() const { return runs_.empty(); }
+    // Memory the delta holds.
+    std::size_t Bytes() const;
+
+private:
+    struct TRun {
+        std::uint32_t Offset = 0;
+        std::string Before, After;
+    };
+    TRowImage Apply(const TRowImage& from, bool forward) const;
+    std::vector<TRun> runs_;
+    int columns_ = 0;
+    std::size_t beforeHash_ = 0, afterHash_ = 0;
+};
+
 struct TIoUndoChange {
     int Kind = ckModify;
     TIoTable* Table = nullptr;
@@ -34,6 +62,18 @@ struct TIoUndoChange {
     // What the stored row was when RecordBefore answered this change, for its caller:
     // srUnknown, srBefore (the before image, no row when !HadBefore) or srAfter (After).
     int StoredAs = 0;
+    // A change of a row that stays: Before and After are empty and Delta holds what
+    // changed; the stored row is the after image (once undone: the before image). Set by a
+    // writer or by the group's end; RecordBefore, and the hooks of the step, see whole
+    // images again.
+    bool Packed = false;
+    TRowDelta Delta;
+    // Keeps only what changed between Before and After (both whole, HadBefore and HasAfter).
+    void Pack();
+    // The same with the after image given (the stored row the writer just wrote).
+    void PackAgainst(const TRowImage& after);
+    // Whole images again, from the stored row (`current`: the after image).
+    void Unpack(TRowImage current);
 };
 constexpr int srUnknown = 0;
 constexpr int srBefore = 1;
@@ -70,9 +110,12 @@ public:
     TIoUndoData* Data() const { return data_.get(); }
     const std::vector<TIoUndoChange>& Changes() const { return changes_; }
     TIoModule* Module() const { return module_; }
+    // The recorded change of the row; nullptr when the step did not change it.
+    TIoUndoChange* FindChange(const TIoTable& table, std::string_view id);
 
 private:
     friend class TIoModule;
+    std::unordered_map<std::string, std::size_t> index_; // made on the first FindChange
     TIoModule* module_ = nullptr;
     std::string caption_;
     int moduleID_ = 0;

@@ -123,6 +123,7 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
     RefItems.Clear();
     CalcBaseItems.Clear();
     NotCollectItems.Clear();
+    TNode* const rootNode = GetRootIoNode();
 
     for (std::size_t i = 0; i < list.size(); ++i) {
         TNode* node = list[i];
@@ -153,7 +154,9 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
                     }
                     MarkChanged(item);
                     if (SyncMainRes) SyncMainResRows(node, item);
-                } else if (item->Kind <= ikContent) {
+                } else if (item->Kind <= ikContent && node != rootNode) {
+                    // The root is summed once, by CalcTotals below, with the fee module's
+                    // lines in: a sum here would write it without them first.
                     SumNode(node, 0, true);
                 }
             }
