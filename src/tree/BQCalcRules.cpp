@@ -68,6 +68,72 @@ void MergeCalcTreeNodes(iodata::TCalcTree& DestTree, iodata::TCalcNode& Dest, co
     }
 }
 
+TCalcTreeIndex::TCalcTreeIndex(const iodata::TCalcTree& Tree) {
+    for (std::size_t i = 0; i < Tree.TopCount(); ++i)
+        Add(Tree.Top(i));
+}
+
+void TCalcTreeIndex::Add(iodata::TCalcNode* Node) {
+    first_.emplace(Node->Code, Node); // depth first: the first node of a code stays
+    for (std::size_t i = 0; i < Node->Count(); ++i)
+        Add(Node->Child(i));
+}
+
+void SumCostAmounts(iodata::TCostCalcStream& Parent, const iodata::TCostCalcStream& Child, double Factor,
+                    const TTotalRounding& Round) {
+    auto add = [&](double& parent, double child) {
+        const double term = child * Factor;
+        // round(0 + round(±0)) is +0: most amounts of a record are zero on both sides.
+        if (term == 0 && parent == 0)
+            parent = 0;
+        else
+            parent = Round(parent + Round(term));
+    };
+    for (const iodata::TCostAmount f : iodata::SummedCostAmounts())
+        add(Parent.*f, Child.*f);
+    for (std::size_t i = 0; i < Parent.ZJFAmounts.size(); ++i)
+        add(Parent.ZJFAmounts[i], Child.ZJFAmounts[i]);
+}
+
+namespace {
+
+void MergeIndexedNodes(TCalcTreeIndex& Index, iodata::TCalcNode& Dest, const iodata::TCalcNode& Source,
+                       double Factor, const TTotalRounding& Round) {
+    for (std::size_t i = 0; i < Source.Count(); ++i) {
+        const iodata::TCalcNode& c = *Source.Child(i);
+        iodata::TCalcNode* f = Index.Find(c.Code);
+        if (!f) {
+            f = Dest.AddChild(c.Code, c.Name);
+            f->Rate = c.Rate;
+            f->Value = 0;
+            Index.Added(f);
+        }
+        f->Value = Round(f->Value + c.Value * Factor * c.Rate / 100);
+        MergeIndexedNodes(Index, *f, c, Factor, Round);
+    }
+}
+
+} // namespace
+
+void MergeCalcTree(iodata::TCalcTree& Dest, TCalcTreeIndex& Index, const iodata::TCalcTree& Source,
+                   double Factor, const TTotalRounding& Round) {
+    for (std::size_t i = 0; i < Source.TopCount(); ++i) {
+        const iodata::TCalcNode& s = *Source.Top(i);
+        iodata::TCalcNode* d = Index.Find(s.Code);
+        if (!d) {
+            d = Dest.AddTop(s.Code, s.Name);
+            d->Rate = s.Rate;
+            d->Value = 0;
+            Index.Added(d);
+        }
+        if (s.Code == kTotalCode)
+            d->Value += s.Value;
+        else
+            d->Value += Round(s.Value * Factor);
+        MergeIndexedNodes(Index, *d, s, Factor, Round);
+    }
+}
+
 TBillSums BillItemSums(bool PriceLocked, int UnitPriceMode, int TotalMode, double T, double P, double Q,
                        double CurrentPrice, const TRound& RoundPrice, const TRound& RoundTotal) {
     TBillSums out;
