@@ -3,6 +3,7 @@
 #include "rtl/Convert.h"
 #include "rtl/Utf8.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quantor {
@@ -73,8 +74,40 @@ TCalcTreeIndex::TCalcTreeIndex(const iodata::TCalcTree& Tree) {
         Add(Tree.Top(i));
 }
 
+std::uint64_t TCalcTreeIndex::KeyOf(std::string_view Code) {
+    // The length in the low byte, then up to seven bytes of the code: a key decides alone
+    // for codes of up to seven bytes, the rest compare their whole text too.
+    std::uint64_t key = std::min<std::size_t>(Code.size(), 255);
+    for (std::size_t i = 0; i < Code.size() && i < 7; ++i)
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(Code[i])) << (8 * (i + 1));
+    return key;
+}
+
+iodata::TCalcNode* TCalcTreeIndex::Find(std::string_view Code) const {
+    if (!large_.empty()) {
+        const auto found = large_.find(Code);
+        return found == large_.end() ? nullptr : found->second;
+    }
+    const std::uint64_t key = KeyOf(Code);
+    for (const TEntry& e : flat_)
+        if (e.Key == key && (Code.size() <= 7 || e.Node->Code == Code)) return e.Node;
+    return nullptr;
+}
+
+void TCalcTreeIndex::Added(iodata::TCalcNode* Node) {
+    if (Find(Node->Code)) return; // depth first: the first node of a code stays
+    if (large_.empty() && flat_.size() < kFlat) {
+        flat_.push_back({KeyOf(Node->Code), Node});
+        return;
+    }
+    if (large_.empty())
+        for (const TEntry& e : flat_)
+            large_.emplace(e.Node->Code, e.Node);
+    large_.emplace(Node->Code, Node);
+}
+
 void TCalcTreeIndex::Add(iodata::TCalcNode* Node) {
-    first_.emplace(Node->Code, Node); // depth first: the first node of a code stays
+    Added(Node);
     for (std::size_t i = 0; i < Node->Count(); ++i)
         Add(Node->Child(i));
 }

@@ -6,10 +6,12 @@
 #include "contract/AppRules.h"
 #include "iodata/BQStreams.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace quantor {
 
@@ -29,15 +31,21 @@ struct TTotalRounding {
 class TCalcTreeIndex {
 public:
     explicit TCalcTreeIndex(const iodata::TCalcTree& Tree);
-    iodata::TCalcNode* Find(std::string_view Code) const {
-        const auto found = first_.find(Code);
-        return found == first_.end() ? nullptr : found->second;
-    }
-    void Added(iodata::TCalcNode* Node) { first_.emplace(Node->Code, Node); }
+    iodata::TCalcNode* Find(std::string_view Code) const;
+    void Added(iodata::TCalcNode* Node);
 
 private:
+    // A fee tree has a few dozen lines at most: up to kFlat codes are compared by a key of
+    // their length and first bytes in one small array; beyond that they go to a hash map.
+    static constexpr std::size_t kFlat = 32;
+    struct TEntry {
+        std::uint64_t Key;
+        iodata::TCalcNode* Node;
+    };
+    static std::uint64_t KeyOf(std::string_view Code);
     void Add(iodata::TCalcNode* Node);
-    std::unordered_map<std::string_view, iodata::TCalcNode*> first_;
+    std::vector<TEntry> flat_;
+    std::unordered_map<std::string_view, iodata::TCalcNode*> large_;
 };
 
 // SumCostCalc with the rounding of totals: the summed amounts and the ZJF amounts of the
