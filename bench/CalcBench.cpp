@@ -37,12 +37,28 @@ public:
         const double price = RoundTo(2, direct + glf + lr);
         Item->SetPrice(price);
         Item->Total = RoundTo(2, RoundTo(3, Item->Quantity) * price);
-        c.CalcTree.Clear();
-        const std::pair<const char*, double> lines[] = {
-            {"RGF", c.Labour}, {"CLF", c.Material}, {"JXF", c.Machine}, {"GLF", glf}, {"LR", lr}};
-        for (const auto& [code, value] : lines)
-            c.CalcTree.AddTop(code, code)->Value = value;
-        c.CalcTree.AddTop("HJ", "合计")->Value = Item->Total;
+        const std::pair<const char*, double> lines[] = {{"RGF", c.Labour},  {"CLF", c.Material},
+                                                        {"JXF", c.Machine}, {"GLF", glf},
+                                                        {"LR", lr},         {"HJ", Item->Total}};
+        // The lines an item had from the last run are given their new values; a tree of
+        // another shape is built afresh, as a fee module does.
+        auto same = [&] {
+            if (c.CalcTree.TopCount() != std::size(lines)) return false;
+            for (std::size_t i = 0; i < std::size(lines); ++i) {
+                const iodata::TCalcNode* n = c.CalcTree.Top(i);
+                if (n->Code != lines[i].first || n->Count() != 0 || n->Rate != 0 || !n->Expr.empty() ||
+                    n->Name != (i + 1 < std::size(lines) ? lines[i].first : "合计"))
+                    return false;
+            }
+            return true;
+        };
+        if (!same()) {
+            c.CalcTree.Clear();
+            for (std::size_t i = 0; i < std::size(lines); ++i)
+                c.CalcTree.AddTop(lines[i].first, i + 1 < std::size(lines) ? lines[i].first : "合计");
+        }
+        for (std::size_t i = 0; i < std::size(lines); ++i)
+            c.CalcTree.Top(i)->Value = lines[i].second;
         return true;
     }
     void CalcBranchFees(int, iodata::TCostCalcStream* Cost, iodata::TCalcTree*, bool, double Total,
