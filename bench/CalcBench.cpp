@@ -37,12 +37,28 @@ public:
         const double price = RoundTo(2, direct + glf + lr);
         Item->SetPrice(price);
         Item->Total = RoundTo(2, RoundTo(3, Item->Quantity) * price);
-        c.CalcTree.Clear();
-        const std::pair<const char*, double> lines[] = {
-            {"RGF", c.Labour}, {"CLF", c.Material}, {"JXF", c.Machine}, {"GLF", glf}, {"LR", lr}};
-        for (const auto& [code, value] : lines)
-            c.CalcTree.AddTop(code, code)->Value = value;
-        c.CalcTree.AddTop("HJ", "合计")->Value = Item->Total;
+        const std::pair<const char*, double> lines[] = {{"RGF", c.Labour},  {"CLF", c.Material},
+                                                        {"JXF", c.Machine}, {"GLF", glf},
+                                                        {"LR", lr},         {"HJ", Item->Total}};
+        // The lines an item had from the last run are given their new values; a tree of
+        // another shape is built afresh, as a fee module does.
+        auto same = [&] {
+            if (c.CalcTree.TopCount() != std::size(lines)) return false;
+            for (std::size_t i = 0; i < std::size(lines); ++i) {
+                const iodata::TCalcNode* n = c.CalcTree.Top(i);
+                if (n->Code != lines[i].first || n->Count() != 0 || n->Rate != 0 || !n->Expr.empty() ||
+                    n->Name != (i + 1 < std::size(lines) ? lines[i].first : "合计"))
+                    return false;
+            }
+            return true;
+        };
+        if (!same()) {
+            c.CalcTree.Clear();
+            for (std::size_t i = 0; i < std::size(lines); ++i)
+                c.CalcTree.AddTop(lines[i].first, i + 1 < std::size(lines) ? lines[i].first : "合计");
+        }
+        for (std::size_t i = 0; i < std::size(lines); ++i)
+            c.CalcTree.Top(i)->Value = lines[i].second;
         return true;
     }
     void CalcBranchFees(int, iodata::TCostCalcStream* Cost, iodata::TCalcTree*, bool, double Total,
@@ -165,8 +181,78 @@ void BM_OneQuantityChange(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(bill.tree.Count());
 }
 
+// root / one division / 5,000 bill items of 2 norm items each: an edit of one norm item
+// re-sums its bill item, the wide division and the root.
+struct WideBill {
+    WideBill() : grid(nullptr) {
+        for (int i = 0; i < bqcol::BillColumnCount; ++i)
+            grid.CreateColumn<treelist::TdxTreeListColumn>();
+        std::vector<std::unique_ptr<iodata::TBQItem>> items;
+        int id = 0;
+        auto add = [&](const std::string& parent, int kind, double qty) {
+            auto it = std::make_unique<iodata::TBQItem>();
+            it->ID = std::to_string(++id);
+            it->ParentID = parent;
+            it->Kind = kind;
+            it->Seq = id;
+            it->Quantity = qty;
+            it->Code = kind == ikRation ? "A1-" + std::to_string(id % 97) : "C" + it->ID;
+            it->Unit = "m3";
+            std::string out = it->ID;
+            items.push_back(std::move(it));
+            return out;
+        };
+        const std::string root = add("0", ikRoot, 0);
+        const std::string div = add(root, ikBranch, 0);
+        for (int b = 0; b < kBillItems; ++b) {
+            const std::string bq = add(div, ikBQ, 10 + b % 7);
+            for (int r = 0; r < 2; ++r)
+                rations.push_back(add(bq, ikRation, 1.5 + r));
+        }
+        tree.LoadFromItems(std::move(items));
+        man = std::make_unique<TBQTreeMan>(&tree, &grid);
+        man->FillTree();
+        man->SetFeeIntf(&fee);
+        man->OnFillRatCostRec = [](iodata::TBQItem* item, iodata::TRatCostRec& rec) {
+            const double k = static_cast<double>(item->Code.size() % 7);
+            rec.Labour = 12.5 + k;
+            rec.Material = 30.25 + 2 * k;
+            rec.Machine = 3.1;
+        };
+        man->OnSetRationQuantity = [](iodata::TBQItem* item, bool& changed, double q) {
+            changed = q != item->Quantity;
+            item->SetQuantity(q);
+        };
+        man->CalcAll(false, false, false, false);
+    }
+    static constexpr int kBillItems = 5000;
+    treelist::TdxTreeList grid;
+    iodata::TIoMemTree tree{nullptr};
+    BenchFeeCalc fee;
+    std::unique_ptr<TBQTreeMan> man;
+    std::vector<std::string> rations;
+};
+
+// Goal: under 1 ms an edit, whatever the width of the division.
+void BM_WideDivisionEdit(benchmark::State& state) {
+    static WideBill bill;
+    std::size_t k = 0;
+    double bump = 0.5;
+    for (auto _ : state) {
+        iodata::TIoMemNode* node = bill.tree.FindNode(bill.rations[(k * 7919) % bill.rations.size()]);
+        ++k;
+        bump = -bump;
+        bill.man->SetItemQuantity(node->Item(), node->Item()->Quantity + bump, true, {});
+        TNodeList list{node};
+        bill.man->CalcNodeList(list, true, {}, false);
+    }
+    state.counters["billItems"] = WideBill::kBillItems;
+    state.counters["goal_ms"] = 1;
+}
+
 } // namespace
 
+BENCHMARK(BM_WideDivisionEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalcAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneQuantityChange)

@@ -110,10 +110,12 @@ bool TFeeCalcMod::CalcRationFees(iodata::TBQItem* Item) {
     Item->SetPrice(price);
     Item->Total = prec.RoundTotal(prec.RoundQty(Item->Quantity) * price);
 
-    cost.CalcTree.Clear();
-    WriteFeeLines(cost.CalcTree, result);
-    iodata::TCalcNode* hj = cost.CalcTree.AddTop("HJ", "合计");
-    hj->Value = Item->Total;
+    if (!RewriteFeeLines(cost.CalcTree, result, Item->Total)) {
+        cost.CalcTree.Clear();
+        WriteFeeLines(cost.CalcTree, result);
+        iodata::TCalcNode* hj = cost.CalcTree.AddTop("HJ", "合计");
+        hj->Value = Item->Total;
+    }
     cost.ManageFee = result.ValueOf("GLF");
     cost.Profit = result.ValueOf("LR");
     return true;

@@ -63,6 +63,30 @@ void WriteFeeLines(iodata::TCalcTree& Tree, const TFeeResult& Result) {
     }
 }
 
+bool RewriteFeeLines(iodata::TCalcTree& Tree, const TFeeResult& Result, double Total) {
+    const std::size_t n = Result.Lines.size();
+    if (Tree.TopCount() != n + 1) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const iodata::TCalcNode* node = Tree.Top(i);
+        if (node->Code != Result.Lines[i].Line->Code || node->Count() != 0) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (Result.Lines[j].Line->Code == Result.Lines[i].Line->Code) return false;
+    }
+    const iodata::TCalcNode* hj = Tree.Top(n);
+    if (hj->Code != "HJ" || hj->Name != "合计" || !hj->Expr.empty() || hj->Rate != 0 || hj->Count() != 0)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        iodata::TCalcNode* node = Tree.Top(i);
+        const auto& v = Result.Lines[i];
+        node->Name = v.Line->Name;
+        node->Expr = v.Line->Expr;
+        node->Rate = v.Line->Rate;
+        node->Value = v.Value;
+    }
+    Tree.Top(n)->Value = Total;
+    return true;
+}
+
 namespace {
 
 TFeeProgram MakeProgram(int id, std::string name, double manageRate, double profitRate, std::string base) {

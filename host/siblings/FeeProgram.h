@@ -55,6 +55,11 @@ TFeeResult EvalFeeProgram(const TFeeProgram& Program, const TFeeSource& Source, 
 // Writes the lines as top nodes of the tree (code, name, base, rate, value): a node with the
 // line's code anywhere in the tree is reused, else a top node is added.
 void WriteFeeLines(iodata::TCalcTree& Tree, const TFeeResult& Result);
+// A norm item's tree as the last run left it (the result's lines, each code once, in order,
+// then "HJ" "合计", none with children) takes the new values in place, and the answer is true;
+// any other tree is left alone (false), for the caller to build afresh. Either way the tree is
+// the same as one built afresh by WriteFeeLines and an "HJ" line of value Total.
+bool RewriteFeeLines(iodata::TCalcTree& Tree, const TFeeResult& Result, double Total);
 
 // The programs every new fee module starts with (IDs 1 to 3) and the project summary.
 std::vector<TFeeProgram> DefaultFeePrograms();

@@ -167,6 +167,10 @@ void TCostCalcStream::Decode(TByteReader& r) {
     *this = std::move(fresh);
 }
 
+std::span<const TCostAmount> SummedCostAmounts() {
+    return kAmounts;
+}
+
 void SumCostCalc(TCostCalcStream& parent, const TCostCalcStream& child, double factor,
                  const TRoundFunc& round) {
     // Most amounts of a record are zero. The callback is a rounding rule, the same answer for

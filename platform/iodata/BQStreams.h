@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,9 @@ private:
     int costSysID_ = 0;
 };
 
+// The amounts SumCostCalc adds up (the ZJF amounts besides), as member pointers.
+using TCostAmount = double TCostCalcStream::*;
+std::span<const TCostAmount> SummedCostAmounts();
 // parent's cost amounts += round(child's × factor), each rounded with the callback.
 void SumCostCalc(TCostCalcStream& parent, const TCostCalcStream& child, double factor,
                  const TRoundFunc& round);

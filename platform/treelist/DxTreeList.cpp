@@ -365,18 +365,57 @@ void TdxTreeList::MakeNodeVisible(TdxTreeListNode* node) {
         if (TdxTreeListNode* p = it->Get()) SetNodeExpanded(p, true, false);
     }
     if (!ref || !node->IsVisible()) return;
-    // Scroll: above the window, it becomes the top row; below it, the last one.
-    const std::vector<TdxTreeListNode*> rows = VisibleNodes();
-    const auto pos = std::find(rows.begin(), rows.end(), node) - rows.begin();
+    // Scroll: above the window, it becomes the top row; below it, the last one. Only the rows
+    // of the window and the ones above the row are walked, never the whole grid.
     TdxTreeListNode* top = TopVisibleNode();
-    const auto topPos = std::find(rows.begin(), rows.end(), top) - rows.begin();
-    if (pos < topPos) {
+    if (!top || VisiblyBefore(node, top)) {
         topVisible_ = node;
-    } else if (ClientHeight > 0 && DefaultRowHeight > 0) {
-        const int header = ShowHeader ? HeaderHeight : 0;
-        const long fit = std::max(1, (ClientHeight - header) / DefaultRowHeight);
-        if (pos >= topPos + fit) topVisible_ = rows[static_cast<std::size_t>(pos - fit + 1)];
+        return;
     }
+    if (ClientHeight <= 0 || DefaultRowHeight <= 0) return;
+    const int header = ShowHeader ? HeaderHeight : 0;
+    const int fit = std::max(1, (ClientHeight - header) / DefaultRowHeight);
+    TdxTreeListNode* n = top;
+    for (int k = 0; k < fit && n; ++k, n = NextVisible(n))
+        if (n == node) return; // in the window
+    TdxTreeListNode* last = node;
+    for (int k = 1; k < fit && last; ++k)
+        last = PrevVisible(last);
+    if (last) topVisible_ = last;
+}
+
+TdxTreeListNode* TdxTreeList::NextVisible(const TdxTreeListNode* n) const noexcept {
+    if (n->expanded_ && n->HasChildren()) return n->GetFirstChild();
+    while (n && !n->GetNextSibling())
+        n = n->Parent();
+    return n ? n->GetNextSibling() : nullptr;
+}
+
+TdxTreeListNode* TdxTreeList::PrevVisible(const TdxTreeListNode* n) const noexcept {
+    TdxTreeListNode* prev = n->GetPrevSibling();
+    if (!prev) return n->Parent();
+    while (prev->expanded_ && prev->HasChildren())
+        prev = prev->GetLastChild();
+    return prev;
+}
+
+bool TdxTreeList::VisiblyBefore(const TdxTreeListNode* a, const TdxTreeListNode* b) const {
+    // Pre-order: an ancestor comes before its descendants; else the children of the nearest
+    // common ancestor that lead to a and b decide by their places.
+    if (a == b) return false;
+    const TdxTreeListNode* x = a;
+    const TdxTreeListNode* y = b;
+    while (x->level_ > y->level_)
+        x = x->parent_;
+    if (x == b) return false;
+    while (y->level_ > x->level_)
+        y = y->parent_;
+    if (y == a) return true;
+    while (x->parent_ != y->parent_) {
+        x = x->parent_;
+        y = y->parent_;
+    }
+    return x->Index() < y->Index();
 }
 
 // ---------------------------------------------------------------- focus and selection

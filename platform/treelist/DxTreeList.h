@@ -282,6 +282,11 @@ private:
     void SetNodeSelected(TdxTreeListNode* node, bool value);
     void SetNodeExpanded(TdxTreeListNode* node, bool value, bool recurse);
     void MakeNodeVisible(TdxTreeListNode* node);
+    // Neighbours in the order of the visible rows (from a visible row); nullptr at the ends.
+    TdxTreeListNode* NextVisible(const TdxTreeListNode* n) const noexcept;
+    TdxTreeListNode* PrevVisible(const TdxTreeListNode* n) const noexcept;
+    // True when visible row a comes before visible row b.
+    bool VisiblyBefore(const TdxTreeListNode* a, const TdxTreeListNode* b) const;
     bool MoveNode(TdxTreeListNode* node, TdxTreeListNode* destination, TNodeAttachMode mode);
     void ValueWritten(TdxTreeListNode* node, int column);
     std::uint64_t writeStamps_ = 0; // last stamp handed to a row whose cell changed

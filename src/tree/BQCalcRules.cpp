@@ -3,6 +3,7 @@
 #include "rtl/Convert.h"
 #include "rtl/Utf8.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quantor {
@@ -65,6 +66,106 @@ void MergeCalcTreeNodes(iodata::TCalcTree& DestTree, iodata::TCalcNode& Dest, co
         }
         f->Value = Rounded(Round, f->Value + c.Value * Factor * c.Rate / 100);
         MergeCalcTreeNodes(DestTree, *f, c, Factor, Round);
+    }
+}
+
+TCalcTreeIndex::TCalcTreeIndex(const iodata::TCalcTree& Tree) {
+    for (std::size_t i = 0; i < Tree.TopCount(); ++i)
+        Add(Tree.Top(i));
+}
+
+std::uint64_t TCalcTreeIndex::KeyOf(std::string_view Code) {
+    // The length in the low byte, then up to seven bytes of the code: a key decides alone
+    // for codes of up to seven bytes, the rest compare their whole text too.
+    std::uint64_t key = std::min<std::size_t>(Code.size(), 255);
+    for (std::size_t i = 0; i < Code.size() && i < 7; ++i)
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(Code[i])) << (8 * (i + 1));
+    return key;
+}
+
+iodata::TCalcNode* TCalcTreeIndex::Find(std::string_view Code) const {
+    if (!large_.empty()) {
+        const auto found = large_.find(Code);
+        return found == large_.end() ? nullptr : found->second;
+    }
+    const std::uint64_t key = KeyOf(Code);
+    for (const TEntry& e : flat_)
+        if (e.Key == key && (Code.size() <= 7 || e.Node->Code == Code)) return e.Node;
+    return nullptr;
+}
+
+void TCalcTreeIndex::Added(iodata::TCalcNode* Node) {
+    if (Find(Node->Code)) return; // depth first: the first node of a code stays
+    if (large_.empty() && flat_.size() < kFlat) {
+        flat_.push_back({KeyOf(Node->Code), Node});
+        return;
+    }
+    if (large_.empty())
+        for (const TEntry& e : flat_)
+            large_.emplace(e.Node->Code, e.Node);
+    large_.emplace(Node->Code, Node);
+}
+
+void TCalcTreeIndex::Add(iodata::TCalcNode* Node) {
+    Added(Node);
+    for (std::size_t i = 0; i < Node->Count(); ++i)
+        Add(Node->Child(i));
+}
+
+void SumCostAmounts(iodata::TCostCalcStream& Parent, const iodata::TCostCalcStream& Child, double Factor,
+                    const TTotalRounding& Round) {
+    auto add = [&](double& parent, double child, double factor) {
+        const double term = child * factor;
+        // round(0 + round(±0)) is +0: most amounts of a record are zero on both sides.
+        if (term == 0 && parent == 0)
+            parent = 0;
+        else
+            parent = Round(parent + Round(term));
+    };
+    // A row's direct amount is its whole total (quantity × price), not an amount per unit like
+    // the other figures: it enters the parent once, not times the quantity again.
+    for (const iodata::TCostAmount f : iodata::SummedCostAmounts())
+        add(Parent.*f, Child.*f, f == &iodata::TCostCalcStream::DirectAmount ? 1.0 : Factor);
+    for (std::size_t i = 0; i < Parent.ZJFAmounts.size(); ++i)
+        add(Parent.ZJFAmounts[i], Child.ZJFAmounts[i], Factor);
+}
+
+namespace {
+
+void MergeIndexedNodes(TCalcTreeIndex& Index, iodata::TCalcNode& Dest, const iodata::TCalcNode& Source,
+                       double Factor, const TTotalRounding& Round) {
+    for (std::size_t i = 0; i < Source.Count(); ++i) {
+        const iodata::TCalcNode& c = *Source.Child(i);
+        iodata::TCalcNode* f = Index.Find(c.Code);
+        if (!f) {
+            f = Dest.AddChild(c.Code, c.Name);
+            f->Rate = c.Rate;
+            f->Value = 0;
+            Index.Added(f);
+        }
+        f->Value = Round(f->Value + c.Value * Factor * c.Rate / 100);
+        MergeIndexedNodes(Index, *f, c, Factor, Round);
+    }
+}
+
+} // namespace
+
+void MergeCalcTree(iodata::TCalcTree& Dest, TCalcTreeIndex& Index, const iodata::TCalcTree& Source,
+                   double Factor, const TTotalRounding& Round) {
+    for (std::size_t i = 0; i < Source.TopCount(); ++i) {
+        const iodata::TCalcNode& s = *Source.Top(i);
+        iodata::TCalcNode* d = Index.Find(s.Code);
+        if (!d) {
+            d = Dest.AddTop(s.Code, s.Name);
+            d->Rate = s.Rate;
+            d->Value = 0;
+            Index.Added(d);
+        }
+        if (s.Code == kTotalCode)
+            d->Value += s.Value;
+        else
+            d->Value += Round(s.Value * Factor);
+        MergeIndexedNodes(Index, *d, s, Factor, Round);
     }
 }
 

@@ -3,14 +3,59 @@
 // bill item from its summed children, the amount of a direct-entry row, the additional fees
 // of a norm item, the split of a MAX(a,b) calculation base and the counter report. None of it
 // needs a grid or a database.
+#include "contract/AppRules.h"
 #include "iodata/BQStreams.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace quantor {
 
 using TRound = std::function<double(double)>;
+
+// The tree manager's rounding of totals as a plain value, for the loops of the roll-up:
+// RoundTo with the digits, the value itself with None; 0 stays 0 without a call.
+struct TTotalRounding {
+    int Digits = 2;
+    bool None = false;
+    double operator()(double X) const { return X == 0 ? 0 : (None ? X : RoundTo(Digits, X)); }
+};
+
+// The first node of each code in one fee tree, depth first (the node FindByCode answers),
+// found by hash. It stays right while nodes are only added, each with a code the tree did not
+// have before (Added), and no node's code changes or node goes: the merges below keep it so.
+class TCalcTreeIndex {
+public:
+    explicit TCalcTreeIndex(const iodata::TCalcTree& Tree);
+    iodata::TCalcNode* Find(std::string_view Code) const;
+    void Added(iodata::TCalcNode* Node);
+
+private:
+    // A fee tree has a few dozen lines at most: up to kFlat codes are compared by a key of
+    // their length and first bytes in one small array; beyond that they go to a hash map.
+    static constexpr std::size_t kFlat = 32;
+    struct TEntry {
+        std::uint64_t Key;
+        iodata::TCalcNode* Node;
+    };
+    static std::uint64_t KeyOf(std::string_view Code);
+    void Add(iodata::TCalcNode* Node);
+    std::vector<TEntry> flat_;
+    std::unordered_map<std::string_view, iodata::TCalcNode*> large_;
+};
+
+// SumCostCalc with the rounding of totals: the summed amounts and the ZJF amounts of the
+// parent := round(parent + round(child × Factor)). The same figures as SumCostCalc with
+// that rounding as its callback.
+void SumCostAmounts(iodata::TCostCalcStream& Parent, const iodata::TCostCalcStream& Child, double Factor,
+                    const TTotalRounding& Round);
+// MergeCalcTree with the rounding of totals, its lookups by the destination's index.
+void MergeCalcTree(iodata::TCalcTree& Dest, TCalcTreeIndex& Index, const iodata::TCalcTree& Source,
+                   double Factor, const TTotalRounding& Round);
 
 // Every value of the fee tree := 0 (codes, names and rates stay).
 void ZeroCalcTreeValues(iodata::TCalcTree& Tree);

@@ -14,6 +14,7 @@
 #include "rtl/Event.h"
 #include "rtl/StringList.h"
 #include "suite/SiblingTypes.h"
+#include "tree/BQCalcRules.h"
 #include "tree/BQTypes.h"
 #include "tree/CostParser.h"
 #include "tree/DxTreeMan.h"
@@ -296,6 +297,8 @@ public:
     // X itself with NoRounding, else RoundTo with the kind's digits.
     double RoundPrice(double X) const;
     double RoundTotal(double X) const;
+    // RoundTotal as a value the roll-up's loops call without an indirection.
+    TTotalRounding TotalRounding() const { return {TotalDigits, NoRounding}; }
     double RoundQty(double X) const;
     double RoundRate(double X) const;
     void RoundTotalTo(double& Out, double X) const { Out = RoundTotal(X); }
@@ -1024,9 +1027,10 @@ public:
     // not; the item is marked changed (MarkChanged), no row is written.
     void SumNode(TNode* Node, int Mode, bool Save);
     // One child of the bill item or work content B into the sums T and P (quantity Q of B).
-    void SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P);
+    // Index: B's fee tree, which the child's fee lines merge into.
+    void SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P, TCalcTreeIndex& Index);
     // The collected direct children of a division or the root into T.
-    void SumDirectChildren(TNode* Node, TItem* D, double& T);
+    void SumDirectChildren(TNode* Node, TItem* D, double& T, TCalcTreeIndex& Index);
     // Parent's cost amounts += child's (× the child's quantity for kinds 5 and above).
     void AddCostOf(TItem* Parent, const TItem* Child);
     // Fee-tree merge (BQCalcRules.h) with the tree manager's total rounding.

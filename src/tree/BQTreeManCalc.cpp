@@ -259,18 +259,20 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
 
     double t = 0, p = 0;
     double q = RoundQty(item->Quantity);
+    // The children's fee lines merge into this one tree: its codes are looked up by hash.
+    TCalcTreeIndex index(cost.CalcTree);
     switch (kind) {
     case ikContent:
         q = 1;
         for (std::size_t i = 0; i < Node->Count(); ++i)
-            SumChildren(Node->Child(i), item, q, t, p);
+            SumChildren(Node->Child(i), item, q, t, p, index);
         item->Total = RoundTotal(t);
         break;
     case ikBQ: {
         if (KeepReduceLast) CalcHeightReduce(Node, false);
         if (KeepAddiFeeLast) UpdateRatAddiFeeNode(Node, false);
         for (std::size_t i = 0; i < Node->Count(); ++i)
-            SumChildren(Node->Child(i), item, q, t, p);
+            SumChildren(Node->Child(i), item, q, t, p, index);
         const TBillSums sums = BillItemSums(
             item->SubType == iodata::stPriceLocked, UnitPriceMode, TotalMode, t, p, q, item->Price,
             [this](double v) { return RoundPrice(v); }, [this](double v) { return RoundTotal(v); });
@@ -284,7 +286,7 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
             if (KeepReduceLast) CalcHeightReduce(Node, true);
             if (KeepAddiFeeLast) UpdateRatAddiFeeNode(Node, true);
         }
-        SumDirectChildren(Node, item, t);
+        SumDirectChildren(Node, item, t, index);
         item->Total = RoundTotal(t);
         break;
     default: // sub-division: only its record was prepared
@@ -311,14 +313,17 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
     if (Save && (divisionFees || rootFees)) SaveOrFail(item);
 }
 
-void TBQTreeMan::SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P) {
+void TBQTreeMan::SumChildren(TNode* Child, TItem* B, double Q, double& T, double& P, TCalcTreeIndex& Index) {
     const TItem* item = Child ? Child->Item() : nullptr;
     if (!item || !B) return;
+    const TTotalRounding round = TotalRounding();
+    iodata::TCostCalcStream& cost = B->CostCalc();
     auto add = [&](const TItem* r) {
         T += r->Total;
         P += DerivePrice(Q, r->Total);
-        AddCostOf(B, r);
-        AddCalcTree(B->CostCalc().CalcTree, r->CostCalc().CalcTree, r->Quantity);
+        const iodata::TCostCalcStream& child = r->CostCalc();
+        SumCostAmounts(cost, child, r->Kind >= ikRation ? r->Quantity : 1.0, round);
+        MergeCalcTree(cost.CalcTree, Index, child.CalcTree, r->Quantity, round);
     };
     if (!Child->HasChildren() || item->Kind == ikRation) {
         if (item->NotCollect || !IsRationKind(item->Kind)) return;
@@ -328,27 +333,25 @@ void TBQTreeMan::SumChildren(TNode* Child, TItem* B, double Q, double& T, double
     }
 }
 
-void TBQTreeMan::SumDirectChildren(TNode* Node, TItem* D, double& T) {
+void TBQTreeMan::SumDirectChildren(TNode* Node, TItem* D, double& T, TCalcTreeIndex& Index) {
     if (!Node || !D) return;
+    const TTotalRounding round = TotalRounding();
+    iodata::TCostCalcStream& cost = D->CostCalc();
     for (std::size_t i = 0; i < Node->Count(); ++i) {
         const TItem* child = Node->Child(i)->Item();
         if (!child || child->NotCollect || child->Kind < ikBranch || child->Kind > ikResource) continue;
         T += child->Total;
-        AddCostOf(D, child);
-        AddCalcTree(D->CostCalc().CalcTree, child->CostCalc().CalcTree,
-                    child->Kind < ikRation ? 1.0 : child->Quantity);
+        const iodata::TCostCalcStream& sums = child->CostCalc();
+        const double factor = child->Kind < ikRation ? 1.0 : child->Quantity;
+        SumCostAmounts(cost, sums, factor, round);
+        MergeCalcTree(cost.CalcTree, Index, sums.CalcTree, factor, round);
     }
 }
 
 void TBQTreeMan::AddCostOf(TItem* Parent, const TItem* Child) {
     if (!Parent || !Child) return;
     const double factor = Child->Kind >= ikRation ? Child->Quantity : 1.0;
-    const double direct = Parent->CostCalc().DirectAmount;
-    iodata::SumCostCalc(Parent->CostCalc(), Child->CostCalc(), factor,
-                        [this](double v) { return RoundTotal(v); });
-    // A row's direct amount is its whole total (quantity × price), not an amount per unit
-    // like the other figures: it enters the parent once, not times the quantity again.
-    Parent->CostCalc().DirectAmount = RoundTotal(direct + RoundTotal(Child->CostCalc().DirectAmount));
+    SumCostAmounts(Parent->CostCalc(), Child->CostCalc(), factor, TotalRounding());
 }
 
 void TBQTreeMan::AddCalcTree(iodata::TCalcTree& Dest, const iodata::TCalcTree& Source, double Factor) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -74,6 +75,44 @@ TEST(FeeCalc, NormItemPriceTotalAndFeeTree) {
         EXPECT_DOUBLE_EQ(cost.GetCostValue("GLF", false), c.glf);
         // The fee program does not change the fee system.
         EXPECT_EQ(cost.GetCostSysID(), c.program);
+    }
+}
+
+// A norm item priced again keeps its fee lines and takes the new values: the tree equals
+// one built afresh, for the same program, after a change of figures, after a switch to
+// another program, and when a line was edited or given a child meanwhile.
+TEST(FeeCalc, PricingAgainGivesTheTreeOfAFreshRun) {
+    siblingtest::TPrecisionStore prec(3, 2, 2, false);
+    TFeeCalcMod fee;
+    fee.ProjectOptions = &prec.options;
+    auto fresh = [&](const iodata::TBQItem& from) {
+        iodata::TBQItem copy;
+        copy.Kind = 5;
+        copy.Quantity = from.Quantity;
+        copy.CostCalc() = from.CostCalc();
+        copy.CostCalc().CalcTree.Clear();
+        fee.CalcRationFees(&copy);
+        return copy.CostCalc().CalcTree;
+    };
+    iodata::TBQItem item;
+    item.Kind = 5;
+    item.Quantity = 2;
+    auto& cost = item.CostCalc();
+    cost.Labour = 100;
+    cost.Machine = 50;
+    cost.SetCostSysID(1);
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { cost.Labour = 33.33; },
+        [&] { cost.SetCostSysID(2); },
+        [&] { cost.CalcTree.Top(1)->Name = "edited"; },
+        [&] { cost.CalcTree.Top(0)->AddChild("X", "child"); },
+        [&] { cost.CalcTree.Top(cost.CalcTree.TopCount() - 1)->Rate = 3; },
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        steps[i]();
+        ASSERT_TRUE(fee.CalcRationFees(&item));
+        EXPECT_TRUE(cost.CalcTree == fresh(item)) << i;
     }
 }
 

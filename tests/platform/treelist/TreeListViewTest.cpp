@@ -1,5 +1,6 @@
 #include "TreeListFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,32 @@ TEST_F(GeometryTest, GetNodeAtFollowsCollapsingAndScrolling) {
     EXPECT_EQ(grid.TopVisibleNode(), B);
     B->Delete(); // the top row goes: the view starts at the first row again
     EXPECT_EQ(grid.TopVisibleNode(), R);
+}
+
+// Scrolling a row into view walks only the window and the rows above the row: for every top
+// row, every row and every window height it scrolls as the list of all visible rows says.
+TEST_F(GeometryTest, MakeVisibleScrollsAsTheListOfVisibleRowsSays) {
+    Row(a1, "w1");
+    Row(a1, "w2");
+    Row(B, "b2");
+    grid.FullExpand();
+    A->Collapse(false);
+    const std::vector<TdxTreeListNode*> rows = grid.VisibleNodes();
+    for (int fit : {0, 1, 2, 3, 10})
+        for (TdxTreeListNode* top : rows)
+            for (TdxTreeListNode* node : rows) {
+                grid.ClientHeight = fit ? 20 + fit * 20 : 0;
+                grid.SetTopVisibleNode(top);
+                const auto pos = std::find(rows.begin(), rows.end(), node) - rows.begin();
+                const auto topPos = std::find(rows.begin(), rows.end(), top) - rows.begin();
+                TdxTreeListNode* expected = top;
+                if (pos < topPos)
+                    expected = node;
+                else if (fit > 0 && pos >= topPos + fit)
+                    expected = rows[static_cast<std::size_t>(pos - fit + 1)];
+                node->MakeVisible();
+                EXPECT_EQ(grid.TopVisibleNode(), expected) << fit << " " << Code(top) << " " << Code(node);
+            }
 }
 
 // A drag between grids as the tree manager drives it: the source reports that it drags

@@ -119,3 +119,56 @@ TEST(StatTextOf, LinesWithCountsAndTotal) {
 }
 
 } // namespace
+
+namespace {
+
+// A fee tree with repeated codes, nested lines, codes longer than the index's key and more
+// lines than its small array holds.
+iodata::TCalcTree IndexedTree(int extra) {
+    iodata::TCalcTree t;
+    iodata::TCalcNode* a = t.AddTop("RGF", "人工费");
+    a->AddChild("GLF", "管理费")->AddChild("RGF", "again");
+    t.AddTop("GLF", "second");
+    t.AddTop("ZJF-1-LONGCODE", "long");
+    t.AddTop("ZJF-1-LONGCODX", "long too");
+    for (int i = 0; i < extra; ++i)
+        t.AddTop("X" + std::to_string(i), "more");
+    return t;
+}
+
+} // namespace
+
+TEST(CalcTreeIndex, FindsTheNodeFindByCodeFinds) {
+    for (int extra : {0, 40}) {
+        iodata::TCalcTree t = IndexedTree(extra);
+        TCalcTreeIndex index(t);
+        for (const char* code :
+             {"RGF", "GLF", "ZJF-1-LONGCODE", "ZJF-1-LONGCODX", "X3", "X39", "LR", "", "ZJF-1-LONG"})
+            EXPECT_EQ(index.Find(code), t.FindByCode(code)) << code << " " << extra;
+        iodata::TCalcNode* added = t.Top(0)->AddChild("LR", "利润");
+        index.Added(added);
+        EXPECT_EQ(index.Find("LR"), added);
+    }
+}
+
+// The indexed merge and the indexed sum give the figures of the plain ones, bit for bit.
+TEST(CalcTreeIndex, IndexedMergeAndSumEqualThePlainOnes) {
+    const TTotalRounding round{2, false};
+    const TRound plain = [&](double v) { return round(v); };
+    iodata::TCostCalcStream a, b, child;
+    child.Labour = 10.004;
+    child.Machine = -3.3333;
+    child.ZJFAmounts[2] = 7.125;
+    child.CalcTree = IndexedTree(3);
+    child.CalcTree.Top(0)->Value = 1.235;
+    child.CalcTree.Top(0)->Child(0)->Rate = 12.5;
+    child.CalcTree.Top(0)->Child(0)->Value = 4.4449;
+    TCalcTreeIndex index(b.CalcTree);
+    for (double factor : {1.0, 2.5, 0.0, -1.75}) {
+        iodata::SumCostCalc(a, child, factor, plain);
+        MergeCalcTree(a.CalcTree, child.CalcTree, factor, plain);
+        SumCostAmounts(b, child, factor, round);
+        MergeCalcTree(b.CalcTree, index, child.CalcTree, factor, round);
+        EXPECT_TRUE(a == b) << factor;
+    }
+}
