@@ -248,12 +248,17 @@ private:
         }
         std::optional<TImportBillCode> split;
         if (!Code.empty()) split = SplitImportBillCode(Code, man_.ZeroPrefixCodes);
+        // A code finds its item of that serial, else one that has no serial.
         TNode* found = Find(rootNode_, [&](const TItem& item) {
             if (split)
                 return item.Kind == ikBQ && item.LibCode == split->Code &&
                        (split->Serial == 0 || item.CodeSeq == split->Serial);
             return item.Name == Name;
         });
+        if (!found && split && split->Serial != 0)
+            found = Find(rootNode_, [&](const TItem& item) {
+                return item.Kind == ikBQ && item.LibCode == split->Code && item.CodeSeq == 0;
+            });
         if (!found) {
             notes_.Unmatched.push_back(Named(Name, Code));
             return true;
@@ -428,7 +433,9 @@ bool TBQTreeManEx::ImportDataSetRows(int Mode, memtable::TkbmMemTable& DataSet) 
         TImport import(*man, Mode, notes);
         if (!import.Ready()) return false;
         {
-            TQtyInputModeScope qtyMode(man->Options);
+            // New rows take the quantities as they stand; updates go through the quantity
+            // cell's path, in the user's own input mode.
+            TQtyInputModeScope qtyMode(Mode == 0 ? man->Options : nullptr);
             for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
                 if (!import.Record(DataSet) || man->CommandFailed()) {
                     cmd.Fail({});

@@ -1,11 +1,7 @@
-// The main window's spreadsheet import: the batch-tool manager's import, then the counters,
-// and in the two-grid style the grids rebuilt in the split layout.
-#include "frame/AppOption.h"
+// The main window's spreadsheet import: the batch-tool manager's import, then the counters.
 #include "tbx/TBX.h"
 #include "tools/BQTreeManEx.h"
-#include "tree/BQTreeMan.h"
 #include "tree/GuardedCall.h"
-#include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 
 namespace quantor {
@@ -15,15 +11,11 @@ void TBQMainForm::BindImportCommands() {
 }
 
 void TBQMainForm::btnExcelClick(vcl::TComponent*) {
-    if (!TreeManEx || !TreeMan) return;
+    if (!TreeManEx) return;
+    // The import puts its rows into the grids of the layout shown, so neither the layout nor
+    // the focused row changes.
     GuardedCall([&] { TreeManEx->ImportFromExcel(); });
     UpdateCounts();
-    if (!GetGUIStyle(UserOptions(), ModuleID)) return;
-    if (TreeFilled()) {
-        TreeMan->SetSingleList(true);
-        TreeMan->SetSingleList(false);
-    }
-    if (tlBQ && tlBQ->Count() > 0 && tlBQ->OnChangeNode) tlBQ->OnChangeNode(tlBQ, nullptr, tlBQ->Items(0));
 }
 
 } // namespace quantor

@@ -4,6 +4,7 @@
 
 #include "common/Dialogs.h"
 #include "frame/InstBQ.h"
+#include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
 #include "tbx/TBX.h"
 #include "tree/BQColumns.h"
@@ -13,6 +14,7 @@
 #include "ui/BQMainFrm.h"
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
+#include "vcl/StdCtrls.h"
 
 #include <stdexcept>
 
@@ -174,6 +176,30 @@ TStep AtWithResourceRows(const std::string& name) {
     };
 }
 
+// The spreadsheet import from the popup menu: the file dialog answered with a CSV file of
+// Text, the import dialog confirmed as it comes up (in the update mode with Update).
+TStep ImportSheet(std::string Text, bool Update = false) {
+    return [Text, Update](TBillBuilder& b) {
+        static testsupport::TempDir folder;
+        const std::string path = folder.File("import.csv");
+        rtl::WriteFileAtomic(path, Text);
+        b.Dialogs().QueueFile(path);
+        bool shown = false;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            shown = true;
+            if (Update) form.Find<vcl::TRadioButton>("rbUpdate")->SetChecked(true);
+            form.SetModalResult(vcl::mrOk);
+        });
+        treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+        if (!row) return false;
+        row->Owner()->ContextPopup(0, 0);
+        tbx::TTBCustomItem* button = b.Module().MainForm()->btnExcel;
+        if (!button->Enabled() || !button->Visible()) return false;
+        button->Click();
+        return shown;
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -279,6 +305,12 @@ const std::vector<TAction>& Actions() {
          PopupAnswered(&TBQMainForm::btnUniteByCode)},
         {"MergeNormsByName", [](TBillBuilder& b) { return At("B2")(b) && LibraryNorms({"A1-1"})(b); },
          PopupAnswered(&TBQMainForm::btnUniteByName)},
+        // ---- the spreadsheet import: new divisions and bill items, quantities updated by code
+        {"ImportBills", At("B1"),
+         ImportSheet("清单编号,名称,单位,工程量,项目特征\n,桩基工程,,,\n010301001001,预制钢筋混凝土桩,m,86.5,1.桩长:12m\n"
+                     "010101003001,挖沟槽土方,m3,\"12.5\",\n")},
+        {"ImportUpdatesQuantities", At("B2"),
+         ImportSheet("清单编号,名称,单位,工程量\n010101001001,平整场地,m2,150\n010101002001,挖一般土方,m3,40\n", true)},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
