@@ -35,6 +35,12 @@ void CheckBook(const excelimport::TSheetBook& Book) {
 
 } // namespace
 
+// FreeXL itself keeps about 1 KB of a malformed workbook after freexl_close (its open fails
+// midway); that is the library's, not the reader's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfreexl.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view bytes = fuzzsupport::Input(data + 1, size - 1);

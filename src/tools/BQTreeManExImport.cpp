@@ -243,7 +243,8 @@ private:
     bool UpdateQuantity(const std::string& Code, const std::string& Name, const std::string& QuantityText,
                         double Quantity) {
         if (Name.empty() || QuantityText.empty()) {
-            if (!Name.empty() || !Code.empty()) notes_.Skipped.push_back(Named(Name, Code));
+            // A heading line has nothing to update.
+            if (!Code.empty()) notes_.Skipped.push_back(Named(Name, Code));
             return true;
         }
         std::optional<TImportBillCode> split;
@@ -448,7 +449,8 @@ bool TBQTreeManEx::ImportDataSetRows(int Mode, memtable::TkbmMemTable& DataSet) 
     }
     if (!committed) return false;
     if (const std::string message = notes.Message(); !message.empty())
-        common::ShowInforMsg("已导入 " + std::to_string(notes.Done) + " 行。\n" + message);
+        common::ShowInforMsg((Mode == 0 ? "已导入 " : "已更新工程量 ") + std::to_string(notes.Done) +
+                             " 行。\n" + message);
     return notes.Done > 0;
 }
 

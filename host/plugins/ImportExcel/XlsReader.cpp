@@ -13,6 +13,12 @@ class TXlsHandle {
 public:
     explicit TXlsHandle(const std::string& FileName) {
         const int rc = freexl_open(FileName.c_str(), &handle_);
+        if (rc != FREEXL_OK && handle_) {
+            // A failed open still holds what it read; the destructor of a throwing
+            // constructor does not run.
+            freexl_close(handle_);
+            handle_ = nullptr;
+        }
         if (rc == FREEXL_FILE_NOT_FOUND) throw ESheetError("无法打开文件: " + FileName);
         if (rc != FREEXL_OK) {
             // An encrypted workbook fails the full open; the header still says so.

@@ -697,4 +697,47 @@ TEST_F(RunCommand, TheSortDemoSortsMergesAndRenumbers) {
     }
 }
 
+// The import demo of docs/script.md, run as it stands with the sample spreadsheets beside the
+// script: the .xlsx bill (its left-out lines named), undone, the same bill from the .csv, and
+// the update mode putting a typed quantity back to the sheet's.
+TEST_F(RunCommand, TheImportDemoImportsTheSampleSheets) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN import demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END import demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    for (const char* sheet : {"bill-import.xlsx", "bill-import.csv"})
+        fs::copy_file(std::string(QUANTOR_BIN_DIR) + "/Samples/Excel/" + sheet, Work(sheet));
+    NewProject();
+    WriteScript("import.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb import.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 2u) << r.out;
+    auto outline = [](const std::vector<CsvRow>& bill) {
+        std::vector<std::string> codes;
+        for (const CsvRow& row : bill)
+            codes.push_back(row.kind == 1 ? "分部" : row.code);
+        return codes;
+    };
+    const std::vector<std::string> expected{
+        "", "分部", "010101001001", "010101004001", "010103001001", "分部", "010401001001", "010401003001"};
+    EXPECT_EQ(outline(bills[0]), expected);
+    EXPECT_EQ(outline(bills[1]), expected);
+    EXPECT_EQ(bills[1][3].quantity, 12.5);
+    // Each import named the three lines whose quantity is no plain number.
+    std::size_t named = 0;
+    for (std::size_t at = 0; (at = r.err.find("3 行的工程量不是有效数字", at)) != std::string::npos; ++at)
+        ++named;
+    EXPECT_EQ(named, 3u) << r.err;
+    EXPECT_NE(r.err.find("\"1,200\""), std::string::npos) << r.err;
+}
+
 } // namespace
