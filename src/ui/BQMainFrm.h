@@ -146,6 +146,8 @@ public:
     void btnUniteClick(vcl::TComponent* Sender);
     void btnSortBQClick(vcl::TComponent* Sender);
     void btnExcelClick(vcl::TComponent* Sender);
+    void btn08To10Click(vcl::TComponent* Sender);
+    void btnAdjustBQClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- deleting (BQMainFrmDelete.cpp)
     // Asks (in tender state 2 that only norm items and materials go), then deletes Grid's
@@ -282,7 +284,7 @@ private:
     void AddNodeCommand(int Kind);
     void BindDeleteCommands();
     void BindSortCommands();
-    void BindImportCommands();
+    void BindBatchCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

@@ -50,7 +50,7 @@ void TBQMainForm::BindCommands() {
     btnAddSysBqContent->OnClick.Bind(this, &TBQMainForm::btnAddSysBqContentClick);
     BindDeleteCommands();
     BindSortCommands();
-    BindImportCommands();
+    BindBatchCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);

@@ -740,4 +740,25 @@ TEST_F(RunCommand, TheImportDemoImportsTheSampleSheets) {
     EXPECT_NE(r.err.find("\"1,200\""), std::string::npos) << r.err;
 }
 
+// The adjust demo of docs/script.md, run as it stands: 10 % more on a bill item (its norm item
+// follows), half of the norm item, both undone, and the 08-to-10 conversion's message.
+TEST_F(RunCommand, TheAdjustDemoScalesQuantities) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN adjust demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END adjust demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("adjust.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb adjust.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    const CsvRow* norm = OfKind(bills[0], 5);
+    ASSERT_NE(norm, nullptr);
+    EXPECT_EQ(norm->quantity, 0.66);
+    EXPECT_NE(r.err.find("清单更新完成!"), std::string::npos) << r.err;
+}
+
 } // namespace

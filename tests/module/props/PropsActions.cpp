@@ -200,6 +200,19 @@ TStep ImportSheet(std::string Text, bool Update = false) {
     };
 }
 
+// A popup item whose modal form is answered OK with an edit's text.
+TStep PopupForm(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item, std::string Edit, std::string Text) {
+    return [Item, Edit, Text](TBillBuilder& b) {
+        bool shown = false;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            shown = true;
+            if (auto* edit = form.Find<vcl::TEdit>(Edit)) edit->UserEdit(Text);
+            form.SetModalResult(vcl::mrOk);
+        });
+        return PopupAnswered(Item)(b) && shown;
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -311,6 +324,16 @@ const std::vector<TAction>& Actions() {
                      "010101003001,挖沟槽土方,m3,\"12.5\",\n")},
         {"ImportUpdatesQuantities", At("B2"),
          ImportSheet("清单编号,名称,单位,工程量\n010101001001,平整场地,m2,150\n010101002001,挖一般土方,m3,40\n", true)},
+        // ---- quantity adjustment and bill-standard conversion
+        {"AdjustBillQuantities", At("B1"), PopupForm(&TBQMainForm::btnAdjustBQ, "edtAjust", "10")},
+        {"AdjustDivisionQuantities", At("D1"), PopupForm(&TBQMainForm::btnAdjustBQ, "edtAjust", "-100")},
+        {"AdjustNormQuantity", At("N3"), PopupForm(&TBQMainForm::btnAdjustBQ, "edtAjust", "50")},
+        {"ConvertBills08To10",
+         [](TBillBuilder& b) {
+             b.Item(b.ID("B1"))->SourceLib = "01061";
+             return b.Man().SaveOrFail(b.Item(b.ID("B1"))) && At("B1")(b);
+         },
+         PopupAnswered(&TBQMainForm::btn08To10)},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
