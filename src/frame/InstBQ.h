@@ -118,6 +118,10 @@ public:
     // price and total 0, those below also quantity 0. Divisions and the root stay as they are.
     // The grid is then rebuilt (mode 0 and other modes change nothing but that). False for
     // mode 3, without the tree manager and without a root row.
+    // Replaces the material Code by Res in every norm item of the bill, one undo step (joining
+    // the host's group when one is open); a record of a code only is completed from the
+    // resource summary or the library.
+    /* 71 */ bool ReplaceResource(const std::string& Code, const iodata::TResourceRec& Res) override;
     /* 73 */ bool ClearPrices(int Mode) override;
 
     // --- slots 75-82 ---

@@ -12,7 +12,9 @@
 
 namespace iodata {
 class TBQItem;
-}
+class TIoMemNode;
+struct TResourceRec;
+} // namespace iodata
 namespace memtable {
 class TkbmMemTable;
 }
@@ -97,6 +99,20 @@ public:
     // and resource rows selected or under selected divisions and work contents (not related
     // items or height reductions), each once, as if the scaled quantity were typed.
     bool AdjustQuantities(treelist::TdxTreeList* Grid, double Factor);
+
+    // ---- material replacement (BQTreeManExReplace.cpp)
+    // In every norm item under Nodes (not fee rows) whose usage holds OldCode, the resource-
+    // usage side replaces it by NewRes at the consumption of that usage (OnResCodeEntered);
+    // the norm items it changed are recalculated. True when any norm item changed. Opens no
+    // undo group of its own (host slot 71, and ReplaceMaterial around it).
+    bool ReplaceResourceInNodes(const std::vector<iodata::TIoMemNode*>& Nodes, const std::string& OldCode,
+                                const iodata::TResourceRec& NewRes);
+    // The material replacement of the dialog "批量材料替换" in the selected rows of Grid, one
+    // undo step; "材料批量替换完成!" when a norm item changed.
+    bool ReplaceMaterial(treelist::TdxTreeList* Grid, const std::string& OldCode, const std::string& NewCode);
+    // The resource record of a code: the project's resource summary's, else the library's;
+    // an empty record (no code) when neither knows it.
+    iodata::TResourceRec ResourceRecOf(const std::string& Code) const;
 };
 
 } // namespace quantor

@@ -148,6 +148,7 @@ public:
     void btnExcelClick(vcl::TComponent* Sender);
     void btn08To10Click(vcl::TComponent* Sender);
     void btnAdjustBQClick(vcl::TComponent* Sender);
+    void brnReplaceResClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- deleting (BQMainFrmDelete.cpp)
     // Asks (in tender state 2 that only norm items and materials go), then deletes Grid's

@@ -5,6 +5,8 @@
 #include "tree/GuardedCall.h"
 #include "ui/AdjustBQFrm.h"
 #include "ui/BQMainFrm.h"
+#include "ui/ReplaceResFrm.h"
+#include "vcl/StdCtrls.h"
 
 namespace quantor {
 
@@ -12,6 +14,7 @@ void TBQMainForm::BindBatchCommands() {
     btnExcel->OnClick.Bind(this, &TBQMainForm::btnExcelClick);
     btn08To10->OnClick.Bind(this, &TBQMainForm::btn08To10Click);
     btnAdjustBQ->OnClick.Bind(this, &TBQMainForm::btnAdjustBQClick);
+    brnReplaceRes->OnClick.Bind(this, &TBQMainForm::brnReplaceResClick);
 }
 
 void TBQMainForm::btnExcelClick(vcl::TComponent*) {
@@ -32,6 +35,15 @@ void TBQMainForm::btnAdjustBQClick(vcl::TComponent*) {
     if (form->ShowModal() != vcl::mrOk) return;
     const double factor = form->GetAdjustFactor();
     GuardedCall([&] { TreeManEx->AdjustQuantities(tlBQ, factor); });
+}
+
+void TBQMainForm::brnReplaceResClick(vcl::TComponent*) {
+    if (!TreeManEx) return;
+    auto form = vcl::MakeForm<TReplaceResForm>(this);
+    form->LibraryModule = LibraryModule;
+    if (form->ShowModal() != vcl::mrOk) return;
+    const std::string oldCode = form->edtOldCode->Text(), newCode = form->edtNewCode->Text();
+    GuardedCall([&] { TreeManEx->ReplaceMaterial(tlBQ, oldCode, newCode); });
 }
 
 } // namespace quantor

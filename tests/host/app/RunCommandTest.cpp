@@ -761,4 +761,33 @@ TEST_F(RunCommand, TheAdjustDemoScalesQuantities) {
     EXPECT_NE(r.err.find("清单更新完成!"), std::string::npos) << r.err;
 }
 
+// The replace demo of docs/script.md, run as it stands: the brick of A4-1 replaced from the
+// dialog, undone, and replaced again through host slot 71.
+TEST_F(RunCommand, TheReplaceDemoReplacesAMaterial) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN replace demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END replace demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("replace.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb replace.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("ReplaceResource: true"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("材料批量替换完成!"), std::string::npos) << r.err;
+    // The answer of "call" ends in a bare line feed, the CSV lines in CR LF.
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    const CsvRow* norm = OfKind(bills[0], 5);
+    ASSERT_NE(norm, nullptr);
+    EXPECT_EQ(norm->price, 6359.16);
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "common/Dialogs.h"
 #include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/Tabletypes.h"
 #include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
 #include "tbx/TBX.h"
@@ -213,6 +215,37 @@ TStep PopupForm(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item, std::strin
     };
 }
 
+// The resource-usage side's replacement of a code, as a fake: the usage entry takes the new
+// code and the norm item is saved.
+bool FakeCodeReplacement(TBillBuilder& b) {
+    iodata::TBQItem* n3 = b.Item(b.ID("N3"));
+    iodata::TBQResUsageItem entry;
+    entry.Code = "01010101";
+    entry.Usage = 1.02;
+    n3->ResUsage().Items.push_back(entry);
+    b.Man().OnResCodeEntered = [](quantor::TBQTreeMan* man, iodata::TBQItem* item, const std::string& old,
+                                  const iodata::TResourceRec& rec, bool& ok) {
+        for (iodata::TBQResUsageItem& entry : item->ResUsage().Items)
+            if (entry.Code == old) entry.Code = rec.Code;
+        ok = man->SaveOrFail(item);
+    };
+    return b.Man().SaveOrFail(n3);
+}
+// A popup item whose modal form is answered OK with the texts of its edits.
+TStep PopupForm2(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item,
+                 std::vector<std::pair<std::string, std::string>> Edits) {
+    return [Item, Edits](TBillBuilder& b) {
+        bool shown = false;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            shown = true;
+            for (const auto& [name, text] : Edits)
+                if (auto* edit = form.Find<vcl::TEdit>(name)) edit->UserEdit(text);
+            form.SetModalResult(vcl::mrOk);
+        });
+        return PopupAnswered(Item)(b) && shown;
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -334,6 +367,21 @@ const std::vector<TAction>& Actions() {
              return b.Man().SaveOrFail(b.Item(b.ID("B1"))) && At("B1")(b);
          },
          PopupAnswered(&TBQMainForm::btn08To10)},
+        // ---- material replacement in the selected rows, and for the whole bill (slot 71)
+        {"ReplaceMaterial",
+         [](TBillBuilder& b) {
+             return FakeCodeReplacement(b) && At("D2")(b);
+         },
+         PopupForm2(&TBQMainForm::brnReplaceRes, {{"edtOldCode", "01010101"}, {"edtNewCode", "01010102"}})},
+        {"ReplaceResourceSlot",
+         [](TBillBuilder& b) {
+             return FakeCodeReplacement(b) && At("B1")(b);
+         },
+         [](TBillBuilder& b) {
+             iodata::TResourceRec res;
+             res.Code = "01010102";
+             return b.Module().ReplaceResource("01010101", res);
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
