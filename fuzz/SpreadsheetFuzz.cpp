@@ -1,5 +1,7 @@
 // Readers of the spreadsheet import: the first input byte picks the reader (.xlsx from memory,
-// .csv from memory, .xls through a temporary file), the rest is the file. A refusal is an
+// .csv from memory, the .xls helper's answer, .xls through a temporary file), the rest is the
+// file. (FreeXL itself crashes on some damaged .xls files, which is why the plug-in runs it in
+// a helper process; its findings here are FreeXL's.) A refusal is an
 // ESheetError with a message; a read workbook has named sheets whose rows stay inside the
 // sheet's bounds, and the import dialog's rules run over each sheet without failing.
 #include "FuzzSupport.h"
@@ -46,12 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = fuzzsupport::Input(data + 1, size - 1);
     try {
         excelimport::TSheetBook book;
-        switch (data[0] % 3) {
+        switch (data[0] % 4) {
         case 0:
             book = excelimport::ReadXlsx(bytes);
             break;
         case 1:
             book = excelimport::ReadCsv(bytes, "s");
+            break;
+        case 2:
+            book = excelimport::DecodeSheetBook(bytes);
+            Check(excelimport::EncodeSheetBook(book) == bytes, "the helper's answer does not round-trip");
             break;
         default: {
             const std::string path = fuzzsupport::ScratchDir() + "/input.xls";

@@ -153,6 +153,26 @@ TEST(SheetReader, WhatCannotBeReadIsRefusedWithItsReason) {
     EXPECT_THROW(ReadSheetBook(tmp.File("missing.xlsx")), ESheetError);
 }
 
+TEST(SheetReader, AnXlsThatCrashesFreeXlIsADamagedFile) {
+    // A workbook on which FreeXL itself crashes; the helper process takes the crash.
+    const std::string damaged = std::string(QUANTOR_SOURCE_DIR) + "/tests/host/plugins/freexl-crash.xls";
+    try {
+        ReadSheetBook(damaged);
+        ADD_FAILURE() << "read";
+    } catch (const ESheetError& e) {
+        EXPECT_NE(std::string(e.what()).find("不是有效的 .xls 文件"), std::string::npos) << e.what();
+    }
+    // The sample through the helper as directly.
+    const TSheetBook viaHelper = ReadXls(kSamples + "bill-import.xls");
+    const TSheetBook direct = ReadXlsDirect(kSamples + "bill-import.xls");
+    ASSERT_EQ(viaHelper.Sheets.size(), direct.Sheets.size());
+    for (std::size_t i = 0; i < direct.Sheets.size(); ++i) {
+        EXPECT_EQ(viaHelper.Sheets[i].Name, direct.Sheets[i].Name);
+        EXPECT_EQ(viaHelper.Sheets[i].Rows, direct.Sheets[i].Rows);
+    }
+    EXPECT_THROW(DecodeSheetBook(EncodeSheetBook(direct).substr(1)), ESheetError);
+}
+
 // ---- the dialog's rules
 
 void BillTable(memtable::TkbmMemTable& table) {
