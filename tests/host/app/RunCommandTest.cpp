@@ -790,4 +790,34 @@ TEST_F(RunCommand, TheReplaceDemoReplacesAMaterial) {
     EXPECT_EQ(norm->price, 6359.16);
 }
 
+// The sample norm items in the norm method: divisions from the heading lines, norm items
+// ("换" dropped from A1-6换) and each main material under its own norm item with the sheet's
+// quantity and price; the main material after a division and the code "0" named as left out.
+TEST_F(RunCommand, TheNormSampleImportsNormItemsWithTheirMainMaterials) {
+    fs::copy_file(std::string(QUANTOR_BIN_DIR) + "/Samples/Excel/norm-import.csv", Work("norm-import.csv"));
+    NewProject();
+    WriteScript("norms.tqs",
+                "call SetPricingMode 1\nanswer file norm-import.csv\ndialog ok\nclick btnExcel\n"
+                "expect \"name:主材 黏土\" quantity 18.5\nexpect \"name:主材 黏土\" price 28\n"
+                "expect \"name:主材 标准砖\" quantity 23.56\nexpect A1-6 unit 100m3\nshow csv\n");
+    const RunResult r = Run("run p.qdb norms.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("2 行不符合导入格式"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("无编号子目"), std::string::npos) << r.err;
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    std::vector<int> kinds;
+    for (const CsvRow& row : bills[0])
+        kinds.push_back(row.kind);
+    // root, division, A1-1, A1-6, its main material (a resource row beside it in the norm
+    // method), division, A4-1, its main material
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 5, 5, 6, 1, 5, 6}));
+}
+
 } // namespace
