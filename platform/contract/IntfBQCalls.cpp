@@ -6,6 +6,7 @@
 #include "contract/IntfBQ.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
+#include "iodata/Tabletypes.h"
 #include "rtl/Convert.h"
 #include "rtl/StringList.h"
 #include "rtl/Utf8.h"
@@ -228,6 +229,11 @@ const std::vector<TBQCall> Calls = {
     {"Reload", 69, "ssb", "FOCUSID CAPTION FROMFILE",
      CALL(r = std::to_string(m.Reload(a[0], a[1], B(a, 2))))},
     {"RefreshNode", 70, "s", "ID", CALL(r = YesNo(m.RefreshNode(a[0])))},
+    {"ReplaceResource", 71, "ss", "OLDCODE NEWCODE", CALL({
+         iodata::TResourceRec res;
+         res.Code = a[1];
+         r = YesNo(m.ReplaceResource(a[0], res));
+     })},
     {"ReextractRations", 72, "", "", DONE(m.ReextractRations())},
     {"ClearPrices", 73, "i", "MODE", CALL(r = YesNo(m.ClearPrices(I(a, 0))))},
     {"ApplyContingencyRates", 74, "", "", DONE(m.ApplyContingencyRates())},

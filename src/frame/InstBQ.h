@@ -159,6 +159,10 @@ public:
     // mode 3, without the tree manager and without a root row.
     // A component's bill item with its work content and resource rows (AddComponentBq).
     /* 63 */ bool AddComponentBQ(const iodata::TEMRec& Rec) override;
+    // Replaces the material Code by Res in every norm item of the bill, one undo step (joining
+    // the host's group when one is open); a record of a code only is completed from the
+    // resource summary or the library.
+    /* 71 */ bool ReplaceResource(const std::string& Code, const iodata::TResourceRec& Res) override;
     /* 73 */ bool ClearPrices(int Mode) override;
 
     // --- slots 75-82 ---

@@ -3,6 +3,8 @@
 // two phases of an option change, the host's recalculation and clearing the prices.
 #include "frame/AppOption.h"
 #include "frame/InstBQ.h"
+#include "iodata/Tabletypes.h"
+#include "tools/BQTreeManEx.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
@@ -270,6 +272,21 @@ void TInstBQ::OptionsChanged(int Phase, TProjectOptions* Options) {
 }
 
 // ---- clearing prices
+
+bool TInstBQ::ReplaceResource(const std::string& Code, const iodata::TResourceRec& Res) {
+    if (!TreeManEx || !TreeMan) return false;
+    iodata::TIoMemNode* root = TreeMan->GetRootIoNode();
+    if (!root) return false;
+    iodata::TResourceRec rec = Res;
+    if (rec.Name.empty() && !rec.Code.empty()) {
+        const iodata::TResourceRec known = TreeManEx->ResourceRecOf(rec.Code);
+        if (!known.Code.empty()) rec = known;
+    }
+    // One step of its own, or a part of the caller's when the host has a group open.
+    TBQCommandScope cmd(*TreeMan, "批量材料替换");
+    const bool replaced = TreeManEx->ReplaceResourceInNodes({root}, Code, rec);
+    return cmd.Commit() && replaced;
+}
 
 bool TInstBQ::ClearPrices(int Mode) {
     if (Mode == 3 || !TreeMan || !MemTree) return false;

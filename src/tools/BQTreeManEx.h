@@ -12,9 +12,14 @@
 
 namespace iodata {
 class TBQItem;
-}
+class TIoMemNode;
+struct TResourceRec;
+} // namespace iodata
 namespace memtable {
 class TkbmMemTable;
+}
+namespace treelist {
+class TdxTreeList;
 }
 namespace suite {
 class TModuleHost;
@@ -27,6 +32,10 @@ class TBQTreeMan;
 
 // A dynamic array of integers (the import dialog's column list).
 using TInt = std::vector<int>;
+
+// A typed percentage as a factor: 1 + x/100 (the text read as a number, 0 when it is none);
+// 1 (no change) below -100. "10" gives 1.1, "-100" gives 0, "-150" gives 1.
+double PercentToFactor(const std::string& Text);
 
 class TBQTreeManEx {
 public:
@@ -80,6 +89,30 @@ public:
     // message at the end. A failed write rolls the whole import back. True when any record
     // was imported.
     bool ImportDataSetRows(int Mode, memtable::TkbmMemTable& DataSet);
+
+    // ---- changes that keep the tree's shape (BQTreeManExAdjust.cpp)
+    // Every bill item's library of the 08 edition ("01061" … "01065") becomes its 10 edition
+    // ("QDTJ201001" …); every bill item is saved; then "清单更新完成!". No recalculation.
+    bool ConvertBQ08To10(treelist::TdxTreeList* Grid);
+    // Scales the quantities of the selected rows of Grid by Factor, one undo step "调整工程量":
+    // bill items below them (their norm items follow with the option QtySync), and norm items
+    // and resource rows selected or under selected divisions and work contents (not related
+    // items or height reductions), each once, as if the scaled quantity were typed.
+    bool AdjustQuantities(treelist::TdxTreeList* Grid, double Factor);
+
+    // ---- material replacement (BQTreeManExReplace.cpp)
+    // In every norm item under Nodes (not fee rows) whose usage holds OldCode, the resource-
+    // usage side replaces it by NewRes at the consumption of that usage (OnResCodeEntered);
+    // the norm items it changed are recalculated. True when any norm item changed. Opens no
+    // undo group of its own (host slot 71, and ReplaceMaterial around it).
+    bool ReplaceResourceInNodes(const std::vector<iodata::TIoMemNode*>& Nodes, const std::string& OldCode,
+                                const iodata::TResourceRec& NewRes);
+    // The material replacement of the dialog "批量材料替换" in the selected rows of Grid, one
+    // undo step; "材料批量替换完成!" when a norm item changed.
+    bool ReplaceMaterial(treelist::TdxTreeList* Grid, const std::string& OldCode, const std::string& NewCode);
+    // The resource record of a code: the project's resource summary's, else the library's;
+    // an empty record (no code) when neither knows it.
+    iodata::TResourceRec ResourceRecOf(const std::string& Code) const;
 };
 
 } // namespace quantor

@@ -243,17 +243,23 @@ private:
     bool UpdateQuantity(const std::string& Code, const std::string& Name, const std::string& QuantityText,
                         double Quantity) {
         if (Name.empty() || QuantityText.empty()) {
-            if (!Name.empty() || !Code.empty()) notes_.Skipped.push_back(Named(Name, Code));
+            // A heading line has nothing to update.
+            if (!Code.empty()) notes_.Skipped.push_back(Named(Name, Code));
             return true;
         }
         std::optional<TImportBillCode> split;
         if (!Code.empty()) split = SplitImportBillCode(Code, man_.ZeroPrefixCodes);
+        // A code finds its item of that serial, else one that has no serial.
         TNode* found = Find(rootNode_, [&](const TItem& item) {
             if (split)
                 return item.Kind == ikBQ && item.LibCode == split->Code &&
                        (split->Serial == 0 || item.CodeSeq == split->Serial);
             return item.Name == Name;
         });
+        if (!found && split && split->Serial != 0)
+            found = Find(rootNode_, [&](const TItem& item) {
+                return item.Kind == ikBQ && item.LibCode == split->Code && item.CodeSeq == 0;
+            });
         if (!found) {
             notes_.Unmatched.push_back(Named(Name, Code));
             return true;
@@ -428,7 +434,9 @@ bool TBQTreeManEx::ImportDataSetRows(int Mode, memtable::TkbmMemTable& DataSet) 
         TImport import(*man, Mode, notes);
         if (!import.Ready()) return false;
         {
-            TQtyInputModeScope qtyMode(man->Options);
+            // New rows take the quantities as they stand; updates go through the quantity
+            // cell's path, in the user's own input mode.
+            TQtyInputModeScope qtyMode(Mode == 0 ? man->Options : nullptr);
             for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
                 if (!import.Record(DataSet) || man->CommandFailed()) {
                     cmd.Fail({});
@@ -441,7 +449,8 @@ bool TBQTreeManEx::ImportDataSetRows(int Mode, memtable::TkbmMemTable& DataSet) 
     }
     if (!committed) return false;
     if (const std::string message = notes.Message(); !message.empty())
-        common::ShowInforMsg("已导入 " + std::to_string(notes.Done) + " 行。\n" + message);
+        common::ShowInforMsg((Mode == 0 ? "已导入 " : "已更新工程量 ") + std::to_string(notes.Done) +
+                             " 行。\n" + message);
     return notes.Done > 0;
 }
 

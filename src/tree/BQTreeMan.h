@@ -883,9 +883,10 @@ public:
     // the norm item already uses the code.
     bool AddResToRation(TItem* ResItem, TRow* RationRow, bool IsEquipment);
 
-protected:
     // The resource-summary record of a usage entry (see above).
     iodata::TResSum* UsageRecord(const iodata::TBQResUsageItem& Entry) const;
+
+protected:
     // Removes a kind-8 child from the file, the tree and the grid; false when the table
     // refused (the command then fails).
     bool DropMainResRow(TNode* Child);

@@ -146,6 +146,9 @@ public:
     void btnUniteClick(vcl::TComponent* Sender);
     void btnSortBQClick(vcl::TComponent* Sender);
     void btnExcelClick(vcl::TComponent* Sender);
+    void btn08To10Click(vcl::TComponent* Sender);
+    void btnAdjustBQClick(vcl::TComponent* Sender);
+    void brnReplaceResClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- standard projects, code serials and view levels (BQMainFrmStand.cpp)
     // 显示至: the bill grid folded to the item's kind (its Tag).
@@ -308,6 +311,7 @@ private:
     void BindBlockCommands();
     void BindStandCommands();
     void BindImportCommands();
+    void BindBatchCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

@@ -268,6 +268,8 @@ TBillBuilder::TBillBuilder(TBillKind kind) {
     ::setenv("TALLYRA_DATADIR", tmp_.File("userdata").c_str(), 1);
     std::filesystem::create_directories(tmp_.File("proj"));
     std::filesystem::create_directories(tmp_.File("Data/Scheme"));
+    // The run-time plug-ins of the application folder are the build's.
+    std::filesystem::create_directory_symlink(std::string(QUANTOR_BIN_DIR) + "/plugins", tmp_.File("plugins"));
     EXPECT_TRUE(io_.CreateProject(tmp_.File("proj/bill.qdb"))) << io_.LastError();
     // A project of the current version: the upgrade of old projects on open stays out.
     std::ofstream(tmp_.File("proj/Option.INI")) << "[Ver]\n1=10.11.30\n";

@@ -53,7 +53,14 @@ TSheetBook ReadSheetBook(const std::string& FileName);
 // The readers of each kind, on the file's bytes (the .xls reader needs a file: FreeXL reads
 // only from one). SheetName names the sheet of a CSV file.
 TSheetBook ReadXlsx(std::string_view Bytes);
+// ReadXls reads in the helper process "ImportExcelXls" when it is found beside the plug-in or
+// in the application folder's "plugins" (FreeXL crashes on some damaged files; a crash there
+// is reported as a damaged file), else in this process (ReadXlsDirect).
 TSheetBook ReadXls(const std::string& FileName);
+TSheetBook ReadXlsDirect(const std::string& FileName);
+// The helper's answer: the workbook as length-prefixed texts; Decode refuses damaged input.
+std::string EncodeSheetBook(const TSheetBook& Book);
+TSheetBook DecodeSheetBook(std::string_view Bytes);
 TSheetBook ReadCsv(std::string_view Bytes, const std::string& SheetName);
 
 // "A", "B", …, "Z", "AA", … for the 0-based column.

@@ -945,4 +945,127 @@ TEST_F(RunCommand, TheAddiFeeDemoAddsFeeRowsUnderTheBillItem) {
     }
 }
 
+// The import demo of docs/script.md, run as it stands with the sample spreadsheets beside the
+// script: the .xlsx bill (its left-out lines named), undone, the same bill from the .csv, and
+// the update mode putting a typed quantity back to the sheet's.
+TEST_F(RunCommand, TheImportDemoImportsTheSampleSheets) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN import demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END import demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    for (const char* sheet : {"bill-import.xlsx", "bill-import.csv"})
+        fs::copy_file(std::string(QUANTOR_BIN_DIR) + "/Samples/Excel/" + sheet, Work(sheet));
+    NewProject();
+    WriteScript("import.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb import.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 2u) << r.out;
+    auto outline = [](const std::vector<CsvRow>& bill) {
+        std::vector<std::string> codes;
+        for (const CsvRow& row : bill)
+            codes.push_back(row.kind == 1 ? "分部" : row.code);
+        return codes;
+    };
+    const std::vector<std::string> expected{
+        "", "分部", "010101001001", "010101004001", "010103001001", "分部", "010401001001", "010401003001"};
+    EXPECT_EQ(outline(bills[0]), expected);
+    EXPECT_EQ(outline(bills[1]), expected);
+    EXPECT_EQ(bills[1][3].quantity, 12.5);
+    // Each import named the three lines whose quantity is no plain number.
+    std::size_t named = 0;
+    for (std::size_t at = 0; (at = r.err.find("3 行的工程量不是有效数字", at)) != std::string::npos; ++at)
+        ++named;
+    EXPECT_EQ(named, 3u) << r.err;
+    EXPECT_NE(r.err.find("\"1,200\""), std::string::npos) << r.err;
+}
+
+// The adjust demo of docs/script.md, run as it stands: 10 % more on a bill item (its norm item
+// follows), half of the norm item, both undone, and the 08-to-10 conversion's message.
+TEST_F(RunCommand, TheAdjustDemoScalesQuantities) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN adjust demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END adjust demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("adjust.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb adjust.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    const CsvRow* norm = OfKind(bills[0], 5);
+    ASSERT_NE(norm, nullptr);
+    EXPECT_EQ(norm->quantity, 0.66);
+    EXPECT_NE(r.err.find("清单更新完成!"), std::string::npos) << r.err;
+}
+
+// The material replace demo of docs/script.md, run as it stands: the brick of A4-1 replaced from the
+// dialog, undone, and replaced again through host slot 71.
+TEST_F(RunCommand, TheReplaceDemoReplacesAMaterial) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN material replace demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END material replace demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("replace.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb replace.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("ReplaceResource: true"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("材料批量替换完成!"), std::string::npos) << r.err;
+    // The answer of "call" ends in a bare line feed, the CSV lines in CR LF.
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    const CsvRow* norm = OfKind(bills[0], 5);
+    ASSERT_NE(norm, nullptr);
+    EXPECT_EQ(norm->price, 6359.16);
+}
+
+// The sample norm items in the norm method: divisions from the heading lines, norm items
+// ("换" dropped from A1-6换) and each main material under its own norm item with the sheet's
+// quantity and price; the main material after a division and the code "0" named as left out.
+TEST_F(RunCommand, TheNormSampleImportsNormItemsWithTheirMainMaterials) {
+    fs::copy_file(std::string(QUANTOR_BIN_DIR) + "/Samples/Excel/norm-import.csv", Work("norm-import.csv"));
+    NewProject();
+    WriteScript("norms.tqs",
+                "call SetPricingMode 1\nanswer file norm-import.csv\ndialog ok\nclick btnExcel\n"
+                "expect \"name:主材 黏土\" quantity 18.5\nexpect \"name:主材 黏土\" price 28\n"
+                "expect \"name:主材 标准砖\" quantity 23.56\nexpect A1-6 unit 100m3\nshow csv\n");
+    const RunResult r = Run("run p.qdb norms.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("2 行不符合导入格式"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("无编号子目"), std::string::npos) << r.err;
+    std::string out;
+    for (const char c : r.out) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    const auto bills = Bills(out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    std::vector<int> kinds;
+    for (const CsvRow& row : bills[0])
+        kinds.push_back(row.kind);
+    // root, division, A1-1, A1-6, its main material (a resource row beside it in the norm
+    // method), division, A4-1, its main material
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 5, 5, 6, 1, 5, 6}));
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 #include "common/Dialogs.h"
 #include "frame/InstBQ.h"
 #include "iodata/ResSumTable.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/Tabletypes.h"
+#include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
@@ -15,6 +18,7 @@
 #include "ui/BQMainFrm.h"
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
+#include "vcl/StdCtrls.h"
 
 #include <stdexcept>
 
@@ -296,6 +300,74 @@ TStep Component(const std::string& name, const std::string& content) {
     };
 }
 
+// The spreadsheet import from the popup menu: the file dialog answered with a CSV file of
+// Text, the import dialog confirmed as it comes up (in the update mode with Update).
+TStep ImportSheet(std::string Text, bool Update = false) {
+    return [Text, Update](TBillBuilder& b) {
+        static testsupport::TempDir folder;
+        const std::string path = folder.File("import.csv");
+        rtl::WriteFileAtomic(path, Text);
+        b.Dialogs().QueueFile(path);
+        bool shown = false;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            shown = true;
+            if (Update) form.Find<vcl::TRadioButton>("rbUpdate")->SetChecked(true);
+            form.SetModalResult(vcl::mrOk);
+        });
+        treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+        if (!row) return false;
+        row->Owner()->ContextPopup(0, 0);
+        tbx::TTBCustomItem* button = b.Module().MainForm()->btnExcel;
+        if (!button->Enabled() || !button->Visible()) return false;
+        button->Click();
+        return shown;
+    };
+}
+
+// A popup item whose modal form is answered OK with an edit's text.
+TStep PopupForm(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item, std::string Edit, std::string Text) {
+    return [Item, Edit, Text](TBillBuilder& b) {
+        bool shown = false;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            shown = true;
+            if (auto* edit = form.Find<vcl::TEdit>(Edit)) edit->UserEdit(Text);
+            form.SetModalResult(vcl::mrOk);
+        });
+        return PopupAnswered(Item)(b) && shown;
+    };
+}
+
+// The resource-usage side's replacement of a code, as a fake: the usage entry takes the new
+// code and the norm item is saved.
+bool FakeCodeReplacement(TBillBuilder& b) {
+    iodata::TBQItem* n3 = b.Item(b.ID("N3"));
+    iodata::TBQResUsageItem entry;
+    entry.Code = "01010101";
+    entry.Usage = 1.02;
+    n3->ResUsage().Items.push_back(entry);
+    b.Man().OnResCodeEntered = [](quantor::TBQTreeMan* man, iodata::TBQItem* item, const std::string& old,
+                                  const iodata::TResourceRec& rec, bool& ok) {
+        for (iodata::TBQResUsageItem& entry : item->ResUsage().Items)
+            if (entry.Code == old) entry.Code = rec.Code;
+        ok = man->SaveOrFail(item);
+    };
+    return b.Man().SaveOrFail(n3);
+}
+// A popup item whose modal form is answered OK with the texts of its edits.
+TStep PopupForm2(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item,
+                 std::vector<std::pair<std::string, std::string>> Edits) {
+    return [Item, Edits](TBillBuilder& b) {
+        bool shown = false;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            shown = true;
+            for (const auto& [name, text] : Edits)
+                if (auto* edit = form.Find<vcl::TEdit>(name)) edit->UserEdit(text);
+            form.SetModalResult(vcl::mrOk);
+        });
+        return PopupAnswered(Item)(b) && shown;
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -476,6 +548,37 @@ const std::vector<TAction>& Actions() {
              return true;
          },
          false},
+        // ---- the spreadsheet import: new divisions and bill items, quantities updated by code
+        {"ImportBills", At("B1"),
+         ImportSheet("清单编号,名称,单位,工程量,项目特征\n,桩基工程,,,\n010301001001,预制钢筋混凝土桩,m,86.5,1.桩长:12m\n"
+                     "010101003001,挖沟槽土方,m3,\"12.5\",\n")},
+        {"ImportUpdatesQuantities", At("B2"),
+         ImportSheet("清单编号,名称,单位,工程量\n010101001001,平整场地,m2,150\n010101002001,挖一般土方,m3,40\n", true)},
+        // ---- quantity adjustment and bill-standard conversion
+        {"AdjustBillQuantities", At("B1"), PopupForm(&TBQMainForm::btnAdjustBQ, "edtAjust", "10")},
+        {"AdjustDivisionQuantities", At("D1"), PopupForm(&TBQMainForm::btnAdjustBQ, "edtAjust", "-100")},
+        {"AdjustNormQuantity", At("N3"), PopupForm(&TBQMainForm::btnAdjustBQ, "edtAjust", "50")},
+        {"ConvertBills08To10",
+         [](TBillBuilder& b) {
+             b.Item(b.ID("B1"))->SourceLib = "01061";
+             return b.Man().SaveOrFail(b.Item(b.ID("B1"))) && At("B1")(b);
+         },
+         PopupAnswered(&TBQMainForm::btn08To10)},
+        // ---- material replacement in the selected rows, and for the whole bill (slot 71)
+        {"ReplaceMaterial",
+         [](TBillBuilder& b) {
+             return FakeCodeReplacement(b) && At("D2")(b);
+         },
+         PopupForm2(&TBQMainForm::brnReplaceRes, {{"edtOldCode", "01010101"}, {"edtNewCode", "01010102"}})},
+        {"ReplaceResourceSlot",
+         [](TBillBuilder& b) {
+             return FakeCodeReplacement(b) && At("B1")(b);
+         },
+         [](TBillBuilder& b) {
+             iodata::TResourceRec res;
+             res.Code = "01010102";
+             return b.Module().ReplaceResource("01010101", res);
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

@@ -1,0 +1,49 @@
+// The main window's batch tools: the spreadsheet import, the 08-to-10 bill conversion and the
+// quantity adjustment, each one undo step of the batch-tool manager.
+#include "tbx/TBX.h"
+#include "tools/BQTreeManEx.h"
+#include "tree/GuardedCall.h"
+#include "ui/AdjustBQFrm.h"
+#include "ui/BQMainFrm.h"
+#include "ui/ReplaceResFrm.h"
+#include "vcl/StdCtrls.h"
+
+namespace quantor {
+
+void TBQMainForm::BindBatchCommands() {
+    btnExcel->OnClick.Bind(this, &TBQMainForm::btnExcelClick);
+    btn08To10->OnClick.Bind(this, &TBQMainForm::btn08To10Click);
+    btnAdjustBQ->OnClick.Bind(this, &TBQMainForm::btnAdjustBQClick);
+    brnReplaceRes->OnClick.Bind(this, &TBQMainForm::brnReplaceResClick);
+}
+
+void TBQMainForm::btnExcelClick(vcl::TComponent*) {
+    if (!TreeManEx) return;
+    // The import puts its rows into the grids of the layout shown, so neither the layout nor
+    // the focused row changes.
+    GuardedCall([&] { TreeManEx->ImportFromExcel(); });
+    UpdateCounts();
+}
+
+void TBQMainForm::btn08To10Click(vcl::TComponent*) {
+    if (TreeManEx) GuardedCall([&] { TreeManEx->ConvertBQ08To10(tlBQ); });
+}
+
+void TBQMainForm::btnAdjustBQClick(vcl::TComponent*) {
+    if (!TreeManEx) return;
+    auto form = vcl::MakeForm<TAdjustBQForm>(this);
+    if (form->ShowModal() != vcl::mrOk) return;
+    const double factor = form->GetAdjustFactor();
+    GuardedCall([&] { TreeManEx->AdjustQuantities(tlBQ, factor); });
+}
+
+void TBQMainForm::brnReplaceResClick(vcl::TComponent*) {
+    if (!TreeManEx) return;
+    auto form = vcl::MakeForm<TReplaceResForm>(this);
+    form->LibraryModule = LibraryModule;
+    if (form->ShowModal() != vcl::mrOk) return;
+    const std::string oldCode = form->edtOldCode->Text(), newCode = form->edtNewCode->Text();
+    GuardedCall([&] { TreeManEx->ReplaceMaterial(tlBQ, oldCode, newCode); });
+}
+
+} // namespace quantor

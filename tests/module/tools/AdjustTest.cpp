@@ -1,0 +1,70 @@
+// Scaling the quantities of the selected rows by a percentage, and the 08-to-10 conversion of
+// the bill libraries.
+#include "../props/PropsFixture.h"
+
+#include "common/Dialogs.h"
+#include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
+#include "tools/BQTreeManEx.h"
+#include "tree/BQTreeMan.h"
+#include "treelist/DxTreeList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using propstest::TBillBuilder;
+
+TEST(PercentToFactor, PercentagesBelowMinusHundredChangeNothing) {
+    const std::vector<std::pair<std::string, double>> cases = {{"0", 1},    {"10", 1.1},   {"100", 2},
+                                                               {"-100", 0}, {"-150", 1},   {"", 1},
+                                                               {"abc", 1},  {" 50 ", 1.5}, {"-50", 0.5}};
+    for (const auto& [text, factor] : cases)
+        EXPECT_DOUBLE_EQ(quantor::PercentToFactor(text), factor) << text;
+}
+
+// The rows of the named records selected, the first focused.
+void Select(TBillBuilder& b, const std::vector<std::string>& Names) {
+    ASSERT_TRUE(b.Click(b.ID(Names.front())));
+    for (std::size_t i = 1; i < Names.size(); ++i)
+        b.RowOf(b.ID(Names[i]))->SetSelected(true);
+}
+
+TEST(AdjustQuantities, SelectedBillsAndNormsAreScaledOnce) {
+    TBillBuilder b;
+    b.Open();
+    const double n1 = b.Item(b.ID("N1"))->Quantity, n3 = b.Item(b.ID("N3"))->Quantity;
+    Select(b, {"B1", "N3", "B1"});
+    ASSERT_TRUE(b.Module().TreeManEx->AdjustQuantities(&b.Grid(), 2));
+    EXPECT_EQ(b.Item(b.ID("B1"))->Quantity, 240);
+    EXPECT_DOUBLE_EQ(b.Item(b.ID("N1"))->Quantity, n1 * 2); // through its bill item
+    EXPECT_DOUBLE_EQ(b.Item(b.ID("N3"))->Quantity, n3 * 2);
+    EXPECT_EQ(b.Item(b.ID("B2"))->Quantity, 35.5); // not selected
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 调整工程量");
+    ASSERT_TRUE(b.Io().Undo());
+    EXPECT_EQ(b.Item(b.ID("B1"))->Quantity, 120);
+    EXPECT_DOUBLE_EQ(b.Item(b.ID("N3"))->Quantity, n3);
+}
+
+TEST(AdjustQuantities, ADivisionScalesEveryBillBelowIt) {
+    TBillBuilder b;
+    b.Open();
+    Select(b, {"D1"});
+    ASSERT_TRUE(b.Module().TreeManEx->AdjustQuantities(&b.Grid(), 0));
+    EXPECT_EQ(b.Item(b.ID("B1"))->Quantity, 0);
+    EXPECT_EQ(b.Item(b.ID("B2"))->Quantity, 0);
+    EXPECT_EQ(b.Item(b.ID("B3"))->Quantity, 2.5); // in the other division
+}
+
+TEST(ConvertBQ08To10, The08LibrariesBecomeThe10OnesAndOthersStay) {
+    TBillBuilder b;
+    b.Open();
+    b.Item(b.ID("B1"))->SourceLib = "01063";
+    b.Item(b.ID("B2"))->SourceLib = " 01063";
+    ASSERT_TRUE(b.Module().TreeManEx->ConvertBQ08To10(&b.Grid()));
+    EXPECT_EQ(b.Item(b.ID("B1"))->SourceLib, "QDAZ201003");
+    EXPECT_EQ(b.Item(b.ID("B2"))->SourceLib, " 01063"); // compared untrimmed
+    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Information), (std::vector<std::string>{"清单更新完成!"}));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The quantity adjustment and the material replacement from the window's popup menu as Qt
+// shows it: each dialog comes up as a Qt dialog, its edit typed into and its OK pressed.
+#include "QtTestApp.h"
+#include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
+#include "qt/HostFrame.h"
+#include "qt/QtDialogs.h"
+#include "support/BillBuilder.h"
+#include "tbx/TBX.h"
+#include "ui/BQMainFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using testsupport::TBillBuilder;
+
+class BatchDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b.Open();
+        frame =
+            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
+        frame->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { frame.reset(); }
+
+    QAction* Action(const std::string& Caption, const std::string& Submenu) {
+        quantor::TBQMainForm* form = b.Module().MainForm();
+        form->pmBq->SetPopupComponent(&b.Grid());
+        form->pmBq->OnPopup(form->pmBq);
+        menu.clear();
+        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
+        for (QAction* a : menu.actions())
+            if (a->menu() && a->text() == QString::fromStdString(Submenu)) {
+                emit a->menu()->aboutToShow();
+                for (QAction* item : a->menu()->actions())
+                    if (item->text() == QString::fromStdString(Caption)) return item;
+            }
+        return nullptr;
+    }
+    // Triggers the action; the dialog that comes up gets Texts typed into its line edits, in
+    // order, and its OK pressed. Answers the dialog's title.
+    QString RunDialog(QAction* Action, const std::vector<QString>& Texts) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            title = dialog->windowTitle();
+            const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+            for (std::size_t i = 0; i < Texts.size() && static_cast<qsizetype>(i) < edits.size(); ++i) {
+                edits[static_cast<qsizetype>(i)]->setText(Texts[i]);
+                emit edits[static_cast<qsizetype>(i)]->textEdited(Texts[i]);
+            }
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QString::fromUtf8("确定")) button->click();
+            QApplication::processEvents();
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+        });
+        Action->trigger();
+        QApplication::processEvents();
+        return title;
+    }
+
+    TBillBuilder b;
+    std::unique_ptr<qtui::THostFrame> frame;
+    QMenu menu;
+};
+
+TEST_F(BatchDialogsTest, TheAdjustmentDialogScalesTheFocusedBill) {
+    qtui::TQtRunnersScope runners;
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    QAction* adjust = Action("调整工程量", "调整");
+    ASSERT_NE(adjust, nullptr);
+    ASSERT_TRUE(adjust->isEnabled());
+    EXPECT_EQ(RunDialog(adjust, {"50"}), QString::fromUtf8("工程量调整"));
+    EXPECT_EQ(b.Item(b.ID("B1"))->Quantity, 180);
+}
+
+TEST_F(BatchDialogsTest, TheReplacementDialogComesUpAndItsOkRunsTheCommand) {
+    qtui::TQtRunnersScope runners;
+    ASSERT_TRUE(b.Click(b.ID("D1")));
+    QAction* replace = nullptr;
+    quantor::TBQMainForm* form = b.Module().MainForm();
+    form->pmBq->SetPopupComponent(&b.Grid());
+    form->pmBq->OnPopup(form->pmBq);
+    frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
+    for (QAction* a : menu.actions())
+        if (a->text() == QString::fromUtf8("批量材料换算")) replace = a;
+    ASSERT_NE(replace, nullptr);
+    ASSERT_TRUE(replace->isEnabled());
+    const std::string caption = b.Io().UndoCaption();
+    EXPECT_EQ(RunDialog(replace, {"99999999", "01010102"}), QString::fromUtf8("批量材料替换"));
+    // No norm item uses the code: nothing changed, no step, no message.
+    EXPECT_EQ(b.Io().UndoCaption(), caption);
+    EXPECT_TRUE(b.Dialogs().Texts(common::TMsgKind::Information).empty());
+}
+
+} // namespace
