@@ -159,6 +159,10 @@ public:
     rtl::TEvent<const rtl::TStringList&, int> OnRationsPasted;
 
 protected:
+    // Whether the host allows the libraries of the block's bill and norm items (OnCheckItems).
+    bool LibraryAllows() const;
+    bool Fail(std::string Message);
+    bool ReadFile(const std::string& FileName);
     bool scaleQuantities_ = false;
     bool writePerUnit_ = false;
     std::unique_ptr<iodata::TIoMemTreeExList> BlockTree = std::make_unique<iodata::TIoMemTreeExList>();
@@ -180,17 +184,18 @@ private:
     void PasteChildren(TNode* BlockNode, TNode* Node, rtl::TStringList* IDs, bool DirectFlag,
                        bool ResolveCostSys, double Ratio, TNodePairs& NodePairs,
                        std::vector<TNode*>& Changed);
-    bool LibraryAllows() const;
     void ImportResources(TItem& Item);
     const iodata::TResSum* BlockRecordOfCode(const std::string& Code) const;
     void PasteResourceIntoRation(TNode* BlockNode, TRow* ParentRow);
     void ImportResourceRow(TNode* BlockNode, TItem& Item);
     // Files.
-    bool ReadFile(const std::string& FileName);
     bool WriteFile(TGrid* List, const std::string& FileName, bool Own);
-    bool Fail(std::string Message);
     bool OwnsSwapFile(const std::string& Path) const;
 
+protected:
+    bool WritePriceSwap(TGrid* List) { return WriteFile(List, priceSwapFile_, true); }
+
+private:
     int moduleID_ = 0;
     suite::TResSumModule* resSumModule_ = nullptr;
     TBQTreeMan* treeMan_ = nullptr;
@@ -205,6 +210,36 @@ private:
 class TBlockManForPrice : public TBlockMan {
 public:
     explicit TBlockManForPrice(int Reserved = 0);
+
+    // Every item an application creates gets its fee method resolved by the tree manager.
+    bool ResolveCostSys = false;
+
+    // 复制清单组价: the selection of List (its focused row when nothing is selected), in per-unit
+    // form, into the price swap file. False with LastError.
+    bool CopyScheme(TGrid* List);
+    // The price swap file read and applied (ApplySchemeFrom).
+    bool PasteSchemeFromFile(TGrid* List, int Mode, bool ApplyRecord);
+    // Reads a scheme stream and applies it; false, nothing changed, for a stream that is not a
+    // block stream.
+    bool ApplySchemeFrom(rtl::TStream* Stream, int Mode, bool ApplyRecord);
+    // Applies the block read last to the bill items Mode names: 0 every division, 1 the
+    // current division, 2 the current bill item, 3 the selected rows. Under modes 0 and 1 only
+    // bill items whose code is one of the selected bill items' take it. Each target loses its
+    // composition and takes the scheme's, scaled by its quantity over the scheme root's; it
+    // takes the root's direct-entry flag (only a direct-entry root makes it one). With
+    // ApplyRecord the root's conditions are applied too. The block is emptied afterwards.
+    // The caller holds the command scope.
+    bool ApplyScheme(int Mode, bool ApplyRecord);
+    // How many bill items the last application reached.
+    int AppliedCount() const { return appliedCount_; }
+
+private:
+    using TCodes = std::vector<std::string>;
+    bool CollectTargets(int Mode, std::vector<TRow*>& Targets, TCodes& Codes);
+    void WalkTargets(TRow* Row, std::vector<TRow*>& Targets);
+    bool ApplyToTarget(TRow* Target, TNode* Root);
+
+    int appliedCount_ = 0;
 };
 
 } // namespace quantor

@@ -857,6 +857,32 @@ protected:
 public:
     // --- end direct entry and price lock ---
 
+    // --- pricing schemes, scheme conditions and row flags (BQTreeManScheme.cpp) ---
+    // The codes of the bill items of the bill grid's selected rows: a bill item its own, the
+    // root or a division those of every bill item below it, a row below a bill item that bill
+    // item's (once).
+    void GetSelectedBqCodes(rtl::TStringList& Codes) const;
+    // One row switched to direct entry or back inside the running command (as SetDirectFlag
+    // does for each row, without asking); false when refused or failed.
+    bool SetRowDirect(TRow* Row, bool Direct);
+    // The conditions of a scheme (name, characteristics, work contents, unit, remark) written
+    // into the bill items of code Code (Level 0) or the top divisions named Name (Level 1):
+    // Scope 0 in the whole bill, 1 in the focused row's division (under modes 0 and 1 only bill
+    // items whose code is a selected one's), 2 the context row alone, 3 the selected rows.
+    // In bid state name and characteristics stay. One undo step; false without a context row.
+    bool ApplySchemeConditions(const std::string& Code, const std::string& Name,
+                               const std::string& Characteristics, const std::string& WorkContents,
+                               const std::string& Unit, const std::string& Remark, int Unused1, int Unused2,
+                               int Level, std::uint8_t Scope);
+
+private:
+    struct TSchemeConditions;
+    void ApplySchemeToRow(const TSchemeConditions& C, TRow* Row, bool Start);
+    void ApplySchemeToItem(const TSchemeConditions& C, TRow* Row, TItem* Item);
+
+public:
+    // --- end pricing schemes ---
+
     // --- main-material rows ---
     // A norm item's main materials and equipment shown as kind-8 rows below it, kept in step
     // with its resource usage; a resource row takes the code, unit and name of its resource.

@@ -183,6 +183,17 @@ public:
     void btnBlockPasteClick(vcl::TComponent* Sender);
     void btnBlockSaveClick(vcl::TComponent* Sender);
     void btnBlockLoadClick(vcl::TComponent* Sender);
+    // ---- pricing schemes (BQMainFrmScheme.cpp)
+    // 复制清单组价: the focused bill item's composition per unit into the price swap file.
+    bool CopyPriceScheme();
+    // 粘贴清单组价: the copied composition applied to the bill items of Mode (0 all divisions,
+    // 1 the current division, 2 the current bill item, 3 the selected rows) as one undo step
+    // "应用清单组价"; a refusal shows why and leaves no step.
+    bool PastePriceScheme(int Mode);
+    void btnCopyBQClick(vcl::TComponent* Sender);
+    // Asks the scope ("应用范围"), then PastePriceScheme.
+    void btnPasteBQClick(vcl::TComponent* Sender);
+    void BindSchemeCommands();
     // Direct entry on (btnDriect1) or off (btnDriect2) for the selected rows of the grid the
     // popup menu was opened on (the bill grid when it was not), after the user's confirmation.
     void btnDriectClick(vcl::TComponent* Sender);

@@ -1068,4 +1068,24 @@ TEST_F(RunCommand, TheNormSampleImportsNormItemsWithTheirMainMaterials) {
     EXPECT_EQ(kinds, (std::vector<int>{0, 1, 5, 5, 6, 1, 5, 6}));
 }
 
+// ---- pricing schemes
+
+// The scheme copy demo: a priced bill item's composition pasted onto two unpriced ones, each
+// scaled to its quantity; the undo takes both back at once.
+TEST_F(RunCommand, TheSchemeCopyDemoPricesTwoBillItemsFromAThird) {
+    const std::string demo = Demo("scheme copy demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("scheme.tqs", demo);
+    const RunResult r = Run("run p.qdb scheme.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    EXPECT_EQ(Codes(bills[0], 5), (std::vector<std::string>{"A1-1", "A1-1", "A1-1"}));
+    const RunResult shown = Run("show p.qdb --format csv");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    ASSERT_NE(OfKind(Bills(shown.out).at(0), 0), nullptr);
+    EXPECT_EQ(OfKind(Bills(shown.out).at(0), 0)->total, 637.45) << shown.out;
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
+#include "ui/KindSelectFrm.h"
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
 #include "vcl/StdCtrls.h"
@@ -252,6 +253,24 @@ TStep SavedThenAt(const std::string& saved, const std::string& target) {
 bool LoadBlockFile(TBillBuilder& b) {
     b.Dialogs().QueueFile(BlockFilePath(b));
     return PopupAnswered(&quantor::TBQMainForm::btnBlockLoad)(b);
+}
+// Pricing schemes: the named bill item's composition copied with 复制清单组价, the target made
+// current; the action is 粘贴清单组价 with the scope dialog answered with Mode.
+TStep SchemeCopiedThenAt(const std::string& copied, const std::string& target) {
+    return [copied, target](TBillBuilder& b) {
+        return At(copied)(b) && PopupAnswered(&quantor::TBQMainForm::btnCopyBQ)(b) && At(target)(b);
+    };
+}
+TStep SchemePasted(int mode) {
+    return [mode](TBillBuilder& b) {
+        vcl::TModalRunnerScope runner([mode](vcl::TForm& form) {
+            auto* scope = dynamic_cast<quantor::TKindSelectForm*>(&form);
+            if (!scope) return form.SetModalResult(vcl::mrCancel);
+            scope->SetMode(mode);
+            scope->btnOk->Click();
+        });
+        return PopupAnswered(&quantor::TBQMainForm::btnPasteBQ)(b);
+    };
 }
 // ---- standard projects and component items
 
@@ -508,6 +527,13 @@ const std::vector<TAction>& Actions() {
         {"BlockPasteNormIntoBill", CopiedThenAt("N2", "B3"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockPasteWithMainMaterial", CopiedThenAt("B3", "B1"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockFileApplied", SavedThenAt("B2", "D2"), LoadBlockFile},
+        // ---- pricing schemes: a bill item's composition per unit onto other bill items
+        {"PriceSchemeCopy", At("B1"), PopupAnswered(&TBQMainForm::btnCopyBQ), false},
+        {"PriceSchemeOnCurrentBill", SchemeCopiedThenAt("B1", "B2"), SchemePasted(2)},
+        {"PriceSchemeOnSelectedDivision", SchemeCopiedThenAt("B2", "D2"), SchemePasted(3)},
+        {"PriceSchemeOnAllOfACode", SchemeCopiedThenAt("B3", "B2"), SchemePasted(0)},
+        {"PriceSchemeOnDirectBill", SchemeCopiedThenAt("B2", "X1"), SchemePasted(2)},
+        {"PriceSchemeMakesDirect", SchemeCopiedThenAt("X1", "B1"), SchemePasted(1)},
         // ---- standard projects, component items and code serials
         {"StandProjectChain", At("B2"), StandProjectChain},
         {"ApplyStandProject", SaveStandFile, ApplyStandFile},

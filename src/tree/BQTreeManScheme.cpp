@@ -1,0 +1,143 @@
+// Pricing schemes on the tree manager's side: the bill codes a scheme is applied to and the
+// direct-entry switch of one row inside an application.
+#include "common/Dialogs.h"
+#include "iodata/BQItemKind.h"
+#include "tree/BQRowLinks.h"
+#include "tree/BQTreeMan.h"
+#include "treelist/DxTreeList.h"
+
+namespace quantor {
+
+namespace {
+
+void AddBqCodesBelow(const iodata::TIoMemNode* Node, rtl::TStringList& Codes) {
+    for (std::size_t i = 0; i < Node->Count(); ++i) {
+        const iodata::TIoMemNode* child = Node->Child(i);
+        const iodata::TBQItem* item = child->Item();
+        if (!item) continue;
+        if (item->Kind == ikBQ)
+            Codes.Add(item->Code);
+        else if (item->Kind < ikBQ)
+            AddBqCodesBelow(child, Codes);
+    }
+}
+
+} // namespace
+
+void TBQTreeMan::GetSelectedBqCodes(rtl::TStringList& Codes) const {
+    if (!TreeList) return;
+    for (TRow* row : TreeList->SelectedNodes()) {
+        const TNode* node = NodeOfRow(row);
+        const TItem* item = ItemOf(node);
+        if (!item) continue;
+        if (item->Kind == ikBQ) {
+            Codes.Add(item->Code);
+        } else if (item->Kind < ikBQ) {
+            AddBqCodesBelow(node, Codes);
+        } else {
+            for (const TNode* up = node->Parent(); up; up = up->Parent()) {
+                const TItem* upper = up->Item();
+                if (!upper || upper->Kind < ikBQ) break;
+                if (upper->Kind == ikBQ) {
+                    if (Codes.IndexOf(upper->Code) < 0) Codes.Add(upper->Code);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+bool TBQTreeMan::SetRowDirect(TRow* Row, bool Direct) {
+    if (!Row || !ItemOf(NodeOfRow(Row))) return false;
+    return SwitchDirect(Row->Owner(), Row, Direct);
+}
+
+} // namespace quantor
+
+namespace quantor {
+
+struct TBQTreeMan::TSchemeConditions {
+    std::string Code, Name, Characteristics, WorkContents, Unit, Remark;
+    int Level = 0;
+    int Scope = 0;
+    rtl::TStringList Codes;
+};
+
+bool TBQTreeMan::ApplySchemeConditions(const std::string& Code, const std::string& Name,
+                                       const std::string& Characteristics, const std::string& WorkContents,
+                                       const std::string& Unit, const std::string& Remark, int, int,
+                                       int Level, std::uint8_t Scope) {
+    TRow* context = ContextRow.Get();
+    if (!context || !ContextItem) return false;
+    TSchemeConditions c{Code, Name, Characteristics, WorkContents, Unit, Remark, Level, Scope, {}};
+    TBQCommandScope command(*this, "应用组价方案");
+    switch (Scope) {
+    case 0:
+        GetSelectedBqCodes(c.Codes);
+        if (TreeList && TreeList->TopNode()) ApplySchemeToRow(c, TreeList->TopNode(), true);
+        break;
+    case 1: {
+        TRow* branch = FocusedRow.Get();
+        while (branch && KindOfRow(branch) > ikBranch)
+            branch = branch->Parent();
+        GetSelectedBqCodes(c.Codes);
+        if (branch) ApplySchemeToRow(c, branch, true);
+        break;
+    }
+    case 2:
+        if (TItem* item = ItemOf(NodeOfRow(context))) ApplySchemeToItem(c, context, item);
+        break;
+    case 3:
+        if (TreeList)
+            for (TRow* row : TreeList->SelectedNodes())
+                ApplySchemeToRow(c, row, true);
+        break;
+    default:
+        break;
+    }
+    command.Commit();
+    return true;
+}
+
+void TBQTreeMan::ApplySchemeToRow(const TSchemeConditions& C, TRow* Row, bool) {
+    TItem* item = ItemOf(NodeOfRow(Row));
+    if (!item || CommandFailed()) return;
+    if ((item->Kind == ikBQ && C.Level == 0) || (item->Kind == ikBranch && C.Level == 1)) {
+        ApplySchemeToItem(C, Row, item);
+        return;
+    }
+    if ((item->Kind < ikBQ && C.Level == 0) || (item->Kind == ikRoot && C.Level == 1)) {
+        treelist::TNodeRef guard(Row);
+        for (int i = 0; guard && i < Row->Count(); ++i)
+            ApplySchemeToRow(C, Row->Items(i), false);
+    }
+}
+
+void TBQTreeMan::ApplySchemeToItem(const TSchemeConditions& C, TRow* Row, TItem* Item) {
+    if (C.Level == 0) {
+        if (Item->Kind != ikBQ) return;
+        const bool listed = C.Scope == 2 || C.Scope == 3 || C.Codes.IndexOf(Item->Code) >= 0;
+        if (!listed || Item->Code != C.Code) {
+            if (C.Scope == 2) common::ShowInforMsg("编码不同，不能设置清单条件!");
+            return;
+        }
+        if (TenderState != 2) {
+            Item->AttrText = C.Characteristics;
+            Item->Name = C.Name;
+        }
+    } else {
+        if (Item->Kind != ikBranch) {
+            if (C.Scope == 2) common::ShowInforMsg("标准项目(分部)的清单组价方案不能应用在清单上!");
+            return;
+        }
+        if (Item->Name != C.Name) return;
+        Item->AttrText = C.Characteristics;
+    }
+    Item->Unit = C.Unit;
+    Item->Remark = C.Remark;
+    Item->ContentText = C.WorkContents;
+    if (!SaveOrFail(Item)) return;
+    DoSyncGuiNode(Row, NodeOfRow(Row));
+}
+
+} // namespace quantor

@@ -1,0 +1,186 @@
+// Pricing schemes: a bill item's composition copied per unit (复制清单组价) and applied to other
+// bill items (粘贴清单组价) in the scope the user chooses, scaled to their quantities, in both
+// layouts, as one undo step.
+#include "../props/PropsFixture.h"
+
+#include "common/Dialogs.h"
+#include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/IoMemTree.h"
+#include "rtl/Convert.h"
+#include "rtl/Streams.h"
+#include "tbx/TBX.h"
+#include "tools/BqBlockMan.h"
+#include "tree/BQColumns.h"
+#include "tree/BQRowLinks.h"
+#include "tree/BQTreeMan.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+#include "ui/KindSelectFrm.h"
+#include "vcl/Forms.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using propstest::TBillBuilder;
+using quantor::TBQMainForm;
+
+// "code quantity" of every norm item and resource row below the item, in order.
+std::vector<std::string> Composition(TBillBuilder& b, const std::string& id) {
+    std::vector<std::string> out;
+    const auto walk = [&](auto& self, const iodata::TIoMemNode* node) -> void {
+        for (std::size_t i = 0; i < node->Count(); ++i) {
+            const iodata::TBQItem* item = node->Child(i)->Item();
+            if (!item) continue;
+            if (item->Kind >= quantor::ikRation)
+                out.push_back(item->Code + " " + rtl::FloatToStr(item->Quantity));
+            self(self, node->Child(i));
+        }
+    };
+    walk(walk, b.Module().GetMemTree()->FindNode(id));
+    return out;
+}
+
+bool Popup(TBillBuilder& b, tbx::TTBXItem* TBQMainForm::*item) {
+    TBQMainForm* form = b.Module().MainForm();
+    form->pmBq->SetPopupComponent(&b.Grid());
+    form->pmBq->Popup(0, 0);
+    tbx::TTBCustomItem* button = form->*item;
+    if (!button->Visible() || !button->Enabled()) return false;
+    button->Click();
+    return true;
+}
+
+// The named row's composition copied with 复制清单组价.
+void Copy(TBillBuilder& b, const std::string& name) {
+    ASSERT_TRUE(b.Click(b.ID(name)));
+    ASSERT_TRUE(Popup(b, &TBQMainForm::btnCopyBQ)) << "复制清单组价 is disabled";
+}
+
+// 粘贴清单组价 with the scope dialog answered (Mode < 0: cancelled).
+bool Paste(TBillBuilder& b, int mode) {
+    vcl::TModalRunnerScope runner([mode](vcl::TForm& form) {
+        auto* scope = dynamic_cast<quantor::TKindSelectForm*>(&form);
+        if (!scope || mode < 0) {
+            form.SetModalResult(vcl::mrCancel);
+            return;
+        }
+        scope->SetMode(mode);
+        scope->btnOk->Click();
+    });
+    return Popup(b, &TBQMainForm::btnPasteBQ);
+}
+
+class SchemeTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { b.Open(GetParam()); }
+    TBillBuilder b;
+};
+
+// B1 (120 m2) has A1-1 at 1.2 below its work content: per unit 0.01, so B2 (35.5 m3) gets 0.355
+// and loses its own A1-2; in the two-grid layout the lower list shows the new norm item.
+TEST_P(SchemeTest, ThePastedCompositionReplacesTheTargetsAndScalesByItsQuantity) {
+    Copy(b, "B1");
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    const propstest::TBillImage before = propstest::Image(b);
+    ASSERT_TRUE(Paste(b, 2));
+    b.CheckGrids("after the paste");
+    EXPECT_EQ(Composition(b, b.ID("B2")), std::vector<std::string>{"A1-1 0.355"});
+    EXPECT_EQ(Composition(b, b.ID("B1")), std::vector<std::string>{"A1-1 1.2"});
+    EXPECT_EQ(b.Man().Tree->FindNode(b.ID("N2")), nullptr);
+    const double perUnit = b.Item(b.ID("B1"))->Price;
+    EXPECT_NEAR(b.Item(b.ID("B2"))->Price, perUnit, 0.011);
+    if (GetParam()) {
+        ASSERT_TRUE(b.Click(b.ID("B2")));
+        std::vector<std::string> lower;
+        for (int i = 0; i < b.Detail().AbsoluteCount(); ++i)
+            if (const iodata::TBQItem* item =
+                    quantor::ItemOf(quantor::NodeOfRow(b.Detail().AbsoluteItems(i))))
+                lower.push_back(item->Code);
+        EXPECT_EQ(lower, (std::vector<std::string>{"", "A1-1"}))
+            << "the lower list shows the work content and A1-1";
+    }
+    EXPECT_NE(b.Io().UndoCaption().find("应用清单组价"), std::string::npos) << b.Io().UndoCaption();
+    ASSERT_TRUE(b.Io().Undo()) << b.Io().LastError();
+    propstest::ExpectSameImage(before, propstest::Image(b), "after undo", false);
+}
+
+// Scopes: the selected rows (a selected division brings its bill items); the whole bill only
+// for the codes of the selected bill items; nothing selected under 全部 reaches nothing.
+TEST_P(SchemeTest, TheScopeDecidesWhichBillItemsTakeTheComposition) {
+    Copy(b, "B2");
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    b.RowOf(b.ID("D2"))->SetSelected(true);
+    ASSERT_TRUE(Paste(b, 3));
+    EXPECT_EQ(Composition(b, b.ID("B1")), std::vector<std::string>{"A1-2 1.2"});
+    EXPECT_EQ(Composition(b, b.ID("B3")), std::vector<std::string>{"A1-2 0.025"});
+    EXPECT_EQ(Composition(b, b.ID("B2")), std::vector<std::string>{"A1-2 0.355"});
+
+    Copy(b, "B2");
+    ASSERT_TRUE(b.Click(b.ID("B3")));
+    b.Grid().ClearSelection();
+    ASSERT_TRUE(Paste(b, 0));
+    EXPECT_EQ(Composition(b, b.ID("B3")), std::vector<std::string>{"A1-2 0.025"}) << "nothing was selected";
+}
+
+// A cancelled scope dialog changes nothing and leaves no step.
+TEST_P(SchemeTest, ACancelledScopeLeavesNoStep) {
+    Copy(b, "B1");
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    const std::string caption = b.Io().UndoCaption();
+    const propstest::TBillImage before = propstest::Image(b);
+    ASSERT_TRUE(Paste(b, -1));
+    EXPECT_EQ(b.Io().UndoCaption(), caption);
+    propstest::ExpectSameImage(before, propstest::Image(b), "after the cancelled dialog");
+}
+
+// The direct-entry flag follows the scheme's root onto the bill items that take it, and onto
+// nothing else: a selected division stays as it was.
+TEST_P(SchemeTest, OnlyTheTargetsTakeTheSchemesDirectEntryFlag) {
+    Copy(b, "X1"); // a direct-entry bill item priced 500
+    ASSERT_TRUE(b.Click(b.ID("D2")));
+    ASSERT_TRUE(Paste(b, 3));
+    EXPECT_FALSE(b.Item(b.ID("D2"))->DirectFlag);
+    EXPECT_TRUE(b.Item(b.ID("B3"))->DirectFlag);
+    EXPECT_EQ(b.Item(b.ID("B3"))->Price, 500);
+    EXPECT_TRUE(Composition(b, b.ID("B3")).empty());
+
+    Copy(b, "B2");
+    ASSERT_TRUE(b.Click(b.ID("X1")));
+    ASSERT_TRUE(Paste(b, 2));
+    EXPECT_FALSE(b.Item(b.ID("X1"))->DirectFlag);
+    EXPECT_EQ(Composition(b, b.ID("X1")), std::vector<std::string>{"A1-2 0.01"});
+    EXPECT_GT(b.Item(b.ID("X1"))->Price, 0);
+    EXPECT_NE(b.Item(b.ID("X1"))->Price, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SchemeTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TwoGrid" : "Classic"; });
+
+// The case of the per-unit form: a bill item of quantity 20 with a norm item of 40 is written
+// as 1 and 2, and applied to a bill item of 5 gives 10.
+TEST(SchemePerUnit, ABillItemOf20WithANormItemOf40IsWrittenAs1And2AndScaledOnApply) {
+    TBillBuilder b;
+    b.Open();
+    ASSERT_TRUE(b.Type(b.RowOf(b.ID("B2")), quantor::bqcol::Quantity, "20"));
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    ASSERT_TRUE(b.Type(b.RowOf(b.ID("N2")), quantor::bqcol::Quantity, "4000")); // 40 × 100m3
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    quantor::TBlockManForPrice& man = *b.Module().MainForm()->GetPriceCopyMan();
+    ASSERT_TRUE(man.CopyScheme(&b.Grid())) << man.LastError();
+    rtl::TMemoryStream stream;
+    stream.LoadFromFile(man.PriceSwapFile());
+    ASSERT_TRUE(man.ReadBlock(stream)) << man.LastError();
+    const iodata::TIoMemNode* root = man.GetBlockTree()->Top(0);
+    EXPECT_EQ(root->Item()->Quantity, 1);
+    ASSERT_EQ(root->Count(), 1u);
+    EXPECT_EQ(root->Child(0)->Item()->Quantity, 2);
+    man.ClearBlock();
+    ASSERT_TRUE(b.Type(b.RowOf(b.ID("B1")), quantor::bqcol::Quantity, "5"));
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    ASSERT_TRUE(b.Module().MainForm()->PastePriceScheme(2));
+    EXPECT_EQ(Composition(b, b.ID("B1")), std::vector<std::string>{"A1-2 10"});
+}
+
+} // namespace
