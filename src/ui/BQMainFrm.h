@@ -149,6 +149,7 @@ public:
     void btn08To10Click(vcl::TComponent* Sender);
     void btnAdjustBQClick(vcl::TComponent* Sender);
     void brnReplaceResClick(vcl::TComponent* Sender);
+    void btnQuantityCalculatorClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- deleting (BQMainFrmDelete.cpp)
     // Asks (in tender state 2 that only norm items and materials go), then deletes Grid's
