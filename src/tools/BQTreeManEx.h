@@ -99,6 +99,10 @@ public:
     // and resource rows selected or under selected divisions and work contents (not related
     // items or height reductions), each once, as if the scaled quantity were typed.
     bool AdjustQuantities(treelist::TdxTreeList* Grid, double Factor);
+    // Every bill item's and norm item's quantity expression that no longer gives its quantity
+    // (as typed, in the project's quantity input mode) becomes that quantity alone; one undo
+    // step "同步工程量计算表" (none when nothing differed). No recalculation.
+    bool SyncQuantityExpressions();
 
     // ---- material replacement (BQTreeManExReplace.cpp)
     // In every norm item under Nodes (not fee rows) whose usage holds OldCode, the resource-

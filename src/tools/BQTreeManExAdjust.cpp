@@ -150,4 +150,27 @@ bool TBQTreeManEx::AdjustQuantities(treelist::TdxTreeList* Grid, double Factor) 
     return cmd.Commit();
 }
 
+bool TBQTreeManEx::SyncQuantityExpressions() {
+    TBQTreeMan* man = TreeMan;
+    TNode* root = man ? man->GetRootIoNode() : nullptr;
+    if (!root) return false;
+    TBQCommandScope cmd(*man, "同步工程量计算表");
+    std::vector<TNode*> nodes{root};
+    while (!nodes.empty()) {
+        TNode* node = nodes.back();
+        nodes.pop_back();
+        for (std::size_t i = node->Count(); i-- > 0;)
+            nodes.push_back(node->Child(i));
+        TItem* item = node->Item();
+        if (!item || (item->Kind != ikBQ && item->Kind != ikRation)) continue;
+        // The expression holds the quantity as typed: in the plain unit only when the project
+        // types quantities so.
+        const double typed = man->RoundQty(man->QtyUnitFactor(item) * item->Quantity);
+        if (typed == item->Express().GetCalcValue()) continue;
+        item->Express().OnlyOneItem(typed);
+        if (!man->SaveOrFail(item)) return false;
+    }
+    return cmd.Commit();
+}
+
 } // namespace quantor

@@ -149,6 +149,7 @@ public:
     void btn08To10Click(vcl::TComponent* Sender);
     void btnAdjustBQClick(vcl::TComponent* Sender);
     void brnReplaceResClick(vcl::TComponent* Sender);
+    void btnQuantityCalculatorClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- standard projects, code serials and view levels (BQMainFrmStand.cpp)
     // 显示至: the bill grid folded to the item's kind (its Tag).

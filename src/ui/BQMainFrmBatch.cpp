@@ -15,6 +15,11 @@ void TBQMainForm::BindBatchCommands() {
     btn08To10->OnClick.Bind(this, &TBQMainForm::btn08To10Click);
     btnAdjustBQ->OnClick.Bind(this, &TBQMainForm::btnAdjustBQClick);
     brnReplaceRes->OnClick.Bind(this, &TBQMainForm::brnReplaceResClick);
+    btnQuantityCalculator->OnClick.Bind(this, &TBQMainForm::btnQuantityCalculatorClick);
+}
+
+void TBQMainForm::btnQuantityCalculatorClick(vcl::TComponent*) {
+    if (TreeManEx) GuardedCall([&] { TreeManEx->SyncQuantityExpressions(); });
 }
 
 void TBQMainForm::btnExcelClick(vcl::TComponent*) {

@@ -605,6 +605,12 @@ const std::vector<TAction>& Actions() {
              res.Code = "01010102";
              return b.Module().ReplaceResource("01010101", res);
          }},
+        {"SyncQuantityExpressions",
+         [](TBillBuilder& b) {
+             b.Item(b.ID("B2"))->Express().OnlyOneItem(7);
+             return b.Man().SaveOrFail(b.Item(b.ID("B2"))) && At("B2")(b);
+         },
+         PopupAnswered(&TBQMainForm::btnQuantityCalculator)},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

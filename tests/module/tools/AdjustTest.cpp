@@ -3,6 +3,7 @@
 #include "../props/PropsFixture.h"
 
 #include "common/Dialogs.h"
+#include "contract/AppRules.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
 #include "tools/BQTreeManEx.h"
@@ -65,6 +66,26 @@ TEST(ConvertBQ08To10, The08LibrariesBecomeThe10OnesAndOthersStay) {
     EXPECT_EQ(b.Item(b.ID("B1"))->SourceLib, "QDAZ201003");
     EXPECT_EQ(b.Item(b.ID("B2"))->SourceLib, " 01063"); // compared untrimmed
     EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Information), (std::vector<std::string>{"清单更新完成!"}));
+}
+
+TEST(SyncQuantityExpressions, ExpressionsThatNoLongerGiveTheQuantityBecomeIt) {
+    TBillBuilder b;
+    b.Open();
+    iodata::TBQItem* b1 = b.Item(b.ID("B1"));
+    iodata::TBQItem* b2 = b.Item(b.ID("B2"));
+    b1->Express().OnlyOneItem(2 * 60, "2*60"); // agrees with 120
+    b2->Express().OnlyOneItem(7, "7");         // 35.5 wanted
+    iodata::TBQItem* n1 = b.Item(b.ID("N1"));  // 1.2 of 100m2, typed as 120 m2
+    n1->Express().OnlyOneItem(1.2);
+    ASSERT_TRUE(b.Module().TreeManEx->SyncQuantityExpressions());
+    EXPECT_EQ(b1->Express().GetCalcValue(), 120);
+    EXPECT_EQ(b2->Express().GetCalcValue(), 35.5);
+    EXPECT_EQ(n1->Express().GetCalcValue(), 120);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 同步工程量计算表");
+    // In the input mode that types quantities per norm unit the expression holds 1.2.
+    quantor::SetQtyInputMode(b.Module().ProjectOptions, 1);
+    ASSERT_TRUE(b.Module().TreeManEx->SyncQuantityExpressions());
+    EXPECT_EQ(n1->Express().GetCalcValue(), 1.2);
 }
 
 } // namespace
