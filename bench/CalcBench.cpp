@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,28 +144,51 @@ Bill& BillOf(int rows) {
     return *slot;
 }
 
+// The bare tree walk: every node adds its children's totals.
+void Walk(Bill& bill) {
+    std::vector<iodata::TIoMemNode*> list;
+    bill.tree.DescLevelToList(list);
+    for (iodata::TIoMemNode* node : list) {
+        if (!node->HasChildren()) continue;
+        double sum = 0;
+        for (std::size_t i = 0; i < node->Count(); ++i)
+            sum += node->Child(i)->Item()->Total;
+        node->Item()->Total = sum;
+    }
+    benchmark::DoNotOptimize(list.data());
+}
+
 void BM_Baseline(benchmark::State& state) {
     Bill& bill = BillOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::vector<iodata::TIoMemNode*> list;
-        bill.tree.DescLevelToList(list);
-        for (iodata::TIoMemNode* node : list) {
-            if (!node->HasChildren()) continue;
-            double sum = 0;
-            for (std::size_t i = 0; i < node->Count(); ++i)
-                sum += node->Child(i)->Item()->Total;
-            node->Item()->Total = sum;
-        }
-        benchmark::DoNotOptimize(list.data());
-    }
+    for (auto _ : state)
+        Walk(bill);
     state.counters["rows"] = static_cast<double>(bill.tree.Count());
 }
 
+// Also prints the ratio to the bare walk of the same bill, timed in turn with the
+// recalculation (median of the pairs), against the goal of at most 10.
 void BM_CalcAll(benchmark::State& state) {
     Bill& bill = BillOf(static_cast<int>(state.range(0)));
-    for (auto _ : state)
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
         bill.man->CalcAll(false, false, false, false);
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        // The walk changes the totals it sums: the next recalculation puts them back.
+        const auto w0 = Clock::now();
+        Walk(bill);
+        const auto w1 = Clock::now();
+        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
+                         std::max(1e-9, std::chrono::duration<double>(w1 - w0).count()));
+        bill.man->CalcAll(false, false, false, false);
+        state.ResumeTiming();
+    }
+    std::sort(ratios.begin(), ratios.end());
     state.counters["rows"] = static_cast<double>(bill.tree.Count());
+    state.counters["x_walk"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["goal_x"] = 10;
 }
 
 void BM_OneQuantityChange(benchmark::State& state) {

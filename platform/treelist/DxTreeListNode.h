@@ -61,6 +61,10 @@ public:
     void* Data() const noexcept { return data_; }
     void SetData(void* data) noexcept { data_ = data; }
 
+    // A number the grid's owner may keep with the row (an index into its own records); the
+    // grid never reads it.
+    std::uint32_t OwnerSlot = 0;
+
     int ImageIndex = -1;
     int SelectedIndex = -1;
 

@@ -1112,6 +1112,8 @@ public:
     void ReapplyQuantities(const rtl::TStringList& IDs);
     void CalcForPriceChange(const rtl::TStringList& IDs);
     void PriceChangeProgress(int Kind, int Count);
+    // When PriceChangeProgress last drew the position (steady clock, ms); -1: not yet.
+    std::int64_t priceProgressDrawn_ = -1;
     bool GetNodeItem(TRow* Row, TNode*& Node, TItem*& Item);
     bool GetEditContext(TRow* Row, TGrid*& Grid, bool& Direct, std::uint8_t& Kind, int& Column, TItem*& Item);
     bool CommitNodeEdit(TRow* Row);
@@ -1140,12 +1142,14 @@ private:
     // the row's write stamp after it. A refresh skips a row that still shows the same
     // figures of the same item, written by nobody since, in the same formats.
     struct TShownFigures {
+        const TRow* Row = nullptr; // the row whose OwnerSlot is this record's place + 1
         const TItem* Item = nullptr;
         std::uint64_t Stamp = 0;
         int Columns = 0;
         std::array<double, 12> Figures{};
     };
-    std::unordered_map<const TRow*, TShownFigures> shown_;
+    std::vector<TShownFigures> shown_;
+    const TShownFigures* ShownOf(const TRow* Row) const;
     std::string shownFormats_;
     std::array<double, 12> ShownFiguresOf(const TItem* Item) const;
     bool RowShows(const TRow* Row, const TItem* Item, const std::array<double, 12>& Figures) const;

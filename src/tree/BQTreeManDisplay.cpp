@@ -162,10 +162,16 @@ std::array<double, 12> TBQTreeMan::ShownFiguresOf(const TItem* Item) const {
     return f;
 }
 
+const TBQTreeMan::TShownFigures* TBQTreeMan::ShownOf(const TRow* Row) const {
+    const std::size_t slot = Row->OwnerSlot;
+    if (slot == 0 || slot > shown_.size() || shown_[slot - 1].Row != Row) return nullptr;
+    return &shown_[slot - 1];
+}
+
 bool TBQTreeMan::RowShows(const TRow* Row, const TItem* Item, const std::array<double, 12>& Figures) const {
-    const auto found = shown_.find(Row);
-    if (found == shown_.end()) return false;
-    const TShownFigures& shown = found->second;
+    const TShownFigures* found = ShownOf(Row);
+    if (!found) return false;
+    const TShownFigures& shown = *found;
     return shown.Item == Item && shown.Stamp != 0 && shown.Stamp == Row->WriteStamp() && Row->Owner() &&
            shown.Columns == Row->Owner()->ColumnCount() && shown.Figures == Figures;
 }
@@ -193,7 +199,12 @@ void TBQTreeMan::RefreshCostColumns(TRow* Row, TItem* Item) {
     if (Item->DirectFlag) SetCell(Row, c::Rate, FormatRate(Item->Rate));
     for (std::size_t k = 0; k < kCostCount; ++k)
         SetCell(Row, kCostColumns[k], total(f[kFirstCost + k]));
-    TShownFigures& shown = shown_[Row];
+    if (!ShownOf(Row)) {
+        shown_.emplace_back();
+        shown_.back().Row = Row;
+        Row->OwnerSlot = static_cast<std::uint32_t>(shown_.size());
+    }
+    TShownFigures& shown = shown_[Row->OwnerSlot - 1];
     shown.Item = Item;
     shown.Stamp = Row->WriteStamp();
     shown.Columns = Row->Owner() ? Row->Owner()->ColumnCount() : 0;

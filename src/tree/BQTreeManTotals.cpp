@@ -267,6 +267,7 @@ void TBQTreeMan::CalcForPriceChange(const rtl::TStringList& IDs) {
     }
     TCalcProgress progress;
     progress.Bind(this, &TBQTreeMan::PriceChangeProgress);
+    priceProgressDrawn_ = -1;
     CalcNodeList(a, true, progress, false);
     for (TNode* node : b) {
         SyncMainResRows(node, node->Item());
@@ -276,13 +277,19 @@ void TBQTreeMan::CalcForPriceChange(const rtl::TStringList& IDs) {
 }
 
 void TBQTreeMan::PriceChangeProgress(int, int Count) {
-    if (ProgressDialog) ProgressDialog->SetPosition(Count);
-    if (Count % 10 == 0) {
-        if (ProgressDialog && ProgressDialog->Visible())
-            ProgressDialog->CheckCancel();
-        else
-            ProcessPendingMessages();
+    if (Count % 10 != 0) return;
+    // Drawn a few times a second, not once per row.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (ProgressDialog && (priceProgressDrawn_ < 0 || now - priceProgressDrawn_ >= 200)) {
+        ProgressDialog->SetPosition(Count);
+        priceProgressDrawn_ = now;
     }
+    if (ProgressDialog && ProgressDialog->Visible())
+        ProgressDialog->CheckCancel();
+    else
+        ProcessPendingMessages();
 }
 
 // ---------------------------------------------------------------------------------------
