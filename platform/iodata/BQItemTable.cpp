@@ -7,6 +7,7 @@
 #include "rtl/Streams.h"
 
 #include <optional>
+#include <unordered_map>
 #include <variant>
 
 namespace iodata {
@@ -117,11 +118,16 @@ std::string Placeholders(int n) {
 }
 
 int ColumnIndexOf(std::string_view name) {
-    for (int i = 0; i < kScalarCount; ++i)
-        if (name == kScalars[i].Name) return 1 + i;
-    for (int i = 0; i < kStreamCount; ++i)
-        if (name == kStreams[i].Name) return kFirstStream + i;
-    return -1;
+    static const std::unordered_map<std::string_view, int> index = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (int i = 0; i < kScalarCount; ++i)
+            m.emplace(kScalars[i].Name, 1 + i);
+        for (int i = 0; i < kStreamCount; ++i)
+            m.emplace(kStreams[i].Name, kFirstStream + i);
+        return m;
+    }();
+    auto it = index.find(name);
+    return it == index.end() ? -1 : it->second;
 }
 
 // "UPDATE BQItem SET a=?2, b=?3 WHERE ID=?1" for a fixed list of column names.

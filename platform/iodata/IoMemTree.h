@@ -137,6 +137,11 @@ public:
     const std::vector<std::string>& RestoredIDs() const { return restored_; }
     rtl::TEvent<TIoMemTree*> OnRestored;
     void RowsRestored(const std::vector<std::string>& ids);
+    // The owner brought the items of the restored rows up to date without a reload.
+    void RestoredRowsReloaded() {
+        stale_ = false;
+        restored_.clear();
+    }
     void TableGone() { table_ = nullptr; }
 
 private:

@@ -86,11 +86,12 @@ void TRowImage::EndBlob(std::size_t start) {
     std::memcpy(data_.data() + start + 1, &len, 4);
 }
 
-std::vector<std::size_t> TRowImage::CellStarts() const {
+std::vector<std::size_t> TRowImage::CellStarts(int cells) const {
+    const int n = cells < 0 || cells > count_ ? count_ : cells;
     std::vector<std::size_t> starts;
-    starts.reserve(static_cast<std::size_t>(count_) + 1);
+    starts.reserve(static_cast<std::size_t>(n) + 1);
     std::size_t p = 0;
-    for (int i = 0; i < count_; ++i) {
+    for (int i = 0; i < n; ++i) {
         starts.push_back(p);
         switch (static_cast<TCellType>(static_cast<unsigned char>(data_[p++]))) {
         case ctInt:
@@ -114,11 +115,13 @@ std::vector<std::size_t> TRowImage::CellStarts() const {
 
 bool TRowImage::SameCells(const std::vector<int>& cols, const TRowImage& cells) const {
     if (cells.count_ != static_cast<int>(cols.size())) return false;
-    const std::vector<std::size_t> mine = CellStarts(), theirs = cells.CellStarts();
+    if (cols.empty()) return true;
+    if (cols.back() >= count_) return false;
+    const std::vector<std::size_t> mine = CellStarts(cols.back() + 1), theirs = cells.CellStarts();
     std::string_view a(data_), b(cells.data_);
     for (std::size_t k = 0; k < cols.size(); ++k) {
         const auto c = static_cast<std::size_t>(cols[k]);
-        if (cols[k] < 0 || cols[k] >= count_) return false;
+        if (cols[k] < 0 || cols[k] >= count_ || (k > 0 && cols[k] <= cols[k - 1])) return false;
         if (a.substr(mine[c], mine[c + 1] - mine[c]) != b.substr(theirs[k], theirs[k + 1] - theirs[k]))
             return false;
     }
@@ -133,7 +136,8 @@ TRowImage TRowImage::Replaced(const std::vector<int>& cols, const TRowImage& cel
     std::size_t from = 0;
     for (std::size_t k = 0; k < cols.size(); ++k) {
         const auto c = static_cast<std::size_t>(cols[k]);
-        if (cols[k] < 0 || cols[k] >= count_) rtl::Raise("row image column out of range");
+        if (cols[k] < 0 || cols[k] >= count_ || (k > 0 && cols[k] <= cols[k - 1]))
+            rtl::Raise("row image columns out of range or order");
         out.data_.append(data_, from, mine[c] - from);
         out.data_.append(cells.data_, theirs[k], theirs[k + 1] - theirs[k]);
         from = mine[c + 1];

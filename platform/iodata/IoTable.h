@@ -80,8 +80,9 @@ public:
     }
 
 private:
-    // Offsets of the cells in the buffer, and the end (count_ + 1 entries).
-    std::vector<std::size_t> CellStarts() const;
+    // Offsets of the first `cells` cells (all when negative) in the buffer, and the end of
+    // the last of them.
+    std::vector<std::size_t> CellStarts(int cells = -1) const;
 
     std::string data_;
     int count_ = 0;

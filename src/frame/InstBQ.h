@@ -301,6 +301,12 @@ public:
     // back the file's copy); without a file, the rows. Throws rtl::EPlatformError for a
     // corrupt file.
     void LoadFileTableRows(iodata::TIoFileTable& Table);
+    // After an undo or redo that only rewrote items in place (no row added, deleted or moved):
+    // reads those items again and refreshes their rows. False (nothing changed) otherwise.
+    bool ReloadRestoredItems();
+    // The end of a reload: the focus on the step's item, the counts, the fee view and the
+    // siblings told.
+    void FocusAfterReload(const std::string& FocusID, const std::string& Caption);
     bool CreateFromTemplate(const std::string& TemplateFile);
     void UpgradeOldProject();
     std::string ReadLastFocusedID();

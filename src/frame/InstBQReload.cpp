@@ -5,12 +5,16 @@
 #include "iodata/IoFileTable.h"
 #include "iodata/IoMemTree.h"
 #include "suite/FeeCalcModule.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace quantor {
 
@@ -92,10 +96,40 @@ void TInstBQ::ReleaseTreeRows() {
     TreeMan->ReleaseRows();
 }
 
+bool TInstBQ::ReloadRestoredItems() {
+    iodata::TBQItemTable* table = MemTree->ItemTable();
+    if (!MemTree->Stale() || !table || dynamic_cast<iodata::TIoFileTable*>(table) || !TreeMan->Filled)
+        return false;
+    std::unordered_set<std::string> seen;
+    std::vector<std::pair<iodata::TIoMemNode*, std::unique_ptr<iodata::TBQItem>>> fresh;
+    for (const std::string& id : MemTree->RestoredIDs()) {
+        if (!seen.insert(id).second) continue;
+        iodata::TIoMemNode* node = MemTree->FindNode(id);
+        if (!node || !node->Item()) return false;
+        std::unique_ptr<iodata::TBQItem> stored = table->LoadItem(id);
+        if (!stored || stored->ParentID != node->Item()->ParentID || stored->Seq != node->Item()->Seq)
+            return false; // a row came, went or moved: the tree is rebuilt
+        fresh.emplace_back(node, std::move(stored));
+    }
+    if (fresh.empty()) return false;
+    for (auto& [node, item] : fresh) {
+        *node->Item() = std::move(*item);
+        TreeMan->FillRow(RowOfNode(node), node->Item());
+    }
+    MemTree->RestoredRowsReloaded();
+    return true;
+}
+
 int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) {
     if (!TreeMan || !MemTree) return 1;
     treelist::TdxTreeList* grid = TreeMan->TreeList;
     const TGridView shown = grid ? SaveGridView(*grid) : TGridView();
+    if (!FromFile && ReloadRestoredItems()) {
+        if (FeeForm) FeeForm->SetFeeItem(nullptr);
+        FocusAfterReload(FocusID, Caption);
+        if (grid) RestoreFocusedColumn(*grid, shown.FocusedColumn);
+        return 1;
+    }
     if (grid && grid->Count() > 0) grid->Items(0)->SetFocused(true);
     if (FeeForm) FeeForm->SetFeeItem(nullptr);
 
@@ -118,9 +152,15 @@ int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool
         TreeMan->Filled = wasFilled;
         throw;
     }
-
-    // Open branches stay open and closed ones closed; the focused row is shown below.
+    // Open branches stay open and closed ones closed; the focused row is shown after.
     if (grid) RestoreGridView(*grid, shown);
+    FocusAfterReload(FocusID, Caption);
+    if (grid) RestoreFocusedColumn(*grid, shown.FocusedColumn);
+    return 1;
+}
+
+void TInstBQ::FocusAfterReload(const std::string& FocusID, const std::string& Caption) {
+    treelist::TdxTreeList* grid = TreeMan->TreeList;
     if (grid) {
         // The step's item, or (for a row of the lower list) its nearest ancestor in the bill
         // grid; focusing that refills the lower list, where the item's own row then gets
@@ -138,7 +178,6 @@ int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool
         } else if (grid->Count() > 0) {
             FocusRow(*grid, grid->Items(0));
         }
-        RestoreFocusedColumn(*grid, shown.FocusedColumn);
     }
 
     TreeMan->RecountTree();
@@ -152,7 +191,6 @@ int TInstBQ::Reload(const std::string& FocusID, const std::string& Caption, bool
     if (Caption == TreeMan->GetUndoPrefix() + AddiFeeCaption)
         if (auto* measure = dynamic_cast<TIntfBQ*>(FindModule(MeasureItemsModuleID)))
             if (measure != this) measure->Reload(std::string(), std::string(), false);
-    return 1;
 }
 
 } // namespace quantor

@@ -100,15 +100,15 @@ protected:
 TEST_F(KeptImages, UnchangedItemsWriteNothingInEverySaveMode) {
     struct Mode {
         const char* what;
-        void (TBQItemTable::*set)(bool);
+        void (*set)(TBQItemTable&, bool);
     };
     const Mode modes[] = {{"whole", nullptr},
-                          {"calc only", &TBQItemTable::SetOnlyCalcSave},
-                          {"quantity only", &TBQItemTable::SetOnlySaveBranchQty},
-                          {"code serial only", &TBQItemTable::SetOnlySaveCodeSeq}};
+                          {"calc only", [](TBQItemTable& t, bool on) { t.SetOnlyCalcSave(on); }},
+                          {"quantity only", [](TBQItemTable& t, bool on) { t.SetOnlySaveBranchQty(on); }},
+                          {"code serial only", [](TBQItemTable& t, bool on) { t.SetOnlySaveCodeSeq(on); }}};
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.what);
-        if (mode.set) (table->*mode.set)(true);
+        if (mode.set) mode.set(*table, true);
         ASSERT_TRUE(m.BeginUndo(nullptr, 120, mode.what));
         const int writes = Writes();
         for (std::size_t i = 0; i < tree->TopCount(); ++i)
@@ -117,7 +117,7 @@ TEST_F(KeptImages, UnchangedItemsWriteNothingInEverySaveMode) {
         EXPECT_EQ(m.GroupChangeCount(), 0u);
         ASSERT_TRUE(m.EndUndo());
         EXPECT_FALSE(m.CanUndo());
-        if (mode.set) (table->*mode.set)(false);
+        if (mode.set) mode.set(*table, false);
     }
 }
 
