@@ -2,8 +2,12 @@
 // window's price-copy manager.
 #include "common/Dialogs.h"
 #include "frame/AppOption.h"
+#include "iodata/BQItemTable.h"
+#include "rtl/Streams.h"
+#include "suite/PricingSchemeModule.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
@@ -14,6 +18,158 @@ namespace quantor {
 void TBQMainForm::BindSchemeCommands() {
     btnCopyBQ->OnClick.Bind(this, &TBQMainForm::btnCopyBQClick);
     btnPasteBQ->OnClick.Bind(this, &TBQMainForm::btnPasteBQClick);
+    for (tbx::TTBCustomItem* item : {static_cast<tbx::TTBCustomItem*>(btnSaveBQScheme),
+                                     static_cast<tbx::TTBCustomItem*>(btnSaveBQScheme1)})
+        item->OnClick.Bind(this, &TBQMainForm::btnSaveBQSchemeClick);
+    for (tbx::TTBCustomItem* item : {static_cast<tbx::TTBCustomItem*>(btnReadBQScheme),
+                                     static_cast<tbx::TTBCustomItem*>(btnReadBQScheme1)})
+        item->OnClick.Bind(this, &TBQMainForm::btnReadBQSchemeClick);
+}
+
+// ---- scheme streams (host slots 57 to 60)
+
+bool TBQMainForm::ExportSchemeStream(rtl::TStream* Stream, iodata::TBQItem*& Item, int& IsDivision) {
+    Item = nullptr;
+    treelist::TdxTreeListNode* row = tlBQ ? tlBQ->FocusedNode() : nullptr;
+    iodata::TIoMemNode* node = NodeOfRow(row);
+    if (!Stream || !node) return false;
+    Stream->SetSize(0);
+    // A norm item stands for its bill item or division.
+    if (const int kind = KindOf(node); kind == ikRation || kind == ikSubRation)
+        for (iodata::TIoMemNode* up = node->Parent(); up && ItemOf(up); up = up->Parent()) {
+            node = up;
+            if (KindOf(up) == ikBranch || KindOf(up) == ikBQ) break;
+        }
+    iodata::TBQItem* item = ItemOf(node);
+    if (!item || (item->Kind != ikBQ && item->Kind != ikBranch)) return false;
+    treelist::TdxTreeListNode* target = RowOfNode(node);
+    if (!target || target->Owner() != tlBQ) return false;
+    TBlockManForPrice* man = item->Kind == ikBQ ? BqSchemeMan.get() : BranchSchemeMan.get();
+    if (!man) return false;
+    tlBQ->ClearSelection();
+    target->SetFocused(true);
+    target->SetSelected(true);
+    if (!man->CopyBlockToStream(tlBQ, Stream)) return false;
+    Item = item;
+    IsDivision = item->Kind == ikBranch ? 1 : 0;
+    return true;
+}
+
+int TBQMainForm::ReadSchemeStream(int IsDivision, rtl::TStream* Stream, iodata::TIoMemTreeExList*& Tree,
+                                  TResSumList*& ResSums) {
+    if (!Stream || Stream->Size() == 0) return 0;
+    Stream->SetPosition(0);
+    TBlockManForPrice* man = IsDivision ? BranchSchemeMan.get() : BqSchemeMan.get();
+    if (!man) return 0;
+    const int result = man->ReadBlockFrom(Stream) ? 1 : 0;
+    Tree = man->GetBlockTree();
+    ResSums = man->GetBlockResSums();
+    return result;
+}
+
+bool TBQMainForm::ApplySchemeStream(rtl::TStream* Stream, int Scope, int Mode, bool OwnUndo,
+                                    const std::string& Caption, bool ResolveCostSys, int RandomPercent) {
+    if (!PriceCopyMan || !TreeMan || !Stream) return false;
+    for (TBlockMan* man : BlockMans())
+        man->UseResPrice = GetBlockUseResPrice(TreeMan->Options);
+    const iodata::TBQItem* context = TreeMan->ContextItem;
+    if (!context) return false;
+    if ((Scope == 0 && context->Kind != ikBQ) || (Scope == 1 && context->Kind != ikBranch)) return false;
+    struct TRestore {
+        TBlockManForPrice& Man;
+        bool Resolve;
+        int Percent;
+        ~TRestore() {
+            Man.ResolveCostSys = Resolve;
+            Man.RandomPercent = Percent;
+        }
+    } restore{*PriceCopyMan, PriceCopyMan->ResolveCostSys, PriceCopyMan->RandomPercent};
+    PriceCopyMan->ResolveCostSys = ResolveCostSys;
+    PriceCopyMan->RandomPercent = RandomPercent;
+    bool applied = false;
+    if (OwnUndo) {
+        TBQCommandScope command(*TreeMan, Caption);
+        applied = PriceCopyMan->ApplySchemeFrom(Stream, Mode, false);
+        if (applied)
+            applied = command.Commit();
+        else if (!PriceCopyMan->LastError().empty())
+            command.Fail(PriceCopyMan->LastError());
+    } else {
+        applied = PriceCopyMan->ApplySchemeFrom(Stream, Mode, false) && !TreeMan->CommandFailed();
+    }
+    if (!applied) return false;
+    TreeMan->Recount();
+    UpdateCounts();
+    return true;
+}
+
+bool TBQMainForm::ApplySchemeRecord(const std::string& Code, const std::string& Name,
+                                    const std::string& Characteristics, const std::string& WorkContents,
+                                    const std::string& Unit, const std::string& Remark, int UnusedA,
+                                    int UnusedB, int Level, std::uint8_t Scope) {
+    if (!TreeMan) return false;
+    const bool applied = TreeMan->ApplySchemeConditions(Code, Name, Characteristics, WorkContents, Unit,
+                                                        Remark, UnusedA, UnusedB, Level, Scope);
+    if (applied) RefreshAttrTexts();
+    return applied;
+}
+
+// ---- 保存组价 and 调用组价
+
+bool TBQMainForm::SaveSchemes() {
+    if (!TreeMan || !TreeMan->FocusedItem || PricingMode == 1 || !PricingSchemeModule || !tlBQ) return false;
+    const auto saveOne = [this] {
+        rtl::TMemoryStream stream;
+        iodata::TBQItem* item = nullptr;
+        int isDivision = 0;
+        if (!ExportSchemeStream(&stream, item, isDivision) || !item) return false;
+        stream.SetPosition(0);
+        const bool saved = PricingSchemeModule->SaveScheme(isDivision, item->Code, &stream, item->Total,
+                                                           item->Quantity, item->Price, item->Unit,
+                                                           item->ContentText, item->AttrText, item->Name);
+        LoadAttrCases(item);
+        return saved;
+    };
+    std::vector<treelist::TNodeRef> rows;
+    for (treelist::TdxTreeListNode* row : tlBQ->SelectedNodes()) {
+        const int kind = KindOfRow(row);
+        if (kind == ikBranch || kind == ikBQ || kind == ikRation || kind == ikSubRation)
+            rows.emplace_back(row);
+    }
+    if (rows.size() <= 1) {
+        // The focused row alone.
+        if (!saveOne()) return false;
+        common::ShowInforMsg("保存组价方案成功!");
+        return true;
+    }
+    tlBQ->ClearSelection();
+    bool all = true;
+    for (treelist::TNodeRef& ref : rows) {
+        treelist::TdxTreeListNode* row = ref.Get();
+        if (!row) continue;
+        tlBQ->ClearSelection();
+        row->SetFocused(true);
+        row->SetSelected(true);
+        if (all) all = saveOne();
+    }
+    tlBQ->ClearSelection();
+    for (treelist::TNodeRef& ref : rows)
+        if (treelist::TdxTreeListNode* row = ref.Get()) row->SetSelected(true);
+    if (all) common::ShowInforMsg("保存组价方案成功!");
+    return all;
+}
+
+void TBQMainForm::btnSaveBQSchemeClick(vcl::TComponent*) {
+    SaveSchemes();
+}
+
+void TBQMainForm::btnReadBQSchemeClick(vcl::TComponent*) {
+    treelist::TdxTreeListNode* row = tlBQ ? tlBQ->FocusedNode() : nullptr;
+    const iodata::TBQItem* item = ItemOf(NodeOfRow(row));
+    if (!item || !PricingSchemeModule || PricingMode != 0 || !TreeMan) return;
+    const iodata::TBQItem* focused = TreeMan->FocusedItem;
+    PricingSchemeModule->ShowSchemes(focused && focused->Kind == ikBranch, item->Code, item->Name,
+                                     item->AttrText);
 }
 
 bool TBQMainForm::CopyPriceScheme() {
