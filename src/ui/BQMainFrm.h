@@ -212,6 +212,13 @@ public:
     bool SaveSchemes();
     void btnSaveBQSchemeClick(vcl::TComponent* Sender);
     void btnReadBQSchemeClick(vcl::TComponent* Sender);
+    // The quotation settings' "RandomPercent", held to 0-99 (0 when not a number).
+    int QuoteRandomPercent() const;
+    // The quotation of every bill item from the root's row (FromRoot) or the context row on,
+    // in grid order, as one undo step "应用在线报价" (Apply; else only the codes are sent).
+    // The bill items that could not take their quotation are named in one message at the
+    // end; answers how many took one.
+    int ApplyQuotesToAll(bool Apply, bool FromRoot);
     // Direct entry on (btnDriect1) or off (btnDriect2) for the selected rows of the grid the
     // popup menu was opened on (the bill grid when it was not), after the user's confirmation.
     void btnDriectClick(vcl::TComponent* Sender);

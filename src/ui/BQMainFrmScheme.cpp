@@ -1,14 +1,19 @@
 // The main window's pricing-scheme commands: 复制清单组价 (F7) and 粘贴清单组价 (F8) through the
 // window's price-copy manager.
 #include "common/Dialogs.h"
+#include "contract/AppRules.h"
 #include "frame/AppOption.h"
 #include "iodata/BQItemTable.h"
+#include "rtl/Convert.h"
 #include "rtl/Streams.h"
+#include "suite/OnlineQuoteModule.h"
 #include "suite/PricingSchemeModule.h"
+#include "suite/ResSumModule.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
+#include "tree/GuardedCall.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 #include "ui/KindSelectFrm.h"
@@ -209,6 +214,108 @@ void TBQMainForm::btnPasteBQClick(vcl::TComponent*) {
     TKindSelectForm form;
     if (form.ShowModal() != vcl::mrOk) return;
     PastePriceScheme(form.Mode());
+}
+
+// ---- online quotations
+
+int TBQMainForm::QuoteRandomPercent() const {
+    if (!OnlineQuoteModule) return 0;
+    std::string text;
+    OnlineQuoteModule->GetSetting("RandomPercent", text);
+    const int percent = rtl::StrToIntDef(text, 0);
+    return percent < 0 ? 0 : percent > 99 ? 99 : percent;
+}
+
+void TBQMainForm::ApplyOnlineQuote(vcl::TComponent*, rtl::TStream* Quote) {
+    if (!TreeMan || !Quote || !TreeMan->FocusedItem) return;
+    if (TreeMan->FocusedItem->Price > 0 &&
+        common::ShowQueryMsg("是否覆盖当前的清单组价方案？", false, "提示") != common::mrYes)
+        return;
+    GuardedCall([&] { ApplySchemeStream(Quote, 0, 2, true, "应用在线报价", true, QuoteRandomPercent()); });
+}
+
+void TBQMainForm::ApplyOnlineQuoteToAll(vcl::TComponent*, bool Apply) {
+    // A failure ends the batch with its message (the step rolled back), not in the control.
+    GuardedCall([&] { ApplyQuotesToAll(Apply, true); });
+}
+
+int TBQMainForm::ApplyQuotesToAll(bool Apply, bool FromRoot) {
+    if (!OnlineQuoteModule || !TreeMan || !tlBQ) return 0;
+    QuoteCancelled = false;
+    std::vector<treelist::TNodeRef> rows;
+    const auto collect = [&](auto& self, treelist::TdxTreeListNode* row) -> void {
+        if (KindOfRow(row) == ikBQ) rows.emplace_back(row);
+        for (int i = 0; i < row->Count(); ++i)
+            self(self, row->Items(i));
+    };
+    // From the start row to the end of the grid, in grid order.
+    treelist::TdxTreeListNode* start = FromRoot ? TreeMan->RootRow.Get() : TreeMan->ContextRow.Get();
+    if (!start) start = tlBQ->TopNode();
+    for (treelist::TdxTreeListNode* row = start; row;) {
+        collect(collect, row);
+        while (row && !row->GetNextSibling())
+            row = row->Parent();
+        if (row) row = row->GetNextSibling();
+    }
+    if (rows.empty()) return 0;
+
+    struct TRestore {
+        TBQMainForm& Form;
+        int CollectKind;
+        ~TRestore() {
+            if (Form.OnlineQuoteControl) Form.OnlineQuoteControl->SetProgress(-1);
+            if (Form.ResSumModule) Form.ResSumModule->CollectKind = CollectKind;
+        }
+    } restore{*this, ResSumModule ? ResSumModule->CollectKind : 0};
+    if (ResSumModule) {
+        std::string kind;
+        OnlineQuoteModule->GetSetting("ResCollectKind", kind);
+        ResSumModule->CollectKind = rtl::StrToIntDef(kind, 0);
+    }
+    OnlineQuoteModule->BindControl(OnlineQuoteControl.get());
+    const int percent = QuoteRandomPercent();
+    int applied = 0;
+    std::vector<std::string> failed;
+    {
+        TBQCommandScope command(*TreeMan, "应用在线报价");
+        const std::size_t n = rows.size();
+        for (std::size_t i = 0; i < n && TreeMan && !QuoteCancelled; ++i) {
+            if (OnlineQuoteControl) OnlineQuoteControl->SetProgress(static_cast<int>((i + 1) * 100 / n));
+            treelist::TdxTreeListNode* row = rows[i].Get();
+            const iodata::TBQItem* item = ItemOf(NodeOfRow(row));
+            if (!item) continue;
+            // The code as the row shows it (without the edition's leading zeros).
+            const std::string code = DisplayCode(*item, TreeMan->ShowCodeSerial, TreeMan->ZeroPrefixCodes);
+            row->MakeVisible();
+            tlBQ->ClearSelection();
+            row->SetFocused(true);
+            row->SetSelected(true);
+            if (!Apply) {
+                OnlineQuoteModule->SendCodes({code});
+                continue;
+            }
+            std::unique_ptr<rtl::TStream> quote = OnlineQuoteModule->GetQuoteStream(code, true);
+            if (!quote || QuoteCancelled) continue; // no quotation for this code
+            if (ApplySchemeStream(quote.get(), 0, 2, false, {}, true, percent))
+                ++applied;
+            else
+                failed.push_back(code +
+                                 (PriceCopyMan->LastError().empty() ? "" : "：" + PriceCopyMan->LastError()));
+            if (TreeMan->CommandFailed()) break;
+        }
+        if (!command.Commit()) return 0;
+    }
+    if (!failed.empty()) {
+        std::string text = "以下清单未能应用在线报价：";
+        for (const std::string& line : failed)
+            text += "\n" + line;
+        common::ShowInforMsg(text);
+    }
+    if (applied > 0) {
+        TreeMan->Recount();
+        UpdateCounts();
+    }
+    return applied;
 }
 
 } // namespace quantor
