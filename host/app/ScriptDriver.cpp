@@ -562,7 +562,7 @@ bool TScriptDriver::ClickButton(const std::string& Item, std::string& Error) {
     });
     std::erase_if(matches, [](vcl::TButton* b) { return !b->Visible(); });
     if (matches.size() != 1) {
-        Error = matches.empty() ? "the window has no toolbar or menu item or shown button \"" + Item + "\""
+        Error = matches.empty() ? "the window has no toolbar or menu item \"" + Item + "\""
                                 : "several buttons are called \"" + Item + "\"";
         return false;
     }
