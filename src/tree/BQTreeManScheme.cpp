@@ -169,9 +169,15 @@ bool TBQTreeMan::SetReadOnlyFlag(TRow* Row, bool Value) {
 }
 
 bool TBQTreeMan::SetNotCollectFlag(TRow* Row, bool Value) {
-    return SetRowFlag(*this, Row, "设置不汇总", [Value](TItem& item) {
+    TNode* node = NodeOfRow(Row);
+    return SetRowFlag(*this, Row, "设置不汇总", [this, node, Value](TItem& item) {
         if (item.NotCollect == Value) return false;
         item.NotCollect = Value;
+        // The sums above the row leave it out (or take it in) at once, not at the next
+        // recalculation.
+        RecountTree();
+        TNodeList list{node};
+        CalcNodeList(list, true, {}, false);
         return true;
     });
 }
