@@ -550,6 +550,30 @@ bool TScriptDriver::Press(const std::string& Key, std::string& Error) {
 
 // ---------------------------------------------------------------- items and commands
 
+// A button of a page docked into the window (the quotation page's "全部应用", ...), by name
+// or caption, when no toolbar or menu item has that name.
+bool TScriptDriver::ClickButton(const std::string& Item, std::string& Error) {
+    std::vector<vcl::TButton*> matches;
+    WalkComponents(*target_.Window, [&](vcl::TComponent& c) {
+        auto* button = dynamic_cast<vcl::TButton*>(&c);
+        if (button && (rtl::SameTextAscii(c.Name, Item) || PlainCaption(button->Caption()) == Item))
+            matches.push_back(button);
+        return true;
+    });
+    std::erase_if(matches, [](vcl::TButton* b) { return !b->Visible(); });
+    if (matches.size() != 1) {
+        Error = matches.empty() ? "the window has no toolbar or menu item \"" + Item + "\""
+                                : "several buttons are called \"" + Item + "\"";
+        return false;
+    }
+    if (!matches.front()->Enabled()) {
+        Error = "the button \"" + Item + "\" is disabled";
+        return false;
+    }
+    matches.front()->Click();
+    return true;
+}
+
 bool TScriptDriver::Click(const std::string& Item, std::string& Error) {
     vcl::TComponent& window = *target_.Window;
     tbx::TTBCustomItem* item = window.Find<tbx::TTBCustomItem>(Item);
@@ -558,20 +582,7 @@ bool TScriptDriver::Click(const std::string& Item, std::string& Error) {
         for (int i = 0; i < window.ComponentCount(); ++i)
             if (auto* candidate = dynamic_cast<tbx::TTBCustomItem*>(window.Components(i)))
                 if (PlainCaption(candidate->Caption()) == Item) matches.push_back(candidate);
-        if (matches.empty()) {
-            // A button of a page or panel of the window (the page "子目增加费": btnAdd, btnDel).
-            if (auto* button = FindComponentIn<vcl::TButton>(window, Item)) {
-                if (!button->Visible() || !button->Enabled()) {
-                    Error = Named(*button, button->Caption()) +
-                            (button->Visible() ? " is disabled" : " is hidden");
-                    return false;
-                }
-                button->Click();
-                return true;
-            }
-            Error = "the window has no toolbar or menu item \"" + Item + "\"";
-            return false;
-        }
+        if (matches.empty()) return ClickButton(Item, Error);
         if (matches.size() > 1) {
             Error = "several items have the caption \"" + Item + "\":";
             for (tbx::TTBCustomItem* m : matches)

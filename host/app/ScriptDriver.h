@@ -119,6 +119,7 @@ private:
     bool Press(const std::string& Key, std::string& Error);
     // False, with the reason, when the key belongs to window items that are all disabled.
     bool KeyCommandAvailable(vcl::TShortCut Key, std::string& Error) const;
+    bool ClickButton(const std::string& Item, std::string& Error);
     bool Click(const std::string& Item, std::string& Error);
     bool HostCommand(const std::string& Text, std::string& Error);
     bool UndoRedo(bool Redo, int Count, std::string& Error);

@@ -143,14 +143,29 @@ public:
     // A temporary block manager (of the project's data module) writes Tree and ResSums to
     // Stream as a block stream; false when one of them is nil (InstBQBlock.cpp). The window's
     // swap files stay: only the manager that wrote a swap file deletes it.
-    /* 56 */ bool WriteBlock(rtl::TStream* Stream, iodata::TIoMemTree* Tree, const TResSumList* ResSums) override;
+    /* 56 */ bool WriteBlock(rtl::TStream* Stream, iodata::TIoMemTree* Tree,
+                             const TResSumList* ResSums) override;
+    // Pricing schemes (InstBQScheme.cpp): 57 the focused item's scheme into Stream; 58 a
+    // scheme stream applied (Kind must be 1 or 2; one undo step "应用组价方案"); 59 a scheme's
+    // conditions (refused while bidding, tender states 1 and 2); 60 a scheme stream read by the
+    // window's scheme manager; 61 the focused bill item's price as a direct-entry price.
+    /* 57 */ bool ExportSchemeStream(rtl::TStream* Stream, std::intptr_t Ignored) override;
+    /* 58 */ bool ApplySchemeStream(rtl::TStream* Stream, int Scope, int Kind, std::uint8_t Mode) override;
+    /* 59 */ int ApplySchemeRecord(const std::string& Code, const std::string& Name,
+                                   const std::string& Characteristics, const std::string& WorkContents,
+                                   const std::string& Unit, const std::string& Remark, int UnusedA,
+                                   int UnusedB, int Level, std::uint8_t Scope) override;
+    /* 60 */ int ReadSchemeStream(int Kind, rtl::TStream* Stream, iodata::TIoMemTreeExList*& Tree,
+                                  TResSumList*& ResSums) override;
+    /* 61 */ void SetFocusedBQPrice(double Price) override;
     // The fee requests to every norm item as one undo step "应用子目增加费" (the tree
     // manager's ApplyAddiFees); the additional-fee page shows the focused item again.
     /* 65 */ void ApplyAddiFees(const iodata::TAddiFeeRecArray& Fees) override;
     // Nothing for a blank Code unless RemoveOnly; otherwise the tree manager's
     // ApplyHeightReduce with the arguments as they came.
     /* 66 */ void ApplyHeightReduce(int Scope, bool UseSecondSet, bool RemoveOnly, const std::string& Code,
-                                    const iodata::TRatResRecArray& Resources, double Rate1, double Rate2) override;
+                                    const iodata::TRatResRecArray& Resources, double Rate1,
+                                    double Rate2) override;
     /* 69 */ int Reload(const std::string& FocusID, const std::string& Caption, bool FromFile) override;
     // Mode 1: bill items keep their rows with price and total 0, every row below them in the
     // bill grid is deleted; mode 2: bill items and the rows below them in the bill grid get

@@ -3,8 +3,4 @@
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 
-namespace quantor {
-
-void TBQTreeMan::RefreshAttrText() {}
-
-} // namespace quantor
+namespace quantor {} // namespace quantor

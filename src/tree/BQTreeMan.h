@@ -875,6 +875,19 @@ public:
                                const std::string& Unit, const std::string& Remark, int Unused1, int Unused2,
                                int Level, std::uint8_t Scope);
 
+    // Row flags, each one undo step; nothing when the row has no item or the value is the one
+    // it has. The report type is the index of Text in column 33's pick list (-1 absent); on a
+    // division the question whether its bill items follow, answered Yes, passes it down.
+    bool SetReadOnlyFlag(TRow* Row, bool Value);
+    bool SetNotCollectFlag(TRow* Row, bool Value);
+    bool SetOutPutType(TRow* Row, const std::string& Text);
+    bool SetSpecialProvisional(TRow* Row, bool Value);
+    // The focused bill item's unit price typed as a direct-entry price: the selected rows
+    // become direct-entry rows without asking, the price is kept; one undo step.
+    bool SetDirectBqPrice(double Price);
+    // Column 8 of the context row shows its item's characteristics again (trimmed).
+    void RefreshAttrText();
+
 private:
     struct TSchemeConditions;
     void ApplySchemeToRow(const TSchemeConditions& C, TRow* Row, bool Start);
@@ -970,7 +983,6 @@ public:
     // Operations the module object and the main window call whose bodies come with the
     // editing code; until then they answer neutrally (see frame/InstBQTreeHooks.cpp).
     void RefreshRatAddiFees();
-    void RefreshAttrText();
     bool CanDelete(TGrid* Grid);
     bool CanMoveUp(bool Detail);
     bool CanMoveDown(bool Detail);

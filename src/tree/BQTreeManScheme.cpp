@@ -2,6 +2,7 @@
 // direct-entry switch of one row inside an application.
 #include "common/Dialogs.h"
 #include "iodata/BQItemKind.h"
+#include "tree/BQColumns.h"
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
@@ -138,6 +139,113 @@ void TBQTreeMan::ApplySchemeToItem(const TSchemeConditions& C, TRow* Row, TItem*
     Item->ContentText = C.WorkContents;
     if (!SaveOrFail(Item)) return;
     DoSyncGuiNode(Row, NodeOfRow(Row));
+}
+
+} // namespace quantor
+
+namespace quantor {
+
+namespace {
+
+// The row's item when it has one and Differs says its flag is not already the value.
+template <typename F> bool SetRowFlag(TBQTreeMan& Man, TBQTreeMan::TRow* Row, const char* Caption, F Change) {
+    TBQTreeMan::TItem* item = ItemOf(NodeOfRow(Row));
+    if (!item) return false;
+    TBQCommandScope command(Man, Caption);
+    if (!Change(*item)) return true;
+    if (!Man.SaveOrFail(item)) return false;
+    Man.DoSyncGuiNode(Row, NodeOfRow(Row));
+    return command.Commit();
+}
+
+} // namespace
+
+bool TBQTreeMan::SetReadOnlyFlag(TRow* Row, bool Value) {
+    return SetRowFlag(*this, Row, "设置只读", [Value](TItem& item) {
+        if (item.ReadOnlyFlag == Value) return false;
+        item.ReadOnlyFlag = Value;
+        return true;
+    });
+}
+
+bool TBQTreeMan::SetNotCollectFlag(TRow* Row, bool Value) {
+    TNode* node = NodeOfRow(Row);
+    return SetRowFlag(*this, Row, "设置不汇总", [this, node, Value](TItem& item) {
+        if (item.NotCollect == Value) return false;
+        item.NotCollect = Value;
+        // The sums above the row leave it out (or take it in) at once, not at the next
+        // recalculation.
+        RecountTree();
+        TNodeList list{node};
+        CalcNodeList(list, true, {}, false);
+        return true;
+    });
+}
+
+bool TBQTreeMan::SetSpecialProvisional(TRow* Row, bool Value) {
+    return SetRowFlag(*this, Row, "设置专业暂估", [Value](TItem& item) {
+        if ((item.SpecialProvisional != 0) == Value) return false;
+        item.SpecialProvisional = Value ? 1 : 0;
+        return true;
+    });
+}
+
+bool TBQTreeMan::SetOutPutType(TRow* Row, const std::string& Text) {
+    TItem* item = ItemOf(NodeOfRow(Row));
+    if (!item || !TreeList) return false;
+    int index = -1;
+    if (const auto* column = TreeList->ColumnAs<treelist::TdxTreeListPickColumn>(bqcol::OutPut))
+        index = column->Items.IndexOf(Text);
+    bool down = false;
+    if (item->Kind == ikBranch || item->Kind == ikSubBranch)
+        down = common::ShowQueryMsg("是否调整当前分部下所有清单的报表类型?") == common::mrYes;
+    TBQCommandScope command(*this, "设置报表类型");
+    const auto set = [&](auto& self, TRow* row, bool children) -> void {
+        TItem* it = ItemOf(NodeOfRow(row));
+        if (!it || CommandFailed()) return;
+        if (it->OutputType != index) {
+            it->OutputType = index;
+            if (!SaveOrFail(it)) return;
+            DoSyncGuiNode(row, NodeOfRow(row));
+        }
+        if (!children) return;
+        for (int i = 0; i < row->Count(); ++i)
+            self(self, row->Items(i), true);
+    };
+    set(set, Row, down);
+    return command.Commit();
+}
+
+bool TBQTreeMan::SetDirectBqPrice(double Price) {
+    TRow* row = FocusedRow.Get();
+    if (!row || !TreeList) return false;
+    treelist::TNodeRef guard(row);
+    TBQCommandScope command(*this, "设置清单单价");
+    SetDirectFlag(false, true, false);
+    if (CommandFailed() || !guard) return false;
+    TNode* node = NodeOfRow(row);
+    TItem* item = ItemOf(node);
+    if (item && item->Kind == ikBQ && item->DirectFlag) {
+        item->Price = Price;
+        if (!SaveOrFail(item)) return false;
+        TNodeList list{node};
+        CalcNodeList(list, true, {}, false);
+        DoSyncGuiNode(row, node);
+    }
+    return command.Commit();
+}
+
+void TBQTreeMan::RefreshAttrText() {
+    TRow* row = ContextRow.Get();
+    if (!row || !ContextItem) return;
+    std::string text = ContextItem->AttrText;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    std::size_t from = 0;
+    while (from < text.size() && blank(text[from]))
+        ++from;
+    row->SetValues(bqcol::AttrStr, text.substr(from));
 }
 
 } // namespace quantor

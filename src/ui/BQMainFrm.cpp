@@ -627,9 +627,7 @@ void TBQMainForm::sptBottomCanResize(vcl::TComponent*, int&, bool& Accept) {
 
 // ---- events of the quotation control
 
-void TBQMainForm::ApplyOnlineQuote(vcl::TComponent*, rtl::TStream*) {}
-
-void TBQMainForm::ApplyOnlineQuoteToAll(vcl::TComponent*, bool) {}
+// ApplyOnlineQuote and ApplyOnlineQuoteToAll: BQMainFrmScheme.cpp.
 
 void TBQMainForm::CancelOnlineQuote(vcl::TComponent*) {
     QuoteCancelled = true;

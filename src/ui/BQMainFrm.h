@@ -195,6 +195,36 @@ public:
     // Asks the scope ("应用范围"), then PastePriceScheme.
     void btnPasteBQClick(vcl::TComponent* Sender);
     void BindSchemeCommands();
+    // Host slot 57: the focused bill item's or division's scheme (a norm item stands for its
+    // bill item or division) as a block stream in Stream; Item and IsDivision say whose. False,
+    // the stream empty and the selection as it was, for any other row.
+    bool ExportSchemeStream(rtl::TStream* Stream, iodata::TBQItem*& Item, int& IsDivision);
+    // Host slot 58 and the quotations: Stream applied in Mode (see TBlockManForPrice) when the
+    // context item fits Scope (0 a bill item, 1 a division, else any); with OwnUndo one undo
+    // step Caption. ResolveCostSys and RandomPercent hold for this application only.
+    bool ApplySchemeStream(rtl::TStream* Stream, int Scope, int Mode, bool OwnUndo,
+                           const std::string& Caption, bool ResolveCostSys, int RandomPercent);
+    // Host slot 59: the scheme's conditions (TBQTreeMan::ApplySchemeConditions).
+    bool ApplySchemeRecord(const std::string& Code, const std::string& Name,
+                           const std::string& Characteristics, const std::string& WorkContents,
+                           const std::string& Unit, const std::string& Remark, int UnusedA, int UnusedB,
+                           int Level, std::uint8_t Scope);
+    // Host slot 60: Stream read by the bill-item or division manager; its block stays owned
+    // by the manager. 0 for an empty stream.
+    int ReadSchemeStream(int IsDivision, rtl::TStream* Stream, iodata::TIoMemTreeExList*& Tree,
+                         TResSumList*& ResSums);
+    // 保存组价 (F9): the focused item's scheme, or each selected one's, saved in the scheme
+    // library; 调用组价 (F10): the library shows the schemes of the focused item.
+    bool SaveSchemes();
+    void btnSaveBQSchemeClick(vcl::TComponent* Sender);
+    void btnReadBQSchemeClick(vcl::TComponent* Sender);
+    // The quotation settings' "RandomPercent", held to 0-99 (0 when not a number).
+    int QuoteRandomPercent() const;
+    // The quotation of every bill item from the root's row (FromRoot) or the context row on,
+    // in grid order, as one undo step "应用在线报价" (Apply; else only the codes are sent).
+    // The bill items that could not take their quotation are named in one message at the
+    // end; answers how many took one.
+    int ApplyQuotesToAll(bool Apply, bool FromRoot);
     // Direct entry on (btnDriect1) or off (btnDriect2) for the selected rows of the grid the
     // popup menu was opened on (the bill grid when it was not), after the user's confirmation.
     void btnDriectClick(vcl::TComponent* Sender);

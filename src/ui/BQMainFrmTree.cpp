@@ -112,6 +112,14 @@ bool TBQMainForm::LoadTree() {
         man->UserOptions = UserOptions();
         man->SetTreeMan(TreeMan);
         man->ProjectModule = ProjectModule;
+        // A pasted block or an applied scheme brings only items of libraries the host allows.
+        TBQTreeMan* treeMan = TreeMan;
+        man->OnCheckItems.Set(
+            [treeMan](bool IsRation, bool& Allowed, const std::string& Code) {
+                if (treeMan && treeMan->OnQueryAllowAdd.Assigned())
+                    treeMan->OnQueryAllowAdd(IsRation ? 1 : 0, Allowed, Code);
+            },
+            this);
     }
     return result;
 }
@@ -295,7 +303,8 @@ void TBQMainForm::LoadAttrCases(iodata::TBQItem* Item) {
     }
     std::string text;
     std::vector<std::string> cases;
-    const bool found = PricingSchemeModule->GetAttrCases(kind == ikBranch, Item->Code, Item->Name, text, cases);
+    const bool found =
+        PricingSchemeModule->GetAttrCases(kind == ikBranch, Item->Code, Item->Name, text, cases);
     if (AttrForm) AttrForm->SetAttrCases(found ? &cases : nullptr);
 }
 

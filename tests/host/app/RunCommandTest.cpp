@@ -1088,4 +1088,43 @@ TEST_F(RunCommand, TheSchemeCopyDemoPricesTwoBillItemsFromAThird) {
     EXPECT_EQ(OfKind(Bills(shown.out).at(0), 0)->total, 637.45) << shown.out;
 }
 
+// The scheme library demos: a scheme saved in one project is applied in another, scaled to
+// the bill item's quantity there.
+TEST_F(RunCommand, TheSchemeLibraryDemosCarryACompositionIntoAnotherProject) {
+    const std::string save = Demo("scheme save demo"), apply = Demo("scheme apply demo");
+    ASSERT_FALSE(save.empty());
+    ASSERT_FALSE(apply.empty());
+    NewProject();
+    ASSERT_EQ(Run("new q.qdb").exitCode, 0);
+    WriteScript("save.tqs", save);
+    WriteScript("apply.tqs", apply);
+    const RunResult saved = Run("run p.qdb save.tqs");
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_NE(saved.err.find("保存组价方案成功!"), std::string::npos) << saved.err;
+    const RunResult applied = Run("run q.qdb apply.tqs");
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    const auto bills = Bills(applied.out);
+    ASSERT_EQ(bills.size(), 1u) << applied.out;
+    EXPECT_EQ(Codes(bills[0], 5), std::vector<std::string>{"A1-1"});
+    ASSERT_NE(OfKind(bills[0], 0), nullptr);
+    EXPECT_GT(OfKind(bills[0], 0)->total, 0);
+}
+
+// The quotation demo: every bill item with a quotation takes it, the one without stays; one
+// undo step takes them all back.
+TEST_F(RunCommand, TheQuoteDemoAppliesTheQuotationsOfAllBillItems) {
+    const std::string demo = Demo("quote demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("quote.tqs", demo);
+    const RunResult r = Run("run p.qdb quote.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    EXPECT_EQ(Codes(bills[0], 5), (std::vector<std::string>{"A4-1", "A4-5"}));
+    const RunResult shown = Run("show p.qdb --format csv");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(Codes(Bills(shown.out).at(0), 5).size(), 2u) << shown.out;
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "iodata/Tabletypes.h"
 #include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
+#include "rtl/Streams.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQColumns.h"
@@ -272,6 +273,25 @@ TStep SchemePasted(int mode) {
         return PopupAnswered(&quantor::TBQMainForm::btnPasteBQ)(b);
     };
 }
+// A scheme stream the host exported (slot 57) from the named row, then the target made current;
+// the action hands it back through slot 58.
+std::string& ExportedScheme() {
+    static std::string bytes;
+    return bytes;
+}
+TStep SchemeExportedThenAt(const std::string& exported, const std::string& target) {
+    return [exported, target](TBillBuilder& b) {
+        if (!At(exported)(b)) return false;
+        rtl::TMemoryStream stream;
+        if (!b.Module().ExportSchemeStream(&stream, 0)) return false;
+        ExportedScheme() = stream.Bytes();
+        return At(target)(b);
+    };
+}
+bool SchemeStreamApplied(TBillBuilder& b) {
+    rtl::TMemoryStream stream(ExportedScheme());
+    return b.Module().ApplySchemeStream(&stream, 0, 1, 2);
+}
 // ---- standard projects and component items
 
 // The chain the host's standard-project picker hands over: the first division reused by name,
@@ -534,6 +554,32 @@ const std::vector<TAction>& Actions() {
         {"PriceSchemeOnAllOfACode", SchemeCopiedThenAt("B3", "B2"), SchemePasted(0)},
         {"PriceSchemeOnDirectBill", SchemeCopiedThenAt("B2", "X1"), SchemePasted(2)},
         {"PriceSchemeMakesDirect", SchemeCopiedThenAt("X1", "B1"), SchemePasted(1)},
+        {"SchemeStreamFromTheHost", SchemeExportedThenAt("B2", "B1"), SchemeStreamApplied},
+        {"SchemeConditions", At("B1"),
+         [](TBillBuilder& b) {
+             const std::string code = b.Item(b.ID("B1"))->Code;
+             return b.Module().ApplySchemeRecord(code, "场地平整", "土壤类别:三类", "找平", "m2", "备注", 0, 0, 0,
+                                                 2) == 1;
+         }},
+        {"DirectBqPrice", At("B2"),
+         [](TBillBuilder& b) {
+             b.Module().SetFocusedBQPrice(88.5);
+             return b.Item(b.ID("B2"))->DirectFlag;
+         }},
+        {"ReadOnlyFlag", At("B1"),
+         [](TBillBuilder& b) { return b.Man().SetReadOnlyFlag(b.RowOf(b.ID("B1")), true); }},
+        {"NotCollectFlag", At("B2"),
+         [](TBillBuilder& b) { return b.Man().SetNotCollectFlag(b.RowOf(b.ID("B2")), true); }},
+        {"SpecialProvisionalFlag", At("B3"),
+         [](TBillBuilder& b) { return b.Man().SetSpecialProvisional(b.RowOf(b.ID("B3")), true); }},
+        {"OutPutTypeOnDivision", At("D1"),
+         [](TBillBuilder& b) {
+             b.Dialogs().QueueAnswer(common::mrYes);
+             const auto* column =
+                 b.Grid().ColumnAs<treelist::TdxTreeListPickColumn>(quantor::bqcol::OutPut);
+             if (!column || column->Items.Count() < 2) return false;
+             return b.Man().SetOutPutType(b.RowOf(b.ID("D1")), column->Items[1]);
+         }},
         // ---- standard projects, component items and code serials
         {"StandProjectChain", At("B2"), StandProjectChain},
         {"ApplyStandProject", SaveStandFile, ApplyStandFile},

@@ -4,11 +4,13 @@
 #include "../props/PropsFixture.h"
 
 #include "common/Dialogs.h"
+#include "contract/AppRules.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "rtl/Convert.h"
 #include "rtl/Streams.h"
+#include "suite/OnlineQuoteModule.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQColumns.h"
@@ -181,6 +183,160 @@ TEST(SchemePerUnit, ABillItemOf20WithANormItemOf40IsWrittenAs1And2AndScaledOnApp
     ASSERT_TRUE(b.Click(b.ID("B1")));
     ASSERT_TRUE(b.Module().MainForm()->PastePriceScheme(2));
     EXPECT_EQ(Composition(b, b.ID("B1")), std::vector<std::string>{"A1-2 10"});
+}
+
+} // namespace
+
+// ---- scheme conditions, row flags, host slots, quotations
+
+namespace {
+
+class SchemeSlotsTest : public ::testing::Test {
+protected:
+    void SetUp() override { b.Open(); }
+    // The stored record of the item, read back from the project file.
+    std::unique_ptr<iodata::TBQItem> Stored(const std::string& name) {
+        return b.Items().LoadItem(b.ID(name));
+    }
+    TBillBuilder b;
+};
+
+// The conditions reach only the bill items of the scheme's code among the selected ones; in bid
+// state the name and characteristics stay; a division's scheme is refused on a bill item.
+TEST_F(SchemeSlotsTest, SchemeConditionsFollowCodeScopeAndTenderState) {
+    const std::string code = b.Item(b.ID("B1"))->Code;
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    b.RowOf(b.ID("B2"))->SetSelected(true);
+    ASSERT_EQ(b.Module().ApplySchemeRecord(code, "场地平整", "三类土", "找平", "m2", "备注", 0, 0, 0, 0), 1);
+    EXPECT_EQ(Stored("B1")->Name, "场地平整");
+    EXPECT_EQ(Stored("B1")->AttrText, "三类土");
+    EXPECT_EQ(Stored("B1")->Remark, "备注");
+    EXPECT_NE(Stored("B2")->Name, "场地平整") << "another code";
+
+    b.Man().TenderState = 2;
+    ASSERT_TRUE(b.Man().ApplySchemeConditions(code, "别名", "四类土", "找平", "m2", "新备注", 0, 0, 0, 2));
+    EXPECT_EQ(Stored("B1")->Name, "场地平整");
+    EXPECT_EQ(Stored("B1")->AttrText, "三类土");
+    EXPECT_EQ(Stored("B1")->Remark, "新备注");
+    EXPECT_EQ(b.Module().ApplySchemeRecord(code, "x", "", "", "", "", 0, 0, 0, 2), 0)
+        << "refused while bidding";
+
+    b.Man().TenderState = 0;
+    const std::string caption = b.Io().UndoCaption();
+    ASSERT_TRUE(b.Man().ApplySchemeConditions("", "土石方工程", "", "", "", "", 0, 0, 1, 2));
+    ASSERT_FALSE(b.Dialogs().Log().empty());
+    EXPECT_EQ(b.Dialogs().Log().back().Text, "标准项目(分部)的清单组价方案不能应用在清单上!");
+    EXPECT_EQ(b.Io().UndoCaption(), caption) << "nothing changed, no step";
+}
+
+// The flags are stored: read-only, not collected (the division's sums leave the row at once),
+// special provisional, and the direct-entry price of slot 61. The same value again writes
+// nothing and leaves no step.
+TEST_F(SchemeSlotsTest, RowFlagsAndTheDirectPriceAreStored) {
+    ASSERT_TRUE(b.Man().SetReadOnlyFlag(b.RowOf(b.ID("B1")), true));
+    EXPECT_TRUE(Stored("B1")->ReadOnlyFlag);
+    ASSERT_TRUE(b.Man().SetSpecialProvisional(b.RowOf(b.ID("B3")), true));
+    EXPECT_EQ(Stored("B3")->SpecialProvisional, 1);
+    const double division = b.Item(b.ID("D1"))->Total;
+    const double bill = b.Item(b.ID("B2"))->Total;
+    ASSERT_TRUE(b.Man().SetNotCollectFlag(b.RowOf(b.ID("B2")), true));
+    EXPECT_TRUE(Stored("B2")->NotCollect);
+    EXPECT_NEAR(b.Item(b.ID("D1"))->Total, division - bill, 0.011);
+    const std::string caption = b.Io().UndoCaption();
+    ASSERT_TRUE(b.Man().SetNotCollectFlag(b.RowOf(b.ID("B2")), true));
+    EXPECT_EQ(b.Io().UndoCaption(), caption);
+
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    b.Module().SetFocusedBQPrice(88.5);
+    EXPECT_TRUE(Stored("B2")->DirectFlag);
+    EXPECT_EQ(Stored("B2")->Price, 88.5);
+    EXPECT_EQ(b.Man().Tree->FindNode(b.ID("N2")), nullptr) << "a direct-entry bill item has no norm items";
+}
+
+// Slot 57: a focused norm item exports its bill item's scheme and leaves that row focused and
+// selected; a work content exports nothing and the selection stays. Slot 58 with a division's
+// scope on a bill item answers false and leaves no step; slot 60 reads the scheme back.
+TEST_F(SchemeSlotsTest, SchemeStreamsFromAndToTheHost) {
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    rtl::TMemoryStream stream;
+    ASSERT_TRUE(b.Module().ExportSchemeStream(&stream, 0));
+    EXPECT_EQ(b.Grid().FocusedNode(), b.RowOf(b.ID("B2")));
+    EXPECT_TRUE(b.RowOf(b.ID("B2"))->Selected());
+    iodata::TIoMemTreeExList* tree = nullptr;
+    quantor::TResSumList* sums = nullptr;
+    ASSERT_EQ(b.Module().ReadSchemeStream(0, &stream, tree, sums), 1);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->Top(0)->Item()->Quantity, 1);
+
+    ASSERT_TRUE(b.Click(b.ID("C1")));
+    const std::vector<treelist::TdxTreeListNode*> selected = b.Grid().SelectedNodes();
+    rtl::TMemoryStream none;
+    EXPECT_FALSE(b.Module().ExportSchemeStream(&none, 0));
+    EXPECT_EQ(none.Size(), 0);
+    EXPECT_EQ(b.Grid().SelectedNodes(), selected) << "a failed export keeps the selection";
+
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    const std::string caption = b.Io().UndoCaption();
+    EXPECT_FALSE(b.Module().ApplySchemeStream(&stream, 1, 1, 2));
+    EXPECT_FALSE(b.Module().ApplySchemeStream(&stream, 0, 3, 2)) << "kind 3 is refused";
+    EXPECT_EQ(b.Io().UndoCaption(), caption);
+    ASSERT_TRUE(b.Module().ApplySchemeStream(&stream, 0, 1, 2));
+    EXPECT_EQ(Composition(b, b.ID("B1")), std::vector<std::string>{"A1-2 1.2"});
+}
+
+// A scheme whose norm item comes from a library the host does not allow is refused whole.
+TEST_F(SchemeSlotsTest, ASchemeOfALibraryTheHostRefusesIsNotApplied) {
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    rtl::TMemoryStream stream;
+    ASSERT_TRUE(b.Module().ExportSchemeStream(&stream, 0));
+    b.Man().OnQueryAllowAdd.Set([](int What, bool& Allowed, const std::string&) { Allowed = What != 1; });
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    const propstest::TBillImage before = propstest::Image(b);
+    EXPECT_FALSE(b.Module().ApplySchemeStream(&stream, 0, 1, 2));
+    propstest::ExpectSameImage(before, propstest::Image(b), "after the refused scheme");
+}
+
+// The quotation sibling as the tests need it: B1's code has a quotation (B2's composition),
+// B2's code a damaged one, the others none.
+class FakeQuotes : public suite::TOnlineQuoteModule {
+public:
+    std::string Good, GoodCode, BadCode, Percent = "0";
+    std::unique_ptr<rtl::TStream> GetQuoteStream(const std::string& Code, bool) override {
+        if (Code == GoodCode) return std::make_unique<rtl::TMemoryStream>(Good);
+        if (Code == BadCode) return std::make_unique<rtl::TMemoryStream>(std::string("BqBlock\x05", 8));
+        return nullptr;
+    }
+    void GetSetting(const std::string& Key, std::string& Value) override {
+        if (Key == "RandomPercent") Value = Percent;
+    }
+};
+
+TEST_F(SchemeSlotsTest, QuotationsForAllBillItemsReportTheOnesThatFailed) {
+    FakeQuotes quotes;
+    ASSERT_TRUE(b.Click(b.ID("B2")));
+    rtl::TMemoryStream stream;
+    ASSERT_TRUE(b.Module().ExportSchemeStream(&stream, 0));
+    quotes.Good = stream.Bytes();
+    quotes.GoodCode =
+        quantor::DisplayCode(*b.Item(b.ID("B1")), b.Man().ShowCodeSerial, b.Man().ZeroPrefixCodes);
+    quotes.BadCode =
+        quantor::DisplayCode(*b.Item(b.ID("B3")), b.Man().ShowCodeSerial, b.Man().ZeroPrefixCodes);
+    TBQMainForm& form = *b.Module().MainForm();
+    form.SetOnlineQuoteModule(&quotes);
+    for (const auto& [text, held] : std::vector<std::pair<std::string, int>>{
+             {"150", 99}, {"-5", 0}, {"abc", 0}, {"30", 30}, {"99", 99}}) {
+        quotes.Percent = text;
+        EXPECT_EQ(form.QuoteRandomPercent(), held) << text;
+    }
+    quotes.Percent = "0";
+    EXPECT_EQ(form.ApplyQuotesToAll(true, true), 1);
+    EXPECT_EQ(Composition(b, b.ID("B1")), std::vector<std::string>{"A1-2 1.2"});
+    ASSERT_FALSE(b.Dialogs().Log().empty());
+    const std::string message = b.Dialogs().Log().back().Text;
+    EXPECT_NE(message.find(quotes.BadCode), std::string::npos) << message;
+    EXPECT_EQ(message.find(quotes.GoodCode), std::string::npos) << message;
+    EXPECT_NE(b.Io().UndoCaption().find("应用在线报价"), std::string::npos);
+    form.SetOnlineQuoteModule(nullptr);
 }
 
 } // namespace
