@@ -308,6 +308,9 @@ private:
     void BindBlockCommands();
     void BindStandCommands();
     void BindImportCommands();
+    void BindBookMarkCommands();
+    // The formula bar wrote its text into its row's cell: the row's edit is committed as typed.
+    void EditManChanged(TBqEditMan* Sender);
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

@@ -833,4 +833,29 @@ TEST_F(RunCommand, TheStandardProjectDemoSavesAppliesAndRenumbers) {
               (std::vector<std::pair<std::string, double>>{{"010101001001", 80}, {"010101001002", 120}}));
 }
 
+// The bookmark demos: a bookmark set in one run takes the next run, on the reopened project,
+// back to its bill item; a bookmark on nothing moves no focus.
+TEST_F(RunCommand, TheBookmarkDemosGoToTheBookmarkAfterReopening) {
+    const std::string set = Demo("bookmark set demo"), go = Demo("bookmark go demo");
+    ASSERT_FALSE(set.empty());
+    ASSERT_FALSE(go.empty());
+    NewProject();
+    WriteScript("set.tqs", set);
+    WriteScript("go.tqs", go);
+    const RunResult first = Run("run p.qdb set.tqs");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const RunResult second = Run("run p.qdb go.tqs");
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const auto bills = Bills(second.out);
+    ASSERT_EQ(bills.size(), 1u) << second.out;
+    for (const CsvRow& row : bills[0])
+        if (row.kind == 3) {
+            EXPECT_EQ(row.quantity, 200) << row.code;
+        }
+    // Bookmark ④ was never set: the focus stays on the division, which the next edit renames.
+    WriteScript("none.tqs", "click btnOldStyle\nfocus name 杂项\npress Ctrl+4\ntype name 其他\n"
+                            "expect name:其他 kind 分部\n");
+    EXPECT_EQ(Run("run p.qdb none.tqs").exitCode, 0);
+}
+
 } // namespace
