@@ -58,7 +58,8 @@ TBarCell BarCellOf(int Column, int K, bool RO, bool DF, const std::string& Text)
         return {e ? Text : std::string(), e};
     }
     case 10: {
-        const bool e = K >= 1 && K != 4;
+        // A division has no quantity of its own: shown empty and read-only.
+        const bool e = K >= 3 && K != 4;
         return {e ? Text : std::string(), e};
     }
     case 11:

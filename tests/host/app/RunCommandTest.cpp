@@ -858,4 +858,20 @@ TEST_F(RunCommand, TheBookmarkDemosGoToTheBookmarkAfterReopening) {
     EXPECT_EQ(Run("run p.qdb none.tqs").exitCode, 0);
 }
 
+// The formula bar demo: a quantity typed in the bar is committed as one undo step and the norm
+// item under the bill item follows it.
+TEST_F(RunCommand, TheFormulaBarDemoEditsAQuantity) {
+    const std::string demo = Demo("formula bar demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("bar.tqs", demo);
+    const RunResult r = Run("run p.qdb bar.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    ASSERT_NE(OfKind(bills[0], 3), nullptr);
+    EXPECT_EQ(OfKind(bills[0], 3)->quantity, 150);
+    EXPECT_EQ(OfKind(bills[0], 5)->quantity, 1.5);
+}
+
 } // namespace
