@@ -13,8 +13,10 @@
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
+#include "ui/BqEditMan.h"
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
+#include "vcl/StdCtrls.h"
 
 #include <stdexcept>
 
@@ -476,6 +478,17 @@ const std::vector<TAction>& Actions() {
              return true;
          },
          false},
+        // ---- the formula bar: the quantity typed in the bar, committed as a typed cell
+        {"FormulaBarQuantity", At("B1"),
+         [](TBillBuilder& b) {
+             quantor::TBQMainForm* form = b.Module().MainForm();
+             b.Grid().SetFocusedColumnIndex(quantor::bqcol::Quantity);
+             quantor::TBqEditMan* bar = form->GetEditMan();
+             bar->SetEditCell(b.Grid().FocusedNode(), quantor::bqcol::Quantity);
+             form->edtExpress->UserEdit("175");
+             bar->CommitEdit();
+             return true;
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
