@@ -309,6 +309,7 @@ private:
     void BindStandCommands();
     void BindImportCommands();
     void BindBookMarkCommands();
+    void BindWindowCommands();
     // The formula bar wrote its text into its row's cell: the row's edit is committed as typed.
     void EditManChanged(TBqEditMan* Sender);
     TUserOptions* UserOptions() const;

@@ -54,6 +54,7 @@ void TBQMainForm::BindCommands() {
     BindStandCommands();
     BindImportCommands();
     BindBookMarkCommands();
+    BindWindowCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
