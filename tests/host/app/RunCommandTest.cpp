@@ -17,6 +17,7 @@
 #include "contract/IntfBQCalls.h"
 #include "rtl/Convert.h"
 #include "rtl/FileIO.h"
+#include "rtl/IniFile.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -872,6 +873,29 @@ TEST_F(RunCommand, TheFormulaBarDemoEditsAQuantity) {
     ASSERT_NE(OfKind(bills[0], 3), nullptr);
     EXPECT_EQ(OfKind(bills[0], 3)->quantity, 150);
     EXPECT_EQ(OfKind(bills[0], 5)->quantity, 1.5);
+}
+
+// The column demo: the dialog hides the remark column and the choice goes into the user's copy
+// of the settings, which the next run reads.
+TEST_F(RunCommand, TheColumnDemoHidesAColumnForTheUser) {
+    const std::string demo = Demo("column demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("col.tqs", demo);
+    const RunResult r = Run("run p.qdb col.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string user = dir.Path() + "/config/tallyra/Conf/Column.Ini";
+    ASSERT_TRUE(rtl::FileExists(user));
+    rtl::TMemIniFile settings(user);
+    EXPECT_FALSE(settings.ReadBool("120", "备注", true));
+    EXPECT_TRUE(settings.ReadBool("120", "名称", false));
+    // The next run's dialog starts with the remark unticked: ticking nothing else and OK keeps it.
+    WriteScript("again.tqs", "dialog ok\nclick btnShowColumn\n");
+    ASSERT_EQ(Run("run p.qdb again.tqs").exitCode, 0);
+    EXPECT_FALSE(rtl::TMemIniFile(user).ReadBool("120", "备注", true));
+    // An item the list lacks fails the line.
+    WriteScript("bad.tqs", "dialog ok ckbColumns=没有:0\nclick btnShowColumn\n");
+    EXPECT_EQ(Run("run p.qdb bad.tqs").exitCode, 1);
 }
 
 } // namespace
