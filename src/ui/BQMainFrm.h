@@ -310,6 +310,9 @@ private:
     void BindImportCommands();
     void BindBookMarkCommands();
     void BindWindowCommands();
+    // The rate column's button: the preset rates dialog; the chosen rate goes into the focused
+    // bill-grid row's rate cell as a typed edit.
+    void ChooseRate();
     // The formula bar wrote its text into its row's cell: the row's edit is committed as typed.
     void EditManChanged(TBqEditMan* Sender);
     TUserOptions* UserOptions() const;
