@@ -12,6 +12,7 @@
 #include "tree/BQTreeMan.h"
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
+#include "ui/AppRateFrm.h"
 #include "ui/BQMainFrm.h"
 #include "ui/BqEditMan.h"
 #include "vcl/Forms.h"
@@ -487,6 +488,20 @@ const std::vector<TAction>& Actions() {
              bar->SetEditCell(b.Grid().FocusedNode(), quantor::bqcol::Quantity);
              form->edtExpress->UserEdit("175");
              bar->CommitEdit();
+             return true;
+         }},
+        // ---- the rate column's preset rates: the first rate of the dialog chosen
+        {"PresetRate", At("X1"),
+         [](TBillBuilder& b) {
+             quantor::TBQMainForm* form = b.Module().MainForm();
+             vcl::TModalRunnerScope runner([](vcl::TForm& dialog) {
+                 auto* rates = dynamic_cast<quantor::TAppRateForm*>(&dialog);
+                 if (!rates) return;
+                 rates->ParseRateFile({"[费率]", "安全文明施工费@RGF@3.5@@"});
+                 rates->tlInfo[0]->Items(0)->SetFocused(true);
+                 rates->btnSelect->Click();
+             });
+             form->tlcBqRate->OnButtonClick(form->tlcBqRate, 0);
              return true;
          }},
         // ---- the layout key
