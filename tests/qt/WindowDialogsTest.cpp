@@ -1,8 +1,13 @@
 // The window's small dialogs render in Qt (offscreen): the column settings and the preset rates.
 #include "QtTestApp.h"
+#include "iodata/BQItemTable.h"
+#include "iodata/BQStreams.h"
 #include "qt/FormView.h"
 #include "treelist/DxTreeList.h"
 #include "ui/AppRateFrm.h"
+#include "ui/BQLabMatFrm.h"
+#include "ui/BQRatBPriceFrm.h"
+#include "ui/BqCalcResultFrm.h"
 #include "ui/ColumnDlg.h"
 #include "vcl/CheckLst.h"
 #include "vcl/Forms.h"
@@ -85,6 +90,35 @@ TEST(WindowDialogs, TheRateDialogShowsItsPagesAndRows) {
             captioned = captioned || bar->tabText(i) == QString::fromUtf8("安全文明施工费");
     EXPECT_TRUE(captioned);
     if (std::getenv("TALLYRA_KEEP_PNG")) image.save("rate-dialog.png");
+}
+
+// The detail pages show their rows in Qt grids.
+TEST(WindowDialogs, TheResultPagesShowTheirRows) {
+    iodata::TBQItem item;
+    item.Kind = 5;
+    item.BasePrice().Labour = 100;
+    item.CostCalc().Labour = 100;
+    auto price = vcl::MakeForm<quantor::TBQRatBPriceForm>();
+    price->ShowRatBasePrice(&item);
+    auto result = vcl::MakeForm<quantor::TBqCalcResultForm>();
+    result->ShowCalcResult(&item);
+    auto labMat = vcl::MakeForm<quantor::TBQLabMatForm>();
+    const std::pair<vcl::TForm*, std::pair<treelist::TdxTreeList*, int>> pages[] = {
+        {price.get(), {price->tlRatBPrice, 11}},
+        {result.get(), {result->tlRCJ, 23}},
+        {labMat.get(), {labMat->tlLabMat, 0}},
+    };
+    for (const auto& [form, grid] : pages) {
+        SCOPED_TRACE(form->Caption());
+        form->SetBounds(0, 0, 400, 300);
+        qtui::TFormView view(*form);
+        const QImage image = Render(*form, view);
+        EXPECT_FALSE(image.isNull());
+        auto* tree = qobject_cast<QTreeView*>(view.WidgetOf(grid.first));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->model()->rowCount(), grid.second);
+        EXPECT_TRUE(tree->isVisible());
+    }
 }
 
 } // namespace
