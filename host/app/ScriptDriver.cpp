@@ -21,6 +21,7 @@
 #include "suite/ProjectDocument.h"
 #include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
+#include "vcl/CheckLst.h"
 #include "vcl/Forms.h"
 #include "vcl/Spin.h"
 #include "vcl/StdCtrls.h"
@@ -936,6 +937,21 @@ bool SetFormControl(vcl::TForm& form, const TDialogSetting& s, std::string& Erro
             Error = "\"" + s.Control + "\" is read-only";
             return false;
         }
+        return true;
+    }
+    if (auto* list = dynamic_cast<vcl::TCheckListBox*>(control)) {
+        // ITEM:1 or ITEM:0, the item by its text or as #N (0-based).
+        const std::size_t colon = s.Value.rfind(':');
+        const std::optional<bool> tick =
+            colon == std::string::npos ? std::nullopt : Checked(s.Value.substr(colon + 1));
+        const std::string item = colon == std::string::npos ? s.Value : s.Value.substr(0, colon);
+        int index = list->IndexOf(item);
+        if (index < 0 && item.size() > 1 && item[0] == '#') index = rtl::StrToIntDef(item.substr(1), -1);
+        if (!tick || index < 0 || index >= list->Count()) {
+            Error = "a check list is set as ITEM:1 or ITEM:0 with one of its items: \"" + s.Value + "\"";
+            return false;
+        }
+        if (list->Checked(index) != *tick) list->ToggleByUser(index);
         return true;
     }
     const std::optional<bool> on = Checked(s.Value);

@@ -38,6 +38,18 @@ std::string UserDataFolder() {
     return dir;
 }
 
+std::string UserConfigFolder() {
+    std::string dir = AbsoluteEnv("XDG_CONFIG_HOME");
+    if (dir.empty()) {
+        const std::string home = AbsoluteEnv("HOME");
+        if (home.empty()) return {};
+        dir = home + "/.config";
+    }
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir + "/tallyra";
+}
+
 std::string ParsePath(const std::string& path) {
     std::string out;
     const std::string app = AppFolder();

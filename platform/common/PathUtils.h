@@ -13,5 +13,8 @@ std::string ParsePath(const std::string& path);
 // folder): $TALLYRA_DATADIR when set, else $XDG_DATA_HOME/tallyra, else ~/.local/share/tallyra
 // ("/tmp/tallyra" without a home). Only absolute settings count. No trailing '/'.
 std::string UserDataFolder();
+// The user's config folder of the suite: "$XDG_CONFIG_HOME/tallyra", else "~/.config/tallyra";
+// empty when neither is known. No trailing '/'.
+std::string UserConfigFolder();
 
 } // namespace common

@@ -269,6 +269,8 @@ public:
     // (grid, old row, new row) after the focus moved; old is nullptr when it was deleted
     rtl::TEvent<TdxTreeList*, TdxTreeListNode*, TdxTreeListNode*> OnChangeNode;
     rtl::TEvent<TdxTreeList*, TdxTreeListNode*, int&> OnGetImageIndex;
+    // The text a row's indicator cell shows (a bookmark's glyph); empty by default.
+    rtl::TEvent<TdxTreeList*, TdxTreeListNode*, std::string&> OnGetIndicatorText;
 
 private:
     friend class TdxTreeListNode;

@@ -195,8 +195,9 @@ void TBQMainForm::FormCreate(vcl::TComponent*) {
     BookMarks->ModuleID = ModuleID;
     EditMan = std::make_unique<TBqEditMan>();
     EditMan->SetEditControl(edtExpress);
-    EditMan->ApplyButton = btnApplyExpress;
-    EditMan->CancelButton = btnCancelExpress;
+    EditMan->SetApplyButton(btnApplyExpress);
+    EditMan->SetCancelButton(btnCancelExpress);
+    EditMan->OnChanged.Bind(this, &TBQMainForm::EditManChanged);
     EditMan->TenderState = TenderState;
 
     AttrForm = std::make_unique<TBQAttrForm>();

@@ -353,6 +353,13 @@ private:
     void BindBlockCommands();
     void BindStandCommands();
     void BindBatchCommands();
+    void BindBookMarkCommands();
+    void BindWindowCommands();
+    // The rate column's button: the preset rates dialog; the chosen rate goes into the focused
+    // bill-grid row's rate cell as a typed edit.
+    void ChooseRate();
+    // The formula bar wrote its text into its row's cell: the row's edit is committed as typed.
+    void EditManChanged(TBqEditMan* Sender);
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.
     static void DockInto(vcl::TControl* Form, vcl::TWinControl* Host);

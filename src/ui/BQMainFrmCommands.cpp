@@ -54,6 +54,8 @@ void TBQMainForm::BindCommands() {
     BindStandCommands();
     BindBatchCommands();
     BindSchemeCommands();
+    BindBookMarkCommands();
+    BindWindowCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);

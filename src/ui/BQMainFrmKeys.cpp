@@ -3,6 +3,7 @@
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
 #include "treelist/DxTreeList.h"
+#include "ui/BQBookMarks.h"
 #include "ui/BQMainFrm.h"
 #include "ui/KvSplitter.h"
 
@@ -51,9 +52,15 @@ void TBQMainForm::HandleHostKey(vcl::TComponent* Sender, vcl::TKey Key, vcl::TSh
             PasteBlock(tlBQ, {});
         return;
     }
-    // Ctrl+Shift+digit sets a bookmark, Ctrl+digit goes to one: they come with the bookmarks'
-    // own operations.
-    if (IsDigitKey(Key) && ctrl) return;
+    // Ctrl+Shift+digit sets a bookmark on the focused row, Ctrl+digit goes to one.
+    if (IsDigitKey(Key) && ctrl) {
+        if (!BookMarks) return;
+        if ((Shift & vcl::ssShift) != 0)
+            BookMarks->SetBookMarkByDigit(Key - '0');
+        else
+            BookMarks->GotoBookMarkByDigit(Key - '0');
+        return;
+    }
 
     // An insert key counts only while its item is enabled; a disabled one goes on to the
     // later rows.

@@ -92,6 +92,7 @@ bool TBQMainForm::LoadTree() {
     tlcBQCodeBranch->ButtonStyle = treelist::TShowButtonStyle::sbAlways;
 
     if (TreeMan && BookMarks) {
+        BookMarks->TreeMan = TreeMan;
         BookMarks->LoadBookMarks();
         TreeMan->OnMarkedNodeSync.Bind(BookMarks.get(), &TBQBookMarks::BindBookMarkNode);
         TreeMan->SetBookMarkIDs(BookMarks->GetBookMarkCodes());

@@ -1,12 +1,19 @@
 #include "ui/ColumnDlg.h"
 
+#include "common/Dialogs.h"
 #include "common/PathUtils.h"
+#include "forms/ColumnDlgLayout.h"
 #include "rtl/Error.h"
+#include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
 #include "treelist/DxTreeList.h"
 #include "treelist/DxTreeListColumn.h"
+#include "vcl/CheckLst.h"
+#include "vcl/Forms.h"
 
+#include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace quantor {
 
@@ -33,6 +40,36 @@ constexpr TColumnSetting ColumnSettings[] = {
     {"主要清单", 16, false, false}, {"流水号", 26, true, false},   {"报表类型", 33, false, false},
 };
 
+// The dialog's items, in list order: caption and column.
+constexpr std::pair<const char*, int> DialogItems[] = {
+    {"自定义序号", 0}, {"编码", 1},      {"类别", 3},      {"调整", 4},    {"降效", 5},    {"锁定单价", 6},
+    {"名称", 7},       {"项目特征", 8},  {"单位", 9},      {"工程量", 10}, {"单价", 12},   {"最高限价", 13},
+    {"合价", 15},      {"主要清单", 16}, {"取费方式", 17}, {"费率", 14},   {"引用名", 18}, {"计算基础", 11},
+    {"人工费", 19},    {"材料费", 20},   {"机械费", 21},   {"管理费", 23}, {"利润", 24},   {"暂估价", 32},
+    {"主材设备", 22},  {"备注", 25},     {"只读", 28},     {"不汇总", 29}, {"流水号", 26}, {"报表类型", 33},
+};
+
+bool BillMethodOnly(int Column) {
+    return Column == 8 || Column == 13;
+}
+
+std::unique_ptr<rtl::TMemIniFile> OpenSettings() {
+    const std::string user = UserColumnSettingsFile();
+    const std::string path = !user.empty() && rtl::FileExists(user) ? user : ColumnSettingsFile();
+    try {
+        return std::make_unique<rtl::TMemIniFile>(path);
+    } catch (const rtl::EPlatformError&) {
+        // An unreadable file is treated as no file: the defaults apply.
+        return std::make_unique<rtl::TMemIniFile>();
+    }
+}
+
+class TColumnDialog : public vcl::TForm {
+public:
+    TColumnDialog() { BuildColumnDialog(*this, c); }
+    TColumnDialogComponents c;
+};
+
 void ShowColumn(treelist::TdxTreeList* Grid, int Column, bool Shown) {
     if (Grid && Column < Grid->ColumnCount()) Grid->Columns(Column)->SetVisible(Shown);
 }
@@ -43,15 +80,14 @@ std::string ColumnSettingsFile() {
     return common::ParsePath("$APPDIR/Conf/Column.Ini");
 }
 
+std::string UserColumnSettingsFile() {
+    const std::string folder = common::UserConfigFolder();
+    return folder.empty() ? std::string() : folder + "/Conf/Column.Ini";
+}
+
 void LoadColumnSettings(int ModuleID, treelist::TdxTreeList* BQGrid, treelist::TdxTreeList* RationGrid,
                         int PricingMode) {
-    std::unique_ptr<rtl::TMemIniFile> store;
-    try {
-        store = std::make_unique<rtl::TMemIniFile>(ColumnSettingsFile());
-    } catch (const rtl::EPlatformError&) {
-        // An unreadable file is treated as no file: the defaults apply.
-        store = std::make_unique<rtl::TMemIniFile>();
-    }
+    std::unique_ptr<rtl::TMemIniFile> store = OpenSettings();
     const std::string section = std::to_string(ModuleID);
     for (const TColumnSetting& setting : ColumnSettings) {
         const bool shown = setting.BillMethodOnly && PricingMode != 0
@@ -60,6 +96,40 @@ void LoadColumnSettings(int ModuleID, treelist::TdxTreeList* BQGrid, treelist::T
         ShowColumn(BQGrid, setting.Column, shown);
         ShowColumn(RationGrid, setting.Column, shown);
     }
+}
+
+bool ShowColumnDialog(int ModuleID, treelist::TdxTreeList* BQGrid, treelist::TdxTreeList* RationGrid,
+                      bool OfferDecFlag, int PricingMode) {
+    auto dialog = vcl::MakeForm<TColumnDialog>();
+    vcl::TCheckListBox& list = *dialog->c.ckbColumns;
+    for (const auto& [caption, column] : DialogItems)
+        if (OfferDecFlag || column != 5) list.Add(caption, column);
+    for (int i = 0; BQGrid && i < list.Count(); ++i) {
+        const int column = static_cast<int>(list.Data(i));
+        list.SetChecked(i, column < BQGrid->ColumnCount() && BQGrid->Columns(column)->Visible());
+    }
+    if (dialog->ShowModal() != vcl::mrOk) return false;
+
+    std::unique_ptr<rtl::TMemIniFile> store = OpenSettings();
+    const std::string section = std::to_string(ModuleID);
+    for (int i = 0; i < list.Count(); ++i) {
+        const int column = static_cast<int>(list.Data(i));
+        ShowColumn(BQGrid, column, list.Checked(i));
+        ShowColumn(RationGrid, column, list.Checked(i));
+        if (PricingMode != 0 && BillMethodOnly(column)) continue;
+        store->WriteBool(section, list.Item(i), list.Checked(i));
+    }
+    const std::string path = UserColumnSettingsFile();
+    if (path.empty()) return true;
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        store->SetFileName(path);
+        store->UpdateFile();
+    } catch (const rtl::EPlatformError& e) {
+        common::ShowErrorMsg(std::string("列设置无法保存: ") + e.what());
+    }
+    return true;
 }
 
 } // namespace quantor

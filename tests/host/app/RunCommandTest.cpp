@@ -18,6 +18,7 @@
 #include "contract/IntfBQCalls.h"
 #include "rtl/Convert.h"
 #include "rtl/FileIO.h"
+#include "rtl/IniFile.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -1125,6 +1126,70 @@ TEST_F(RunCommand, TheQuoteDemoAppliesTheQuotationsOfAllBillItems) {
     const RunResult shown = Run("show p.qdb --format csv");
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_EQ(Codes(Bills(shown.out).at(0), 5).size(), 2u) << shown.out;
+}
+
+// The bookmark demos: a bookmark set in one run takes the next run, on the reopened project,
+// back to its bill item; a bookmark on nothing moves no focus.
+TEST_F(RunCommand, TheBookmarkDemosGoToTheBookmarkAfterReopening) {
+    const std::string set = Demo("bookmark set demo"), go = Demo("bookmark go demo");
+    ASSERT_FALSE(set.empty());
+    ASSERT_FALSE(go.empty());
+    NewProject();
+    WriteScript("set.tqs", set);
+    WriteScript("go.tqs", go);
+    const RunResult first = Run("run p.qdb set.tqs");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const RunResult second = Run("run p.qdb go.tqs");
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const auto bills = Bills(second.out);
+    ASSERT_EQ(bills.size(), 1u) << second.out;
+    for (const CsvRow& row : bills[0])
+        if (row.kind == 3) {
+            EXPECT_EQ(row.quantity, 200) << row.code;
+        }
+    // Bookmark ④ was never set: the focus stays on the division, which the next edit renames.
+    WriteScript("none.tqs", "click btnOldStyle\nfocus name 杂项\npress Ctrl+4\ntype name 其他\n"
+                            "expect name:其他 kind 分部\n");
+    EXPECT_EQ(Run("run p.qdb none.tqs").exitCode, 0);
+}
+
+// The formula bar demo: a quantity typed in the bar is committed as one undo step and the norm
+// item under the bill item follows it.
+TEST_F(RunCommand, TheFormulaBarDemoEditsAQuantity) {
+    const std::string demo = Demo("formula bar demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("bar.tqs", demo);
+    const RunResult r = Run("run p.qdb bar.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    ASSERT_NE(OfKind(bills[0], 3), nullptr);
+    EXPECT_EQ(OfKind(bills[0], 3)->quantity, 150);
+    EXPECT_EQ(OfKind(bills[0], 5)->quantity, 1.5);
+}
+
+// The column demo: the dialog hides the remark column and the choice goes into the user's copy
+// of the settings, which the next run reads.
+TEST_F(RunCommand, TheColumnDemoHidesAColumnForTheUser) {
+    const std::string demo = Demo("column demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("col.tqs", demo);
+    const RunResult r = Run("run p.qdb col.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string user = dir.Path() + "/config/tallyra/Conf/Column.Ini";
+    ASSERT_TRUE(rtl::FileExists(user));
+    rtl::TMemIniFile settings(user);
+    EXPECT_FALSE(settings.ReadBool("120", "备注", true));
+    EXPECT_TRUE(settings.ReadBool("120", "名称", false));
+    // The next run's dialog starts with the remark unticked: ticking nothing else and OK keeps it.
+    WriteScript("again.tqs", "dialog ok\nclick btnShowColumn\n");
+    ASSERT_EQ(Run("run p.qdb again.tqs").exitCode, 0);
+    EXPECT_FALSE(rtl::TMemIniFile(user).ReadBool("120", "备注", true));
+    // An item the list lacks fails the line.
+    WriteScript("bad.tqs", "dialog ok ckbColumns=没有:0\nclick btnShowColumn\n");
+    EXPECT_EQ(Run("run p.qdb bad.tqs").exitCode, 1);
 }
 
 } // namespace

@@ -16,8 +16,10 @@
 #include "tree/BQTreeMan.h"
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
+#include "ui/AppRateFrm.h"
 #include "ui/BQMainFrm.h"
 #include "ui/KindSelectFrm.h"
+#include "ui/BqEditMan.h"
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
 #include "vcl/StdCtrls.h"
@@ -657,6 +659,31 @@ const std::vector<TAction>& Actions() {
              return b.Man().SaveOrFail(b.Item(b.ID("B2"))) && At("B2")(b);
          },
          PopupAnswered(&TBQMainForm::btnQuantityCalculator)},
+        // ---- the formula bar: the quantity typed in the bar, committed as a typed cell
+        {"FormulaBarQuantity", At("B1"),
+         [](TBillBuilder& b) {
+             quantor::TBQMainForm* form = b.Module().MainForm();
+             b.Grid().SetFocusedColumnIndex(quantor::bqcol::Quantity);
+             quantor::TBqEditMan* bar = form->GetEditMan();
+             bar->SetEditCell(b.Grid().FocusedNode(), quantor::bqcol::Quantity);
+             form->edtExpress->UserEdit("175");
+             bar->CommitEdit();
+             return true;
+         }},
+        // ---- the rate column's preset rates: the first rate of the dialog chosen
+        {"PresetRate", At("X1"),
+         [](TBillBuilder& b) {
+             quantor::TBQMainForm* form = b.Module().MainForm();
+             vcl::TModalRunnerScope runner([](vcl::TForm& dialog) {
+                 auto* rates = dynamic_cast<quantor::TAppRateForm*>(&dialog);
+                 if (!rates) return;
+                 rates->ParseRateFile({"[费率]", "安全文明施工费@RGF@3.5@@"});
+                 rates->tlInfo[0]->Items(0)->SetFocused(true);
+                 rates->btnSelect->Click();
+             });
+             form->tlcBqRate->OnButtonClick(form->tlcBqRate, 0);
+             return true;
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
