@@ -188,6 +188,10 @@ public:
     // A main material (an equipment) for the focused norm item, one undo step.
     void btnAddMainResClick(vcl::TComponent* Sender);
     void btnAddMainDeviceClick(vcl::TComponent* Sender);
+    // ---- fitting prices, ceilings and primary items (BQMainFrmFitting.cpp)
+    void BindFittingCommands();
+    // 修改清单单价: the focused bill item fitted to the typed price (TBqExactModifyPrice).
+    void btnExactModifyBqPriceClick(vcl::TComponent* Sender);
 
     // ---- host keys
     // A key the host passes on from its document window while the module's page is active

@@ -53,6 +53,7 @@ void TBQMainForm::BindCommands() {
     BindBlockCommands();
     BindStandCommands();
     BindImportCommands();
+    BindFittingCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
