@@ -101,6 +101,7 @@ bool TBqExactModifyPrice::ModifyBQPrice(TRow* Row) {
     else
         done = SetDirectPrice(Row, node, target, item);
     if (!done) return false;
+    if (TRow* row = RowOfNode(node)) TreeMan->FillRow(row, item);
     return command.Commit();
 }
 

@@ -5,6 +5,7 @@
 #include "common/Dialogs.h"
 #include "frame/InstBQ.h"
 #include "iodata/ResSumTable.h"
+#include "rtl/Convert.h"
 #include "rtl/IniFile.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
@@ -13,6 +14,7 @@
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
+#include "ui/ExactModifyPriceFrm.h"
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
 
@@ -118,6 +120,29 @@ TStep PopupItem(tbx::TTBXItem* quantor::TBQMainFormComponents::*item) {
         button->Click();
         return true;
     });
+}
+// 修改清单单价 from the popup menu at the current bill item: the dialog answered with the
+// item's price + Delta in the mode.
+TStep Fitted(int mode, double delta) {
+    return [mode, delta](TBillBuilder& b) {
+        const iodata::TIoMemNode* node = b.Man().FocusedNode;
+        const double price = node && node->Item() ? node->Item()->Price : 0;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& f) {
+            auto* form = dynamic_cast<quantor::TExactModifyPriceForm*>(&f);
+            if (!form) return f.SetModalResult(vcl::mrCancel);
+            form->Edit2->SetText(rtl::FormatFixed(price + delta, 2));
+            form->SetMode(mode);
+            form->btnOK->Click();
+        });
+        treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+        quantor::TBQMainForm* window = b.Module().MainForm();
+        window->pmBq->SetPopupComponent(row ? row->Owner() : nullptr);
+        window->pmBq->Popup(0, 0);
+        if (!window->btnExactModifyBqPrice->Visible() || !window->btnExactModifyBqPrice->Enabled())
+            return false;
+        window->btnExactModifyBqPrice->Click();
+        return true;
+    };
 }
 // The module's slot 65 with fee requests of the codes (10 %, split 50/30/20).
 TStep AddiFees(std::vector<std::string> codes) {
@@ -382,6 +407,11 @@ const std::vector<TAction>& Actions() {
         {"SwitchDivisionToDirect", At("D1"), PopupAnswered(&TBQMainForm::btnDriect1, common::mrYes)},
         {"SwitchDirectBack", At("X1"), PopupAnswered(&TBQMainForm::btnDriect2)},
         {"LockBillPrice", At("B1"), PopupAnswered(&TBQMainForm::btnPriceLock)},
+        {"FitPriceByNormQuantities", At("B1"), Fitted(0, 0.37)},
+        {"FitPriceLowered", At("B1"), Fitted(0, -0.41)},
+        // (the sample library flags no resource as adjustable: refused with a message)
+        {"FitPriceByConsumptionsRefused", At("B1"), Fitted(1, 0.25), false},
+        {"FitPriceAsDirectEntry", At("B1"), Fitted(2, 1.5)},
         {"FocusedQuantity", At("B1"), [](TBillBuilder& b) { return b.Man().SetFocusedQuantity(150); }},
         // ---- main materials and equipment
         {"InsertMainMaterial", AtWithResourceRows("N2"), PopupAnswered(&TBQMainForm::btnAddMainRes)},
