@@ -233,15 +233,10 @@ bool TBqExactModifyPrice::FitByRationQuantities(TNode* Node, TItem* Item, double
         }
     }
     if (!FloatMode && d > 0) {
-        if (TRationEntry* e = ResidueRation(rations, true);
-            e && AddResidueMaterial(e->Item, d, e->Item->Quantity)) {
-            TreeMan->CalcRation(e->Item, true, false);
-            if (!TreeMan->SaveOrFail(e->Item)) return false;
-            changed.push_back(e->Node);
-        }
+        if (TRationEntry* e = ResidueRation(rations, true); e && !BookResidue(*e, d, changed)) return false;
     }
     if (!TreeMan->SaveOrFail(Item)) return false;
-    TreeMan->CalcNodeList(changed, true, {}, false);
+    FinishFit(Node, changed);
     return true;
 }
 
@@ -360,15 +355,41 @@ bool TBqExactModifyPrice::FitByConsumptions(TNode* Node, TItem* Item, double Tar
         }
     }
     if (!FloatMode && d > 0) {
-        if (TRationEntry* e = ResidueRation(rations, false);
-            e && AddResidueMaterial(e->Item, d, e->Item->Quantity)) {
-            TreeMan->CalcRation(e->Item, true, false);
-            if (!TreeMan->SaveOrFail(e->Item)) return false;
-            changed.push_back(e->Node);
-        }
+        if (TRationEntry* e = ResidueRation(rations, false); e && !BookResidue(*e, d, changed)) return false;
     }
     if (!TreeMan->SaveOrFail(Item)) return false;
-    TreeMan->CalcNodeList(changed, true, {}, false);
+    FinishFit(Node, changed);
+    return true;
+}
+
+void TBqExactModifyPrice::FinishFit(TNode* Node, const TNodeList& Changed) {
+    TNodeList list = Changed;
+    if (list.empty()) list.push_back(Node);
+    TreeMan->CalcNodeList(list, true, {}, false);
+}
+
+bool TBqExactModifyPrice::BookResidue(TRationEntry& Entry, double D, TNodeList& Changed) {
+    TItem* item = Entry.Item;
+    const double cent = 0.5 / std::pow(10.0, TotalDigits);
+    // The fee program adds its rates on top of the material: the effect of the amount booked
+    // first tells how much of the rest to book next, until the rest is gone.
+    double effect = 1;
+    bool booked = false;
+    for (int i = 0; i < 4 && std::fabs(D) >= cent; ++i) {
+        const double before = RationTotal(item);
+        const double amount = D / effect;
+        if (!AddResidueMaterial(item, amount, item->Quantity)) break;
+        booked = true;
+        // Not refilled from the resource side: the cost record already holds the residue.
+        TreeMan->CalcRation(item, false, false);
+        const double moved = RoundByPrecision(0, RationTotal(item) - before);
+        if (moved == 0) break;
+        effect = moved / amount;
+        D = RoundByPrecision(0, D - moved);
+    }
+    if (!booked) return true;
+    if (!TreeMan->SaveOrFail(item)) return false;
+    Changed.push_back(Entry.Node);
     return true;
 }
 
@@ -391,6 +412,9 @@ bool TBqExactModifyPrice::AddResidueMaterial(TItem* Ration, double Amount, doubl
     if (!rec || rec->GetPrice() == 0) return false;
     // The usage is kept unrounded: the norm item takes exactly the residue.
     const double usage = Amount / Quantity / rec->GetPrice();
+    // The material cost per unit follows at once; the resource side computes the same from
+    // the usage when it fills the cost record again.
+    Ration->CostCalc().Material += usage * rec->GetPrice();
     rec->RelaBQs.Add(Ration->ID);
     rec->IncByResType(0, usage);
     iodata::TBQResUsageStream& uses = Ration->ResUsage();

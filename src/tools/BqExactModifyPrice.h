@@ -82,6 +82,8 @@ private:
     double LibraryFlagsOf(const std::string& Code) const;
     TRationEntry* ResidueRation(std::vector<TRationEntry>& Rations, bool ByNewQty) const;
     bool SetQuantity(TRationEntry& Entry, double Quantity, bool ScaleExpr);
+    bool BookResidue(TRationEntry& Entry, double D, TNodeList& Changed);
+    void FinishFit(TNode* Node, const TNodeList& Changed);
     double RationTotal(TItem* Ration);
     double Step(double X, int Digits, double S) const;
     bool Refuse(std::string Message);

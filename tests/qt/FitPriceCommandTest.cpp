@@ -91,9 +91,9 @@ TEST_F(FitPriceCommandTest, TheFormRendersAndAPriceTypedInQtFitsTheBillItemAsOne
     fit->trigger();
     QApplication::processEvents();
     ASSERT_TRUE(shown);
-    // The test library has no residue material: the price comes within the last norm
-    // item's rounding of the target.
-    EXPECT_LT(std::fabs(b.Item(b.ID("B1"))->Price - target), 0.01);
+    iodata::TBQItem* bill = b.Item(b.ID("B1"));
+    EXPECT_EQ(std::round(bill->Price * 100) / 100, target);
+    EXPECT_EQ(std::round(bill->Total * 100) / 100, std::round(target * bill->Quantity * 100) / 100);
     EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 修改清单单价");
     ASSERT_TRUE(b.Io().Undo());
     EXPECT_DOUBLE_EQ(b.Item(b.ID("B1"))->Price, before);
