@@ -412,6 +412,19 @@ const std::vector<TAction>& Actions() {
         // (the sample library flags no resource as adjustable: refused with a message)
         {"FitPriceByConsumptionsRefused", At("B1"), Fitted(1, 0.25), false},
         {"FitPriceAsDirectEntry", At("B1"), Fitted(2, 1.5)},
+        {"PrimaryFromSelection", At("B2"), PopupAnswered(&TBQMainForm::btnGetHighesetPrice)},
+        {"PreMixMortar", At("B3"), PopupAnswered(&TBQMainForm::btnPreMat, common::mrYes), false},
+        {"PrimaryByRule", At("B1"),
+         [](TBillBuilder& b) {
+             vcl::TModalRunnerScope runner([](vcl::TForm& f) {
+                 dynamic_cast<vcl::TRadioButton*>(f.FindComponent("rb1"))->Click();
+                 dynamic_cast<vcl::TEdit*>(f.FindComponent("edtTotal"))->SetText("2");
+                 dynamic_cast<vcl::TEdit*>(f.FindComponent("edtRatio1"))->SetText("10");
+                 f.SetModalResult(vcl::mrOk);
+             });
+             b.Module().MainForm()->btnVolumeSet->Click();
+             return true;
+         }},
         {"FocusedQuantity", At("B1"), [](TBillBuilder& b) { return b.Man().SetFocusedQuantity(150); }},
         // ---- main materials and equipment
         {"InsertMainMaterial", AtWithResourceRows("N2"), PopupAnswered(&TBQMainForm::btnAddMainRes)},
