@@ -869,3 +869,20 @@ TEST_F(RunCommand, AFitTargetOfZeroIsRefusedByTheForm) {
     const RunResult r = Run("run p.qdb fit0.tqs");
     EXPECT_NE(r.err.find("要调整为的清单单价必须为数值且大于零"), std::string::npos) << r.err;
 }
+
+// The primary-items demo as it stands: the rule flags the bill item of the largest total, then
+// every one; the undo takes the second rule back and the save keeps the first.
+TEST_F(RunCommand, ThePrimaryDemoSetsPrimaryBillItemsByRule) {
+    const std::string demo = Demo("primary demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("primary.tqs", demo);
+    const RunResult r = Run("run p.qdb primary.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const RunResult shown = Run("show p.qdb --format json");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const std::size_t at = shown.out.find("\"010101002001\"");
+    ASSERT_NE(at, std::string::npos) << shown.out;
+    const std::size_t end = shown.out.find('}', at);
+    EXPECT_NE(shown.out.substr(at, end - at).find("\"primary\": true"), std::string::npos) << shown.out;
+}
