@@ -13,6 +13,7 @@
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 #include "ui/ExactModifyPriceFrm.h"
+#include "ui/VolumeSetFrm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +98,39 @@ TEST_F(FitPriceCommandTest, TheFormRendersAndAPriceTypedInQtFitsTheBillItemAsOne
     EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 修改清单单价");
     ASSERT_TRUE(b.Io().Undo());
     EXPECT_DOUBLE_EQ(b.Item(b.ID("B1"))->Price, before);
+}
+
+// 设置主要清单项 › 批量设置: the form "设置范围" renders in Qt; choosing "全部清单项目" there enables
+// only its ratio, and confirming flags every bill item as one step.
+TEST_F(FitPriceCommandTest, TheVolumeSetFormRendersAndFlagsEveryBillItem) {
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    bool shown = false;
+    vcl::TModalRunnerScope runner([&](vcl::TForm& f) {
+        auto* form = dynamic_cast<quantor::TVolumeSetForm*>(&f);
+        if (!form) return f.SetModalResult(vcl::mrCancel);
+        qtui::TFormView view(f);
+        view.show();
+        QApplication::processEvents();
+        shown = true;
+        EXPECT_EQ(view.windowTitle().toStdString(), "设置范围");
+        auto* all = qobject_cast<QRadioButton*>(view.WidgetOf(form->rb3));
+        ASSERT_NE(all, nullptr);
+        EXPECT_EQ(all->text().toStdString(), "全部清单项目");
+        all->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(form->rb3->Checked());
+        EXPECT_TRUE(view.WidgetOf(form->edtRatio3)->isEnabled());
+        EXPECT_FALSE(view.WidgetOf(form->edtTotal)->isEnabled());
+        auto* ok = qobject_cast<QPushButton*>(view.WidgetOf(form->btnOK));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        QApplication::processEvents();
+    });
+    b.Module().MainForm()->btnVolumeSet->Click();
+    ASSERT_TRUE(shown);
+    for (const char* name : {"B1", "B2", "B3", "X1"})
+        EXPECT_TRUE(b.Item(b.ID(name))->PrimaryBQ) << name;
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 设置主要清单项");
 }
 
 } // namespace
