@@ -5,7 +5,9 @@
 #include "iodata/BQItemTable.h"
 #include "rtl/Convert.h"
 #include "tbx/TBX.h"
+#include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
+#include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 #include "ui/VolumeSetFrm.h"
@@ -99,6 +101,21 @@ TEST(PrimaryItems, ARuleWithoutCountDoesNothingAndTheSelectionIsFlaggedOrCleared
     EXPECT_EQ(Primary(b), (std::set<std::string>{"B2", "X1"}));
     EXPECT_EQ(b.Item(b.ID("B1"))->HighestPrice, 0);
     b.CheckGrids("primary");
+}
+
+TEST(PrimaryItems, TheTickShownOnTheFocusedRowGoesToEverySelectedRow) {
+    TBillBuilder b;
+    b.Open();
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    b.RowOf(b.ID("B2"))->SetSelected(true);
+    b.RowOf(b.ID("B1"))->SetValues(quantor::bqcol::PrimaryBQ, rtl::Variant(std::string("True")));
+    ASSERT_TRUE(b.Man().TogglePrimaryBq());
+    EXPECT_EQ(Primary(b), (std::set<std::string>{"B1", "B2"}));
+    b.RowOf(b.ID("B1"))->SetValues(quantor::bqcol::PrimaryBQ, rtl::Variant(std::string("False")));
+    ASSERT_TRUE(b.Man().TogglePrimaryBq());
+    EXPECT_TRUE(Primary(b).empty());
+    b.Man().SetTenderState(quantor::tsBidding);
+    EXPECT_FALSE(b.Man().TogglePrimaryBq()) << "not while bidding";
 }
 
 TEST(PrimaryItems, TheMortarAdjustmentAsksFirstAndTheCheckListHoldsRelatedNormItems) {
