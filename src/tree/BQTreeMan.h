@@ -837,6 +837,26 @@ public:
     // done for anything but a bill item that is not a direct-entry row; false when the
     // command failed (the lock is then not kept).
     bool LockBqPrice(TRow* Row, bool Lock);
+    // ---- price ceilings, primary items, ready-mixed mortar (BQTreeManPrimary.cpp)
+    // The bill items of Grid's selection (a division or the root stands for the bill items
+    // below it) take the price ceiling := their unit price and the primary flag (Value), or
+    // lose both; one undo step "提取为最高限价". False when nothing was selected or it failed.
+    bool SetHighestPrice(TGrid* Grid, bool Value);
+    // The primary flag the focused bill row's cell shows applied to every selected row (not
+    // in tender state 2).
+    bool TogglePrimaryBq();
+    // Rule 1: the N largest totals, 2: the N largest unit prices, 3: all bill items, 4: none
+    // become primary with the ceiling (Ratio / 100 + 1) × unit price; the others lose flag
+    // and ceiling. Rules 1 and 2 need N > 0; another rule does nothing. The caller holds the
+    // command scope. False when nothing was done or a write failed.
+    bool SetPrimaryBqRange(int Rule, int N, double Ratio);
+    // Every norm item using ready-mixed mortar handed to the resource-usage side
+    // (OnAdjustMortar), then recomputed; one undo step "预拌砂浆调整". Answers how many.
+    int AdjustPreMixMortar();
+    // Some resource of the norm item is ready-mixed mortar (IsSpecialResCode).
+    bool HasMortarResource(const TItem& Item) const;
+    // JDZZRefIDs := the related norm item IDs the pouring/production norm items use.
+    void CheckJDZZRations();
     // The positive number a unit text starts with ("100m3" gives 100); 1 otherwise.
     static double UnitFactor(const std::string& Unit);
     // Factor := the number the unit starts with, Rest := the unit after it; a unit that does

@@ -233,6 +233,24 @@ public:
     // A main material (an equipment) for the focused norm item, one undo step.
     void btnAddMainResClick(vcl::TComponent* Sender);
     void btnAddMainDeviceClick(vcl::TComponent* Sender);
+    // ---- fitting prices, ceilings and primary items (BQMainFrmFitting.cpp)
+    void BindFittingCommands();
+    // 修改清单单价: the focused bill item fitted to the typed price (TBqExactModifyPrice).
+    void btnExactModifyBqPriceClick(vcl::TComponent* Sender);
+    // 设置主要清单项 › 当前选定: the selected bill items become primary with their price as ceiling.
+    void btnGetHighesetPriceClick(vcl::TComponent* Sender);
+    // 设置主要清单项 › 批量设置: the rule asked in TVolumeSetForm applied to the whole bill, one
+    // undo step "设置主要清单项".
+    void btnVolumeSetClick(vcl::TComponent* Sender);
+    // 最高限价检查 / 取消最高限价检查: the ceiling check on (Tag 1) or off (Tag -1).
+    void btnCheckHighesetPriceClick(vcl::TComponent* Sender);
+    // 采用预拌砂浆: after the question, the ready-mixed mortar adjustment.
+    void btnPreMatClick(vcl::TComponent* Sender);
+    // 浇捣制作定额完整性检查: the check list of related norm items, then their mark shown.
+    void btnZZRationClick(vcl::TComponent* Sender);
+    // The rule, count and ratio 批量设置 starts with (1, 20, 0 in a new window).
+    int VolumeRule = 1, VolumeCount = 20;
+    double VolumeRatio = 0;
 
     // ---- host keys
     // A key the host passes on from its document window while the module's page is active

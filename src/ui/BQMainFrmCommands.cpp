@@ -56,6 +56,7 @@ void TBQMainForm::BindCommands() {
     BindSchemeCommands();
     BindBookMarkCommands();
     BindWindowCommands();
+    BindFittingCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);

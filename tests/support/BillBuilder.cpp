@@ -248,6 +248,8 @@ std::unique_ptr<suite::TResUsageManager> TSampleUsageModule::GetUsageManager() {
     manager->Library = Library;
     for (const auto& [code, norm] : Library->Norms)
         manager->CostsByCode[code] = norm.Costs;
+    // The residue material a price fit books: 其他材料费 of the sample library, 1.00 元.
+    manager->ExtraMaterialPrices["9946131TJ"] = 1.00;
     Manager = manager.get();
     return manager;
 }

@@ -129,6 +129,9 @@ void FakeResUsage::FillRatCostRec(iodata::TBQItem* Item, iodata::TRatCostRec& Co
     if (!Item) return;
     auto found = CostsByCode.find(Item->Code);
     if (found != CostsByCode.end()) CostRec = found->second;
+    for (const iodata::TBQResUsageItem& use : Item->ResUsage().Items)
+        if (auto extra = ExtraMaterialPrices.find(use.Code); extra != ExtraMaterialPrices.end())
+            CostRec.Material += use.Usage * extra->second;
 }
 
 void FakeResUsage::BeforeRationChange(iodata::TBQItem* Item, bool& Allow) {

@@ -79,6 +79,9 @@ public:
 class FakeResUsage : public suite::TResUsageManager, public TCallLog {
 public:
     std::map<std::string, iodata::TRatCostRec> CostsByCode;
+    // Materials a norm item uses beyond its library costs (the residue of a price fit), by
+    // code: their usage × price adds to the material cost.
+    std::map<std::string, double> ExtraMaterialPrices;
     int QtyInputMode = 0;
     bool RefuseQuantity = false; // SetRationQuantity leaves the item alone
 

@@ -1193,3 +1193,55 @@ TEST_F(RunCommand, TheColumnDemoHidesAColumnForTheUser) {
 }
 
 } // namespace
+
+// ---- fitting a bill item's price
+
+// The fit demo as it stands: the bill item reaches 6.50 through its norm item's quantity, the
+// undo takes it back, and as a direct-entry item it keeps 7.00 and loses its rows below.
+TEST_F(RunCommand, TheFitDemoFitsABillItemToTheTargetPriceToTheCent) {
+    const std::string demo = Demo("fit price demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("fit.tqs", demo);
+    const RunResult r = Run("run p.qdb fit.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    EXPECT_EQ(Codes(bills[0], 3), std::vector<std::string>{"010101001001"});
+    EXPECT_TRUE(Codes(bills[0], 5).empty());
+    ASSERT_NE(OfKind(bills[0], 0), nullptr);
+    EXPECT_EQ(OfKind(bills[0], 0)->total, 840.00);
+    const RunResult shown = Run("show p.qdb --format csv");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(OfKind(Bills(shown.out).at(0), 0)->total, 840.00);
+}
+
+// A price that is no number above 0 keeps the form open with its warning; the script's
+// form answer then fails the line and nothing changes.
+TEST_F(RunCommand, AFitTargetOfZeroIsRefusedByTheForm) {
+    NewProject();
+    WriteScript("fit0.tqs",
+                "click btnOldStyle\nfocus path 1\nclick btnAddBranch\ntype name A\nclick btnAddBq\n"
+                "type code 010101001\ntype quantity 120\nclick btnAddRation\ntype code A1-1\n"
+                "type quantity 120\nfocus code 010101001001\ndialog ok Edit2=0\n"
+                "click btnExactModifyBqPrice\nexpect 010101001001 price 5.80\n");
+    const RunResult r = Run("run p.qdb fit0.tqs");
+    EXPECT_NE(r.err.find("要调整为的清单单价必须为数值且大于零"), std::string::npos) << r.err;
+}
+
+// The primary-items demo as it stands: the rule flags the bill item of the largest total, then
+// every one; the undo takes the second rule back and the save keeps the first.
+TEST_F(RunCommand, ThePrimaryDemoSetsPrimaryBillItemsByRule) {
+    const std::string demo = Demo("primary demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("primary.tqs", demo);
+    const RunResult r = Run("run p.qdb primary.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const RunResult shown = Run("show p.qdb --format json");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const std::size_t at = shown.out.find("\"010101002001\"");
+    ASSERT_NE(at, std::string::npos) << shown.out;
+    const std::size_t end = shown.out.find('}', at);
+    EXPECT_NE(shown.out.substr(at, end - at).find("\"primary\": true"), std::string::npos) << shown.out;
+}

@@ -8,6 +8,7 @@
 #include "iodata/BQItemTable.h"
 #include "iodata/Tabletypes.h"
 #include "rtl/FileIO.h"
+#include "rtl/Convert.h"
 #include "rtl/IniFile.h"
 #include "rtl/Streams.h"
 #include "tbx/TBX.h"
@@ -20,6 +21,7 @@
 #include "ui/BQMainFrm.h"
 #include "ui/KindSelectFrm.h"
 #include "ui/BqEditMan.h"
+#include "ui/ExactModifyPriceFrm.h"
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
 #include "vcl/StdCtrls.h"
@@ -126,6 +128,29 @@ TStep PopupItem(tbx::TTBXItem* quantor::TBQMainFormComponents::*item) {
         button->Click();
         return true;
     });
+}
+// 修改清单单价 from the popup menu at the current bill item: the dialog answered with the
+// item's price + Delta in the mode.
+TStep Fitted(int mode, double delta) {
+    return [mode, delta](TBillBuilder& b) {
+        const iodata::TIoMemNode* node = b.Man().FocusedNode;
+        const double price = node && node->Item() ? node->Item()->Price : 0;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& f) {
+            auto* form = dynamic_cast<quantor::TExactModifyPriceForm*>(&f);
+            if (!form) return f.SetModalResult(vcl::mrCancel);
+            form->Edit2->SetText(rtl::FormatFixed(price + delta, 2));
+            form->SetMode(mode);
+            form->btnOK->Click();
+        });
+        treelist::TdxTreeListNode* row = b.Man().FocusedRow.Get();
+        quantor::TBQMainForm* window = b.Module().MainForm();
+        window->pmBq->SetPopupComponent(row ? row->Owner() : nullptr);
+        window->pmBq->Popup(0, 0);
+        if (!window->btnExactModifyBqPrice->Visible() || !window->btnExactModifyBqPrice->Enabled())
+            return false;
+        window->btnExactModifyBqPrice->Click();
+        return true;
+    };
 }
 // The module's slot 65 with fee requests of the codes (10 %, split 50/30/20).
 TStep AddiFees(std::vector<std::string> codes) {
@@ -495,6 +520,24 @@ const std::vector<TAction>& Actions() {
         {"SwitchDivisionToDirect", At("D1"), PopupAnswered(&TBQMainForm::btnDriect1, common::mrYes)},
         {"SwitchDirectBack", At("X1"), PopupAnswered(&TBQMainForm::btnDriect2)},
         {"LockBillPrice", At("B1"), PopupAnswered(&TBQMainForm::btnPriceLock)},
+        {"FitPriceByNormQuantities", At("B1"), Fitted(0, 0.37)},
+        {"FitPriceLowered", At("B1"), Fitted(0, -0.41)},
+        // (the sample library flags no resource as adjustable: refused with a message)
+        {"FitPriceByConsumptionsRefused", At("B1"), Fitted(1, 0.25), false},
+        {"FitPriceAsDirectEntry", At("B1"), Fitted(2, 1.5)},
+        {"PrimaryFromSelection", At("B2"), PopupAnswered(&TBQMainForm::btnGetHighesetPrice)},
+        {"PreMixMortar", At("B3"), PopupAnswered(&TBQMainForm::btnPreMat, common::mrYes), false},
+        {"PrimaryByRule", At("B1"),
+         [](TBillBuilder& b) {
+             vcl::TModalRunnerScope runner([](vcl::TForm& f) {
+                 dynamic_cast<vcl::TRadioButton*>(f.FindComponent("rb1"))->Click();
+                 dynamic_cast<vcl::TEdit*>(f.FindComponent("edtTotal"))->SetText("2");
+                 dynamic_cast<vcl::TEdit*>(f.FindComponent("edtRatio1"))->SetText("10");
+                 f.SetModalResult(vcl::mrOk);
+             });
+             b.Module().MainForm()->btnVolumeSet->Click();
+             return true;
+         }},
         {"FocusedQuantity", At("B1"), [](TBillBuilder& b) { return b.Man().SetFocusedQuantity(150); }},
         // ---- main materials and equipment
         {"InsertMainMaterial", AtWithResourceRows("N2"), PopupAnswered(&TBQMainForm::btnAddMainRes)},

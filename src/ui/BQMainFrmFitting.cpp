@@ -1,0 +1,72 @@
+// The main window's price commands: 修改清单单价 on the focused bill item, the primary bill
+// items and price ceilings (当前选定, 批量设置, 最高限价检查), the ready-mixed mortar adjustment and
+// the pouring-item check.
+#include "common/Dialogs.h"
+#include "tbx/TBX.h"
+#include "tools/BqExactModifyPrice.h"
+#include "tree/BQTreeMan.h"
+#include "tree/GuardedCall.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+#include "ui/VolumeSetFrm.h"
+
+namespace quantor {
+
+namespace {
+
+constexpr const char* kPreMatQuestion = "此功能仅适用于2006定额,\r\n您是否确定要进行预拌砂浆调整?";
+
+} // namespace
+
+void TBQMainForm::BindFittingCommands() {
+    btnExactModifyBqPrice->OnClick.Bind(this, &TBQMainForm::btnExactModifyBqPriceClick);
+    btnGetHighesetPrice->OnClick.Bind(this, &TBQMainForm::btnGetHighesetPriceClick);
+    btnVolumeSet->OnClick.Bind(this, &TBQMainForm::btnVolumeSetClick);
+    btnCheckHighesetPrice->OnClick.Bind(this, &TBQMainForm::btnCheckHighesetPriceClick);
+    btnPreMat->OnClick.Bind(this, &TBQMainForm::btnPreMatClick);
+    btnZZRation->OnClick.Bind(this, &TBQMainForm::btnZZRationClick);
+}
+
+void TBQMainForm::btnExactModifyBqPriceClick(vcl::TComponent*) {
+    if (!TreeMan || !tlBQ) return;
+    GuardedCall([&] {
+        TBqExactModifyPrice fit(TreeMan);
+        fit.ModifyBQPrice(tlBQ->FocusedNode());
+    });
+}
+
+void TBQMainForm::btnGetHighesetPriceClick(vcl::TComponent*) {
+    if (TreeMan && tlBQ) GuardedCall([&] { TreeMan->SetHighestPrice(tlBQ, true); });
+}
+
+void TBQMainForm::btnVolumeSetClick(vcl::TComponent*) {
+    if (!TreeMan) return;
+    GuardedCall([&] {
+        int rule = VolumeRule, count = VolumeCount;
+        double ratio = VolumeRatio;
+        TVolumeSetForm form;
+        if (!form.ExecuteVolumeSet(rule, count, ratio)) return;
+        VolumeRule = rule;
+        VolumeCount = count;
+        VolumeRatio = ratio;
+        TBQCommandScope command(*TreeMan, "设置主要清单项");
+        if (TreeMan->SetPrimaryBqRange(rule, count, ratio)) command.Commit();
+    });
+}
+
+void TBQMainForm::btnCheckHighesetPriceClick(vcl::TComponent*) {
+    if (TreeMan) TreeMan->SetCheckHighestPrice(btnCheckHighesetPrice->Tag == 1);
+}
+
+void TBQMainForm::btnPreMatClick(vcl::TComponent*) {
+    if (!TreeMan || common::ShowQueryMsg(kPreMatQuestion) != common::mrYes) return;
+    GuardedCall([&] { TreeMan->AdjustPreMixMortar(); });
+}
+
+void TBQMainForm::btnZZRationClick(vcl::TComponent*) {
+    if (!TreeMan) return;
+    TreeMan->CheckJDZZRations();
+    TreeMan->SetJDZZCheckMark(true);
+}
+
+} // namespace quantor
