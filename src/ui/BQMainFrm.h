@@ -321,7 +321,6 @@ private:
     void BindSortCommands();
     void BindBlockCommands();
     void BindStandCommands();
-    void BindImportCommands();
     void BindBatchCommands();
     TUserOptions* UserOptions() const;
     // Docks a form into its host: ManualDock, client-aligned, shown.

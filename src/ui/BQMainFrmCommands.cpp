@@ -52,7 +52,6 @@ void TBQMainForm::BindCommands() {
     BindSortCommands();
     BindBlockCommands();
     BindStandCommands();
-    BindImportCommands();
     BindBatchCommands();
     BindSchemeCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
