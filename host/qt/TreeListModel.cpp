@@ -105,9 +105,7 @@ QVariant TTreeListModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return ToQString(node->Strings(column->Index()));
     case Qt::CheckStateRole:
-        if (auto* check = dynamic_cast<treelist::TdxTreeListCheckColumn*>(column))
-            return check->Checked(*node) ? Qt::Checked : Qt::Unchecked;
-        return {};
+        return CheckStateOf(node, column);
     case Qt::DisplayRole:
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
@@ -136,6 +134,18 @@ QVariant TTreeListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+QVariant TTreeListModel::CheckStateOf(TdxTreeListNode* node, TdxTreeListColumn* column) const {
+    // A check column, or a wrapper showing one on this row, shows a check box; so does a
+    // wrapper holding a flag on a row where nothing edits it (shown, not changeable).
+    const treelist::TColumnKind kind = column->Kind();
+    if (kind != treelist::TColumnKind::Check && kind != treelist::TColumnKind::Wrapper) return {};
+    const rtl::Variant& value = node->Values(column->Index());
+    if (auto* check = dynamic_cast<treelist::TdxTreeListCheckColumn*>(grid_->EditorColumnFor(node, column)))
+        return value.AsString() == check->ValueChecked ? Qt::Checked : Qt::Unchecked;
+    if (value.IsBool()) return value.AsBool() ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
 bool TTreeListModel::OpenEditor(TdxTreeListNode* node, TdxTreeListColumn* column) {
     if (!grid_ || !node || !column || node->Owner() != grid_) return false;
     if (grid_->Editing() && grid_->EditingNode() == node && grid_->EditingColumn() == column) return true;
@@ -156,7 +166,8 @@ bool TTreeListModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!OpenEditor(node, column)) return false;
     TdxTreeList& grid = *grid_;
     if (role == Qt::CheckStateRole) {
-        auto* check = dynamic_cast<treelist::TdxTreeListCheckColumn*>(grid.EditingColumn());
+        auto* check = dynamic_cast<treelist::TdxTreeListCheckColumn*>(
+            grid.EditorColumnFor(grid.EditingNode(), grid.EditingColumn()));
         if (!check || grid.EditorReadOnly()) {
             grid.CancelEditor();
             return false;

@@ -74,6 +74,8 @@ private:
     void ColumnsChanged(treelist::TdxTreeList&) override;
     void Detached(treelist::TdxTreeList&) override;
 
+    // Qt::Checked or Qt::Unchecked for a cell shown as a check box, nothing for other cells.
+    QVariant CheckStateOf(treelist::TdxTreeListNode* node, treelist::TdxTreeListColumn* column) const;
     // Row of a node among its siblings as the model shows it (a row being announced is hidden).
     int RowOf(const treelist::TdxTreeListNode* node) const;
     void StartReset();

@@ -668,11 +668,16 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->setPen(QPen(dark ? QColor(Qt::white) : QColor(0x00, 0x55, 0xCC), 2));
         painter->drawRect(r.adjusted(1, 1, -1, -1));
     }
-    painter->setFont(ToQFont(cell.Font));
-    painter->setPen(ToQColor(cell.Font.Color));
-    painter->drawText(r.adjusted(3 + TextIndent(option, cell), 0, -3, 0),
-                      static_cast<int>(ToQtAlignment(cell.Alignment)) | Qt::TextSingleLine,
-                      FromCrLf(cell.Text).section(QLatin1Char('\n'), 0, 0));
+    // A flag shows as a check box in place of its text ("True", "False").
+    if (const QVariant state = model->data(index, Qt::CheckStateRole); state.isValid()) {
+        PaintCheckBox(*painter, r, state.toInt() == Qt::Checked);
+    } else {
+        painter->setFont(ToQFont(cell.Font));
+        painter->setPen(ToQColor(cell.Font.Color));
+        painter->drawText(r.adjusted(3 + TextIndent(option, cell), 0, -3, 0),
+                          static_cast<int>(ToQtAlignment(cell.Alignment)) | Qt::TextSingleLine,
+                          FromCrLf(cell.Text).section(QLatin1Char('\n'), 0, 0));
+    }
     PaintExtra(*painter, option, cell);
     painter->restore();
 }
@@ -756,17 +761,15 @@ bool TCheckDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
     return true;
 }
 
-void TCheckDelegate::PaintExtra(QPainter& p, const QStyleOptionViewItem& option,
-                                const treelist::TCustomDrawCellArgs& cell) const {
-    auto* check = dynamic_cast<treelist::TdxTreeListCheckColumn*>(cell.Column);
-    if (!check || !cell.Node) return;
-    const int side = std::min(13, option.rect.height() - 4);
-    const QRect box(option.rect.left() + (option.rect.width() - side) / 2,
-                    option.rect.top() + (option.rect.height() - side) / 2, side, side);
+void TCellDelegate::PaintCheckBox(QPainter& p, const QRect& rect, bool checked) {
+    const int side = std::min(13, rect.height() - 4);
+    if (side <= 0) return;
+    const QRect box(rect.left() + (rect.width() - side) / 2, rect.top() + (rect.height() - side) / 2, side,
+                    side);
     p.fillRect(box, Qt::white);
     p.setPen(QColor(0x80, 0x80, 0x80));
     p.drawRect(box.adjusted(0, 0, -1, -1));
-    if (check->Checked(*cell.Node)) {
+    if (checked) {
         p.setPen(QPen(Qt::black, 2));
         p.drawLine(box.left() + 3, box.center().y(), box.center().x() - 1, box.bottom() - 3);
         p.drawLine(box.center().x() - 1, box.bottom() - 3, box.right() - 2, box.top() + 3);
@@ -939,6 +942,13 @@ void TImageDelegate::PaintExtra(QPainter& p, const QStyleOptionViewItem& option,
 QWidget* TWrapperDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     return For(index)->createEditor(parent, option, index);
+}
+
+bool TWrapperDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
+    TCellDelegate* target = For(index);
+    if (target == this) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    return static_cast<QAbstractItemDelegate*>(target)->editorEvent(event, model, option, index);
 }
 
 TCellDelegate* TWrapperDelegate::For(const QModelIndex& index) const {

@@ -129,7 +129,8 @@ public:
 protected:
     // The editor widget for an open grid editor (never read-only here).
     virtual QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const;
-    // Extra painting over the cell's text (check boxes, buttons, images).
+    static void PaintCheckBox(QPainter& p, const QRect& rect, bool checked);
+    // Extra painting over the cell's text (buttons, images).
     virtual void PaintExtra(QPainter&, const QStyleOptionViewItem&,
                             const treelist::TCustomDrawCellArgs&) const {}
     // Pixels kept free left of the text (for an image).
@@ -161,10 +162,6 @@ public:
     }
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
-
-protected:
-    void PaintExtra(QPainter& p, const QStyleOptionViewItem& option,
-                    const treelist::TCustomDrawCellArgs& cell) const override;
 };
 
 // A text with the column's buttons; a button click is the grid's ClickEditorButton.
@@ -218,6 +215,8 @@ public:
     using TCellDelegate::TCellDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
 private:
     TCellDelegate* For(const QModelIndex& index) const;
