@@ -907,6 +907,13 @@ public:
     bool SetDirectBqPrice(double Price);
     // Column 8 of the context row shows its item's characteristics again (trimmed).
     void RefreshAttrText();
+    // The fee module's calculation-base editor on the focused row's item (of the lower list
+    // with InDetailList, else of the bill grid); its answer comes to OnCalcBaseChosen, which
+    // gives the focused direct-entry row (of the list that has the input focus) that base.
+    void EditCalcBase(bool InDetailList);
+    void OnCalcBaseChosen(vcl::TComponent* Sender, const std::string& Text);
+    // The bill grid's focused row takes its rate again (as when the rate cell is committed).
+    void ReapplyRate();
 
 private:
     struct TSchemeConditions;

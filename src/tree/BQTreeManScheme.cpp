@@ -2,6 +2,7 @@
 // direct-entry switch of one row inside an application.
 #include "common/Dialogs.h"
 #include "iodata/BQItemKind.h"
+#include "suite/FeeCalcModule.h"
 #include "tree/BQColumns.h"
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
@@ -246,6 +247,41 @@ void TBQTreeMan::RefreshAttrText() {
     while (from < text.size() && blank(text[from]))
         ++from;
     row->SetValues(bqcol::AttrStr, text.substr(from));
+}
+
+} // namespace quantor
+
+namespace quantor {
+
+void TBQTreeMan::EditCalcBase(bool InDetailList) {
+    if (!FeeIntf) return;
+    TGrid* grid = InDetailList ? DetailList : TreeList;
+    const TItem* item = grid ? ItemOf(NodeOfRow(grid->FocusedNode())) : nullptr;
+    if (!item) return;
+    rtl::TEvent<vcl::TComponent*, const std::string&> chosen;
+    chosen.Bind(this, &TBQTreeMan::OnCalcBaseChosen);
+    FeeIntf->EditCalcBase(item->CalcBase, chosen);
+}
+
+void TBQTreeMan::OnCalcBaseChosen(vcl::TComponent*, const std::string& Text) {
+    if (!FeeIntf || Text.empty()) return;
+    TGrid* grid = DetailList && DetailList->Focused() ? DetailList : TreeList;
+    TRow* row = grid ? grid->FocusedNode() : nullptr;
+    TNode* node = NodeOfRow(row);
+    const TItem* item = ItemOf(node);
+    if (!item || !item->DirectFlag) return;
+    grid->CancelEditor();
+    TBQCommandScope command(*this, "修改计算基数");
+    if (CommitCalcBase(node, Text)) command.Commit();
+}
+
+void TBQTreeMan::ReapplyRate() {
+    TRow* row = TreeList ? TreeList->FocusedNode() : nullptr;
+    TNode* node = NodeOfRow(row);
+    const TItem* item = ItemOf(node);
+    if (!item) return;
+    TBQCommandScope command(*this, "修改费率");
+    if (ApplyRate(node, item->Rate)) command.Commit();
 }
 
 } // namespace quantor

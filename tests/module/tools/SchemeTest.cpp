@@ -340,3 +340,25 @@ TEST_F(SchemeSlotsTest, QuotationsForAllBillItemsReportTheOnesThatFailed) {
 }
 
 } // namespace
+
+namespace {
+
+// The fee module's expression editor answers a base for the focused direct-entry row; it is
+// stored as a typed base is, one undo step. A row that is not a direct-entry row takes none.
+TEST(SchemeCellHelpers, TheChosenCalculationBaseIsStoredOnADirectEntryRow) {
+    TBillBuilder b;
+    b.Open();
+    b.Fee().ChooseCalcBase = true;
+    b.Fee().ChosenCalcBase = "12*3";
+    ASSERT_TRUE(b.Click(b.ID("X1")));
+    b.Man().EditCalcBase(false);
+    EXPECT_EQ(b.Items().LoadItem(b.ID("X1"))->CalcBase, "12*3");
+    EXPECT_NE(b.Io().UndoCaption().find("修改计算基数"), std::string::npos) << b.Io().UndoCaption();
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    const std::string caption = b.Io().UndoCaption();
+    b.Man().EditCalcBase(false);
+    EXPECT_TRUE(b.Items().LoadItem(b.ID("B1"))->CalcBase.empty());
+    EXPECT_EQ(b.Io().UndoCaption(), caption);
+}
+
+} // namespace
