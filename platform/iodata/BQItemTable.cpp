@@ -538,7 +538,7 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
         if (Module().GroupFailed()) Module().RecordBefore(*this, item.ID);
         return true;
     }
-    TIoUndoChange* change = Module().RecordBefore(*this, item.ID);
+    TIoUndoChange* change = Module().RecordBefore(*this, item.ID, kept);
     if (!kept && change && change->StoredAs != srUnknown) {
         bool before = change->StoredAs == srBefore;
         bool stored = before ? change->HadBefore : change->HasAfter;
@@ -559,7 +559,9 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
     }
     RowWritten(item.ID);
     if (change) {
-        if (change->HadBefore && KeepsImages()) {
+        if (change->BeforeOmitted) {
+            change->PackBetween(*kept, image);
+        } else if (change->HadBefore && KeepsImages()) {
             change->PackAgainst(image);
         } else {
             change->After = image;
@@ -586,7 +588,7 @@ bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, std::initializer_
             return true;
         }
     }
-    TIoUndoChange* change = Module().RecordBefore(*this, item.ID);
+    TIoUndoChange* change = Module().RecordBefore(*this, item.ID, kept);
     // RecordBefore may have read the row and kept it.
     kept = KeptImage(item.ID);
     if (kept && !kept->Empty() && cells.Empty())
@@ -617,7 +619,10 @@ bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, std::initializer_
     }
     if (st.Exec() == 0) return false;
     if (after) {
-        if (change && change->HadBefore) change->PackAgainst(*after);
+        if (change && change->BeforeOmitted)
+            change->PackBetween(*kept, *after);
+        else if (change && change->HadBefore)
+            change->PackAgainst(*after);
         KeepImage(item.ID, std::move(*after));
     }
     return true;

@@ -157,8 +157,8 @@ struct TBQItemDamage {
     X(Name)                                                                                                  \
     X(Unit)                                                                                                  \
     X(CalcBase)                                                                                              \
-    X(RefCode) X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText) X(ComponentKey) X(Volume)      \
-        X(Description)
+    X(RefCode)                                                                                               \
+    X(Remark) X(AttrText) X(ContentText) X(SourceLib) X(ExtraText) X(ComponentKey) X(Volume) X(Description)
 #define IODATA_BQ_INT_FIELDS(X)                                                                              \
     X(Seq)                                                                                                   \
     X(Kind)                                                                                                  \
@@ -177,8 +177,8 @@ struct TBQItemDamage {
     X(RatAddiFee, TBQRatAddiFeeStream)                                                                       \
     X(Express, TBQExpressStream)                                                                             \
     X(Attrs, TBqAttrStream)                                                                                  \
-    X(Contents, TBqContentStream) X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream)             \
-        X(BasePrice, TBQRatBasePriceStream)
+    X(Contents, TBqContentStream)                                                                            \
+    X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream) X(BasePrice, TBQRatBasePriceStream)
 
 // One bill row.
 class TBQItem final : public TIoObject {

@@ -485,7 +485,7 @@ void TIoModule::UnpackRow(TIoTable& table, std::string_view id) {
     }
 }
 
-TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
+TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id, const TRowImage* storedNow) {
     if (depth_ == 0 && (!undo_.empty() || !redo_.empty()) && table.PacksChanges()) {
         // A write outside the history: the steps that changed the row keep whole images, so
         // that they do not depend on what the row is when they are performed.
@@ -522,7 +522,12 @@ TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id) {
     TIoUndoChange c;
     c.Table = &table;
     c.ID = std::string(id);
-    c.HadBefore = table.ReadImage(id, c.Before);
+    if (storedNow) {
+        c.HadBefore = !storedNow->Empty();
+        c.BeforeOmitted = c.HadBefore;
+    } else {
+        c.HadBefore = table.ReadImage(id, c.Before);
+    }
     c.StoredAs = srBefore;
     recorded_.emplace(std::move(key), group_->changes_.size());
     group_->changes_.push_back(std::move(c));

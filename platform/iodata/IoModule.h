@@ -147,7 +147,10 @@ public:
     // the change (nullptr outside a group), valid until the next call, with StoredAs set and
     // AfterKnown cleared: the write that follows makes EndUndo read the row back unless the
     // writer sets After and AfterKnown.
-    TIoUndoChange* RecordBefore(TIoTable& table, std::string_view id);
+    // A writer that holds the stored row's image (`storedNow`, empty: no row) passes it: a
+    // new change then gets HadBefore from it and no copy (BeforeOmitted); the writer packs
+    // the change against it once its write went through (TIoUndoChange::PackBetween).
+    TIoUndoChange* RecordBefore(TIoTable& table, std::string_view id, const TRowImage* storedNow = nullptr);
     // Logs the message, keeps it as LastError; inside a group it marks the group failed.
     void Fail(const std::string& message);
     // A persistent counter of the project (fresh IDs); never decreases, not undone.

@@ -111,6 +111,16 @@ void TIoUndoChange::PackAgainst(const TRowImage& after) {
     Packed = true;
 }
 
+void TIoUndoChange::PackBetween(const TRowImage& before, const TRowImage& after) {
+    Delta = TRowDelta::Between(before, after);
+    Before = TRowImage();
+    After = TRowImage();
+    HasAfter = true;
+    AfterKnown = true;
+    Packed = true;
+    BeforeOmitted = false;
+}
+
 void TIoUndoChange::Unpack(TRowImage current) {
     if (!Packed) return;
     Before = Delta.BeforeOf(current);

@@ -72,6 +72,10 @@ struct TIoUndoChange {
     void Pack();
     // The same with the after image given (the stored row the writer just wrote).
     void PackAgainst(const TRowImage& after);
+    // Set by RecordBefore for a writer that holds the before image: Before is empty until
+    // the writer packs the change with PackBetween.
+    bool BeforeOmitted = false;
+    void PackBetween(const TRowImage& before, const TRowImage& after);
     // Whole images again, from the stored row (`current`: the after image).
     void Unpack(TRowImage current);
 };
