@@ -3,6 +3,7 @@
 // It owns no data and keeps nothing between commands: each command works on the tree manager
 // it is given and reaches the module object only through the events below. The module object
 // creates it, fills the fields, hands it to the main window and frees it.
+#include "iodata/ProjectModule.h"
 #include "rtl/Event.h"
 #include "rtl/StringList.h"
 #include "suite/SiblingTypes.h"
@@ -29,6 +30,7 @@ class TProjectVariablesModule;
 namespace quantor {
 
 class TBQTreeMan;
+class TBlockMan;
 
 // A dynamic array of integers (the import dialog's column list).
 using TInt = std::vector<int>;
@@ -117,6 +119,17 @@ public:
     // The resource record of a code: the project's resource summary's, else the library's;
     // an empty record (no code) when neither knows it.
     iodata::TResourceRec ResourceRecOf(const std::string& Code) const;
+    // ---- quotation import (BQTreeManExQuote.cpp)
+    // 读入有效报价文件: after the question and the open dialog, every bill item with a priced
+    // counterpart (same code and serial, total above 0) in the chosen project file, or in the
+    // project a zip archive holds, takes over the counterpart's rows below it (its own go),
+    // with their quantities scaled to its quantity, and the counterpart's price when that is a
+    // direct-entry item; one undo step "有效报价文件". The file is read through a private
+    // read-only copy; a file that is not a project, is newer or is damaged is refused with a
+    // message and changes nothing. False when nothing was done.
+    bool PriceFromQuoteFile(TBlockMan* BlockMan);
+    // The login quotation databases are opened with (an installation setting).
+    iodata::TDbLogin QuoteLogin;
 };
 
 } // namespace quantor

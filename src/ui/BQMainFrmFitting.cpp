@@ -3,6 +3,8 @@
 // the pouring-item check.
 #include "common/Dialogs.h"
 #include "tbx/TBX.h"
+#include "tools/BQTreeManEx.h"
+#include "tools/BqBlockMan.h"
 #include "tools/BqExactModifyPrice.h"
 #include "tree/BQTreeMan.h"
 #include "tree/GuardedCall.h"
@@ -25,6 +27,11 @@ void TBQMainForm::BindFittingCommands() {
     btnCheckHighesetPrice->OnClick.Bind(this, &TBQMainForm::btnCheckHighesetPriceClick);
     btnPreMat->OnClick.Bind(this, &TBQMainForm::btnPreMatClick);
     btnZZRation->OnClick.Bind(this, &TBQMainForm::btnZZRationClick);
+    btnLoadOtherFile->OnClick.Bind(this, &TBQMainForm::btnLoadOtherFileClick);
+}
+
+void TBQMainForm::btnLoadOtherFileClick(vcl::TComponent*) {
+    if (TreeManEx && BlockMan) GuardedCall([&] { TreeManEx->PriceFromQuoteFile(BlockMan.get()); });
 }
 
 void TBQMainForm::btnExactModifyBqPriceClick(vcl::TComponent*) {

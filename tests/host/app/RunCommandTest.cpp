@@ -1245,3 +1245,34 @@ TEST_F(RunCommand, ThePrimaryDemoSetsPrimaryBillItemsByRule) {
     const std::size_t end = shown.out.find('}', at);
     EXPECT_NE(shown.out.substr(at, end - at).find("\"primary\": true"), std::string::npos) << shown.out;
 }
+
+// ---- prices from another project
+
+// The quotation demo on a project of the standard template, with the sample quotation
+// zipped beside the script: the bill items take the quoted norm items for their own
+// quantities; the quotation itself is not changed. A file that is not a project is refused
+// with a message and nothing changes.
+TEST_F(RunCommand, TheQuoteDemoTakesPricesFromTheSampleProject) {
+    const std::string demo = Demo("quote demo");
+    ASSERT_FALSE(demo.empty());
+    const std::string sample = rtl::ReadFileBytes(std::string(QUANTOR_BIN_DIR) + "/Samples/报价工程.zip");
+    ASSERT_FALSE(sample.empty());
+    rtl::WriteFileAtomic(Work("报价工程.zip"), sample);
+    ASSERT_EQ(Run("new q.tlp --template 标准模板").exitCode, 0);
+    WriteScript("quote.tqs", demo);
+    const RunResult r = Run("run q.tlp quote.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    ASSERT_NE(OfKind(bills[0], 0), nullptr);
+    EXPECT_EQ(OfKind(bills[0], 0)->total, 5601.35);
+    EXPECT_EQ(rtl::ReadFileBytes(Work("报价工程.zip")), sample) << "the quotation was written";
+
+    rtl::WriteFileAtomic(Work("bad.tlp"), "not a project");
+    WriteScript("bad.tqs", "answer yes\nanswer file bad.tlp\nclick btnLoadOtherFile\n");
+    const RunResult refused = Run("run q.tlp bad.tqs");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("不能读入有效报价文件"), std::string::npos) << refused.err;
+    const RunResult shown = Run("show q.tlp --format csv");
+    EXPECT_EQ(OfKind(Bills(shown.out).at(0), 0)->total, 5601.35);
+}
