@@ -589,11 +589,11 @@ TEST(SpecialtyTest, PrefixTable) {
 } // namespace
 
 TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
-    // The insert and delete items have their commands; copying a bill item's pricing has none yet.
+    // The insert and delete items have their commands; the director item has none yet.
     EXPECT_TRUE(form->btnAddBranch->Available());
     EXPECT_TRUE(form->btnBqDelete->Available());
     EXPECT_TRUE(form->btnBqDelete2->Available());
-    for (tbx::TTBXItem* item : {form->btnCopyBQ, form->btnDirector}) {
+    for (tbx::TTBXItem* item : {form->btnDirector}) {
         SCOPED_TRACE(item->Name);
         EXPECT_FALSE(item->Available());
         item->SetEnabled(true);
