@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
             {"OrgResUsage", "OrgResUsageStreamFuzz"}, {"RatAddiFee", "RatAddiFeeStreamFuzz"},
             {"Express", "ExpressStreamFuzz"},         {"Attrs", "AttrStreamFuzz"},
             {"Contents", "ContentStreamFuzz"},        {"Relations", "RelationStreamFuzz"},
-            {"ConvList", "ConvListStreamFuzz"},       {"BasePrice", "RatBasePriceStreamFuzz"}};
+            {"ConvList", "ConvListStreamFuzz"},       {"BasePrice", "RatBasePriceStreamFuzz"},
+            {"Express", "QtyExpressFileFuzz"}};
         for (const auto& [stream, target] : targetOf)
             for (const auto& s : streams)
                 if (s.name == stream) Write(root, target, {s.empty, s.full});

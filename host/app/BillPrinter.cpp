@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "contract/AppRules.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "rtl/Convert.h"
 #include "rtl/Utf8.h"
-#include "contract/AppRules.h"
 
 namespace host {
 
@@ -26,6 +26,25 @@ std::string DisplayName(const TBillRow& row) {
 
 std::string Flag(bool v) {
     return v ? "1" : "";
+}
+
+// A characteristic text on one line: its non-empty lines joined by "；".
+std::string AttrLine(const std::string& Text) {
+    std::string line, part;
+    auto flush = [&] {
+        if (part.empty()) return;
+        if (!line.empty()) line += "；";
+        line += part;
+        part.clear();
+    };
+    for (char c : Text) {
+        if (c == '\r' || c == '\n')
+            flush();
+        else
+            part += c;
+    }
+    flush();
+    return line;
 }
 
 using R = const TBillRow&;
@@ -51,6 +70,7 @@ const std::vector<TBillColumn> Columns = {
     {"notCollect", true, false, TBillValue::Flag, [](R r, D) { return Flag(r.NotCollect); }},
     {"primary", true, false, TBillValue::Flag, [](R r, D) { return Flag(r.Primary); }},
     {"reportType", true, true, TBillValue::Integer, [](R r, D) { return std::to_string(r.ReportType); }},
+    {"attr", true, false, TBillValue::Text, [](R r, D) { return r.Attr; }},
 };
 
 bool Printed(const TBillColumn& c, TBillFormat f) {
@@ -303,6 +323,7 @@ TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption
             row.Code = quantor::DisplayCode(plain, Display.ShowCodeSerial, Display.ZeroPrefixCodes);
         }
         row.Seq = item->DefSeq;
+        row.Attr = AttrLine(item->AttrText);
         row.Name = item->Name.empty() && row.Level == 0 ? RootCaption : item->Name;
         row.Unit = item->Unit;
         row.Quantity = item->Quantity;

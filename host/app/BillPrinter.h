@@ -54,6 +54,7 @@ struct TBillRow {
     bool NotCollect = false;
     bool Primary = false;
     int ReportType = 0;
+    std::string Attr;    // the characteristic text, its lines joined by "；"
     std::string Damaged; // the damaged stream's column name; empty: none
 };
 

@@ -578,6 +578,8 @@ bool TScriptDriver::ClickButton(const std::string& Item, std::string& Error) {
 bool TScriptDriver::Click(const std::string& Item, std::string& Error) {
     vcl::TComponent& window = *target_.Window;
     tbx::TTBCustomItem* item = window.Find<tbx::TTBCustomItem>(Item);
+    // An item of a pane docked into the window (the characteristics pane: btnDistillAttrSeq).
+    if (!item) item = FindComponentIn<tbx::TTBCustomItem>(window, Item);
     if (!item) {
         std::vector<tbx::TTBCustomItem*> matches;
         for (int i = 0; i < window.ComponentCount(); ++i)

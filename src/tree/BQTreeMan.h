@@ -1198,7 +1198,23 @@ protected:
     // Writes a cell when the row's grid has the column (the lower list has fewer).
     static void SetCell(TRow* Row, int Column, rtl::Variant Value);
 
+public:
+    // --- characteristic texts ---
+    // Every bill item's characteristic text made of the names of its norm items (numbered "1、"
+    // with Numbered, counted per bill item); without Overwrite only blank texts are filled.
+    // One undo step "提取全部定额名称刷新项目特征"; nothing in bid state. False when nothing ran.
+    bool FillAttrTextsFromRations(bool Numbered, bool Overwrite);
+    // The characteristic text of the bill item of Node (Node or the first bill item above it)
+    // made of its norm items' names, numbered. One undo step; nothing in bid state. The item
+    // changed, or nullptr.
+    TItem* RefreshAttrTextFromRations(TNode* Node);
+    // Item's characteristic text as typed: trimmed; an emptied text clears every
+    // characteristic's value. One undo step "项目特征修改". False when refused or failed.
+    bool StoreAttrText(TItem* Item, const std::string& Text);
+    // --- end characteristic texts ---
+
 private:
+    void FillAttrTexts(TNode* Node, bool Numbered, bool Overwrite);
     // --- undo groups ---
     friend class TBQCommandScope;
     int commandDepth_ = 0;

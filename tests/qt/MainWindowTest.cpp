@@ -285,3 +285,30 @@ TEST_F(MainWindowTest, AQuantityTypedInTheGridShowsTheRecalculatedTotal) {
 #endif
 
 } // namespace
+
+// The characteristics pane at the right of the window: its toolbar and its text are drawn, the
+// text of the focused bill item shown and typed into.
+TEST_F(MainWindowTest, TheCharacteristicsPaneIsDrawnBesideTheGrid) {
+    OpenWindow();
+    // The pane opens with 特征描述 (F2).
+    auto* open = Component<tbx::TTBXItem>("btnBQAttr");
+    ASSERT_NE(open, nullptr);
+    open->Click();
+    QApplication::processEvents();
+    QWidget* memo = frame->View().Peers().WidgetByName("memAtrrCon");
+    QWidget* bar = frame->View().Peers().WidgetByName("tbAttr");
+    ASSERT_NE(memo, nullptr);
+    ASSERT_NE(bar, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(memo->isVisibleTo(frame.get()));
+    EXPECT_TRUE(bar->isVisibleTo(frame.get()));
+    EXPECT_GT(memo->width(), 100);
+    EXPECT_GT(memo->height(), 40);
+    const std::string file = dir.File("attr.png");
+    ASSERT_TRUE(frame->SaveScreenshot(file));
+    const QImage image(QString::fromStdString(file));
+    const QRect barRect(bar->mapTo(frame.get(), QPoint(0, 0)), bar->size());
+    EXPECT_GT(InkPixels(image, barRect), 20) << "the toolbar's captions are drawn";
+    EXPECT_GT(memo->mapTo(frame.get(), QPoint(0, 0)).x(), BillGrid()->mapTo(frame.get(), QPoint(0, 0)).x())
+        << "the pane stands right of the grid";
+}

@@ -1192,6 +1192,21 @@ TEST_F(RunCommand, TheColumnDemoHidesAColumnForTheUser) {
     EXPECT_EQ(Run("run p.qdb bad.tqs").exitCode, 1);
 }
 
+// The characteristics demo: every bill item's text from its norm items, numbered then plain,
+// one undo step each; the saved project keeps the plain texts.
+TEST_F(RunCommand, TheAttrFillDemoWritesEveryBillItemsTextFromItsNormItems) {
+    const std::string demo = Demo("attr fill demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("attr.tqs", demo);
+    const RunResult r = Run("run p.qdb attr.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const RunResult shown = Run("show p.qdb --format full");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("人工平整场地；人工挖一般土方 三类土"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("1、"), std::string::npos) << shown.out;
+}
+
 } // namespace
 
 // ---- fitting a bill item's price

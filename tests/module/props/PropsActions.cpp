@@ -18,6 +18,7 @@
 #include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/AppRateFrm.h"
+#include "ui/BQAttrFrm.h"
 #include "ui/BQMainFrm.h"
 #include "ui/KindSelectFrm.h"
 #include "ui/BqEditMan.h"
@@ -434,6 +435,28 @@ TStep PopupForm2(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item,
     };
 }
 
+// ---- characteristics pane
+// An item of the characteristics pane's toolbar, its question answered with Answer (0: none).
+TStep AttrItem(tbx::TTBXItem* quantor::TBQAttrForm::*item, int answer = 0) {
+    return [item, answer](TBillBuilder& b) {
+        quantor::TBQAttrForm* pane = b.Module().MainForm()->GetAttrForm();
+        tbx::TTBCustomItem* button = pane ? pane->*item : nullptr;
+        if (!button || !button->Enabled() || !button->Visible()) return false;
+        if (answer) b.Dialogs().QueueAnswer(answer);
+        button->Click();
+        return true;
+    };
+}
+// The characteristic text typed into the pane's memo, then the memo left.
+TStep AttrTyped(const std::string& text) {
+    return [text](TBillBuilder& b) {
+        quantor::TBQAttrForm* pane = b.Module().MainForm()->GetAttrForm();
+        if (!pane || !pane->memAtrrCon->UserEdit(text)) return false;
+        pane->memAtrrCon->OnExit(pane->memAtrrCon);
+        return true;
+    };
+}
+
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
 using quantor::TBQMainForm;
 
@@ -727,6 +750,11 @@ const std::vector<TAction>& Actions() {
              form->tlcBqRate->OnButtonClick(form->tlcBqRate, 0);
              return true;
          }},
+        // ---- characteristics from norm items, and as typed
+        {"AttrFillNumbered", At("B1"), AttrItem(&quantor::TBQAttrForm::btnDistillAttrSeq, common::mrYes)},
+        {"AttrFillBlankPlain", At("B2"), AttrItem(&quantor::TBQAttrForm::BtnDistillAttr, common::mrNo)},
+        {"AttrRefreshOne", At("N2"), AttrItem(&quantor::TBQAttrForm::btnRatRefAttrs)},
+        {"AttrTyped", At("B1"), AttrTyped("土壤类别：三类土\r\n弃土运距：5km")},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
