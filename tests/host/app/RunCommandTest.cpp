@@ -946,3 +946,43 @@ TEST_F(RunCommand, TheAddiFeeDemoAddsFeeRowsUnderTheBillItem) {
 }
 
 } // namespace
+
+namespace {
+
+// The script between a demo's markers in docs/script.md.
+std::string DemoScript(const std::string& Name) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN " + Name + " demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END " + Name + " demo -->");
+    if (begin == std::string::npos || end == std::string::npos) return {};
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    return doc.substr(from, end - from);
+}
+
+} // namespace
+
+// The formwork demo: the support steel of the formwork norm item gathered under "MBZC", the
+// norm item's own quantity kept, one undo taking it back (the demo's expect lines check it).
+TEST_F(RunCommand, TheFormworkDemoGathersTheSupportSteelUnderMBZC) {
+    const std::string script = DemoScript("formwork");
+    ASSERT_FALSE(script.empty());
+    NewProject();
+    WriteScript("fw.tqs", script);
+    const RunResult r = Run("run p.qdb fw.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("3,6,38021001,模板钢支撑,kg,133.600,4.60,614.56"), std::string::npos) << r.out;
+}
+
+// The highway demo on the highway template: the five fees and the subtotal from the project
+// variables and the rate file, two undos back.
+TEST_F(RunCommand, TheHighwayDemoComputesTheOtherFeesOnTheHighwayTemplate) {
+    const std::string script = DemoScript("highway");
+    ASSERT_FALSE(script.empty());
+    NewProject();
+    WriteScript("hw.tqs", script);
+    const RunResult r = Run("run p.qdb hw.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("2,3,QTFY-1,建设项目管理费,总额,1.000,135000.00,135000.00"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ApplyContingencyRates: done"), std::string::npos) << r.out;
+}

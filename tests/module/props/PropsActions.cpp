@@ -3,10 +3,13 @@
 #include "PropsFixture.h"
 
 #include "common/Dialogs.h"
+#include "common/PathUtils.h"
 #include "frame/InstBQ.h"
 #include "iodata/ResSumTable.h"
 #include "rtl/IniFile.h"
+#include "suite/ProjectVariablesModule.h"
 #include "tbx/TBX.h"
+#include "tools/BQTreeManEx.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
@@ -16,7 +19,11 @@
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -301,6 +308,119 @@ using quantor::TBQMainForm;
 
 } // namespace
 
+// ---- summary sums and highway fees: the bill as a project that has them
+
+// A record changed by a test's preparation, saved and shown as it now stands.
+bool SaveShown(TBillBuilder& b, const std::string& name) {
+    iodata::TBQItem* item = b.Item(b.ID(name));
+    if (!item || !item->Save()) return false;
+    if (treelist::TdxTreeListNode* row = b.RowOf(b.ID(name)))
+        b.Man().DoSyncGuiNode(row, b.Module().GetMemTree()->FindNode(b.ID(name)));
+    return true;
+}
+
+// N1 and N2 consume the formwork-support steel; B3 is the bill item "MBZC" that gathers it,
+// and the usage side takes the material out of a norm item when asked.
+bool PrepareFormwork(TBillBuilder& b) {
+    iodata::TResourceRec rec;
+    rec.Code = "38021001";
+    rec.Name = "模板钢支撑";
+    rec.Unit = "kg";
+    rec.Price = 4.6;
+    iodata::TResSum* res = b.Io().GetIoTable<iodata::TResSumTable>()->AppendByRec(rec, 0);
+    if (!res) return false;
+    for (const char* norm : {"N1", "N2"}) {
+        iodata::TBQItem* item = b.Item(b.ID(norm));
+        item->ResUsage().Add(res->ID, 2.5, rec.Code);
+        if (!SaveShown(b, norm)) return false;
+    }
+    iodata::TBQItem* bill = b.Item(b.ID("B3"));
+    bill->Code = "MBZC";
+    if (!SaveShown(b, "B3")) return false;
+    b.Man().OnBeforeDeleteRes = [](quantor::TBQTreeMan*, iodata::TBQItem* Ration, const std::string& Code,
+                                   int, bool& Allow) {
+        iodata::TBQResUsageStream& usage = Ration->ResUsage();
+        for (int i = usage.FindCode(Code); i >= 0; i = usage.FindCode(Code))
+            usage.Delete(static_cast<std::size_t>(i));
+        Allow = Ration->Save();
+    };
+    b.Man().OnCreateResItem = [](iodata::TBQItemTable* table, const std::string& code,
+                                 iodata::TResourceRec& r, const std::string& parentID, int seq,
+                                 double quantity, std::unique_ptr<iodata::TBQItem>& item) {
+        item = table->NewItem();
+        item->Kind = quantor::ikResource;
+        item->Code = item->LibCode = code;
+        item->Name = r.Name;
+        item->Unit = r.Unit;
+        item->Price = r.Price;
+        item->ParentID = parentID;
+        item->Seq = seq;
+        item->Quantity = quantity;
+    };
+    b.Io().ClearUndo();
+    return At("N1")(b);
+}
+
+// N2 is a pumping-surcharge norm item of ordinary concrete; the summary holds two concretes.
+bool PreparePumping(TBillBuilder& b) {
+    auto* table = b.Io().GetIoTable<iodata::TResSumTable>();
+    for (auto [code, flags, qty] :
+         {std::tuple{"80210001", 1 << 22, 12.5}, std::tuple{"80210002", 1 << 21, 3.0}}) {
+        iodata::TResourceRec rec;
+        rec.Code = code;
+        rec.Name = "混凝土";
+        rec.Unit = "m3";
+        rec.Price = 300;
+        rec.Quantity = qty;
+        iodata::TResSum* res = table->AppendByRec(rec, 0);
+        if (!res) return false;
+        res->Flags = flags;
+        if (!table->SaveRecord(*res)) return false;
+    }
+    iodata::TBQItem* norm = b.Item(b.ID("N2"));
+    norm->Code = "A26-2";
+    if (!SaveShown(b, "N2")) return false;
+    b.Io().ClearUndo();
+    return At("N2")(b);
+}
+
+// A route of the first grade, 4 km, in a remote region, rebuilt.
+class TPropsVariables : public suite::TProjectVariablesModule {
+public:
+    void GetVarText(const std::string& Key, std::string& Value) override {
+        static const std::map<std::string, std::string> texts = {{"GLGCLB", "路线工程"},
+                                                                 {"GLDJ", "一级公路"},
+                                                                 {"DQLB", "青海"},
+                                                                 {"GLJSXZ", "改建"},
+                                                                 {"GLSZJFNX", "2"}};
+        auto found = texts.find(Key);
+        Value = found == texts.end() ? std::string() : found->second;
+    }
+    double GetVarNumber(const std::string& Key) override {
+        static const std::map<std::string, double> numbers = {
+            {"GLGL", 4}, {"GLLJXS", 1}, {"GLNZJSZL", 3}, {"JBYBFFL", 3}, {"SJWJSCFFL", 0.2}};
+        auto found = numbers.find(Key);
+        return found == numbers.end() ? 0 : found->second;
+    }
+};
+
+// D1 is the bill's subtotal "A"; B2, X1 and B3 are fee items by their reference codes.
+bool PrepareHighway(TBillBuilder& b) {
+    static TPropsVariables variables;
+    b.Module().TreeManEx->ProjectInfoModule = &variables;
+    const std::string conf = common::ParsePath("$APPDIR/Conf");
+    std::filesystem::create_directories(conf);
+    std::ofstream(conf + "/管理费费率.ini") << "下限,上限,费率\n0,100,4.5\n100,-1,3.8\n";
+    for (auto [name, ref] : {std::pair{"D1", "A"}, std::pair{"B3", "JSGLF"}, std::pair{"X1", "JJGZF"},
+                             std::pair{"D2", "JBYBF"}, std::pair{"B2", "SCF"}}) {
+        iodata::TBQItem* item = b.Item(b.ID(name));
+        item->RefCode = ref;
+        if (!SaveShown(b, name)) return false;
+    }
+    b.Io().ClearUndo();
+    return At("B1")(b);
+}
+
 const std::vector<TAction>& Actions() {
     static const std::vector<TAction> actions = {
         // ---- cells of every commit column, on the kinds where they are editable
@@ -476,6 +596,20 @@ const std::vector<TAction>& Actions() {
              return true;
          },
          false},
+        // ---- summary sums and highway fees
+        {"SumFormworkSupport", PrepareFormwork, PopupAnswered(&TBQMainForm::btnSumMBZC, common::mrYes)},
+        {"SumPumpingSurcharge", PreparePumping, PopupAnswered(&TBQMainForm::btnPumping1, common::mrYes)},
+        {"SumPumpingSurchargeSilent", PreparePumping,
+         [](TBillBuilder& b) {
+             b.Module().SumPumpingSurcharge();
+             return true;
+         }},
+        {"CalcHighwayOtherFees", PrepareHighway, PopupAnswered(&TBQMainForm::btnHighwayFees)},
+        {"ApplyContingencyRates", PrepareHighway,
+         [](TBillBuilder& b) {
+             b.Module().ApplyContingencyRates();
+             return true;
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
