@@ -421,6 +421,47 @@ bool PrepareHighway(TBillBuilder& b) {
     return At("B1")(b);
 }
 
+// N3 is a pouring norm item consuming concrete mixed on site, which the library makes by
+// A5-97; the project option JDZZKind is Kind.
+bool PreparePouring(TBillBuilder& b, int Kind, bool Related) {
+    iodata::TResourceRec rec;
+    rec.Code = "80212001";
+    rec.Name = "现场搅拌混凝土";
+    rec.Unit = "m3";
+    rec.Price = 300;
+    auto* table = b.Io().GetIoTable<iodata::TResSumTable>();
+    iodata::TResSum* res = table->AppendByRec(rec, 0);
+    if (!res) return false;
+    res->Flags = 0x800 | (Kind == 2 ? 1 << 26 : 0);
+    if (!table->SaveRecord(*res)) return false;
+    iodata::TBQItem* item = b.Item(b.ID("N3"));
+    item->SubType = iodata::stJDZZ;
+    item->ResUsage().Add(res->ID, 9.86, rec.Code);
+    if (!SaveShown(b, "N3")) return false;
+    iodata::TJDZZRec production;
+    production.LibID = b.Sample().RationLibrary;
+    production.ProductionCode = "A5-97";
+    production.PosText = "混凝土制作";
+    b.Library().Productions[rec.Code] = production;
+    iodata::TRationRec made;
+    made.Code = "A5-97";
+    made.Name = "现场搅拌混凝土";
+    made.Unit = "10m3";
+    made.ManageFees = {1, 2, 3, 4};
+    b.Library().Rations["A5-97"] = made;
+    b.Module().ProjectOptions->Store()->WriteString("JDZZKind", "Value", std::to_string(Kind));
+    if (Related) b.Module().RebuildJDZZRation(b.Module().GetMemTree()->FindNode(b.ID("N3")), true);
+    b.Io().ClearUndo();
+    return At("N3")(b);
+}
+
+TStep RebuildPouring() {
+    return [](TBillBuilder& b) {
+        b.Module().RebuildJDZZRation(b.Module().GetMemTree()->FindNode(b.ID("N3")), true);
+        return true;
+    };
+}
+
 const std::vector<TAction>& Actions() {
     static const std::vector<TAction> actions = {
         // ---- cells of every commit column, on the kinds where they are editable
@@ -608,6 +649,17 @@ const std::vector<TAction>& Actions() {
         {"ApplyContingencyRates", PrepareHighway,
          [](TBillBuilder& b) {
              b.Module().ApplyContingencyRates();
+             return true;
+         }},
+        // ---- pouring norm items and their production norm items
+        {"PouringFoldIn", [](TBillBuilder& b) { return PreparePouring(b, 0, false); }, RebuildPouring()},
+        {"PouringAddsRelated", [](TBillBuilder& b) { return PreparePouring(b, 1, false); }, RebuildPouring()},
+        {"PouringHandsOver", [](TBillBuilder& b) { return PreparePouring(b, 2, false); }, RebuildPouring(), false},
+        {"PouringDeleted", [](TBillBuilder& b) { return PreparePouring(b, 1, true); },
+         PopupAnswered(&TBQMainForm::btnBqDelete, common::mrYes)},
+        {"PouringRelatedDeletedByHost", [](TBillBuilder& b) { return PreparePouring(b, 1, true); },
+         [](TBillBuilder& b) {
+             b.Module().DeleteRelatedRations(b.Item(b.ID("N3")));
              return true;
          }},
         // ---- the layout key
