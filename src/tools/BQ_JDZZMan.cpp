@@ -196,8 +196,8 @@ bool TBQ_JDZZMan::AddOrRefreshRelated(treelist::TdxTreeList* Grid, iodata::TIoMe
     if (at < 0) return false;
     if (related) {
         TItem* relatedItem = related->Item();
-        man->SetItemQuantity(relatedItem, Rec.ProductionQty * man->QtyUnitFactor(relatedItem), false,
-                             std::string());
+        // The production quantity is an amount of the material, in the unit it is typed in.
+        man->SetItemQuantity(relatedItem, Rec.ProductionQty, false, std::string());
         item->ResUsage().Items[static_cast<std::size_t>(at)].LinkID = relatedItem->ID;
         man->CalcRation(item, false, false);
         man->MarkChanged(relatedItem);
@@ -269,8 +269,7 @@ void TBQ_JDZZMan::UpdateRelatedRations(iodata::TIoMemNode* Node, TNodeList& List
         TNode* related = man->Tree->FindNode(entries[i].first);
         TItem* relatedItem = ItemOf(related);
         if (!relatedItem || relatedItem->Kind != ikRation || relatedItem->DirectFlag) continue;
-        man->SetItemQuantity(relatedItem, entries[i].second * man->QtyUnitFactor(relatedItem), false,
-                             std::string());
+        man->SetItemQuantity(relatedItem, entries[i].second, false, std::string());
         consumed[i] = true;
         List.push_back(related);
     }

@@ -986,3 +986,18 @@ TEST_F(RunCommand, TheHighwayDemoComputesTheOtherFeesOnTheHighwayTemplate) {
         << r.out;
     EXPECT_NE(r.out.find("ApplyContingencyRates: done"), std::string::npos) << r.out;
 }
+
+// The pouring demo: a pouring item with each kind of production (related item kept in step and
+// released when the pouring item goes, folded in, handed over), then the check.
+TEST_F(RunCommand, ThePouringDemoAddsFoldsAndHandsOverTheProductions) {
+    const std::string script = DemoScript("pouring");
+    ASSERT_FALSE(script.empty());
+    NewProject();
+    WriteScript("pr.tqs", script);
+    const RunResult r = Run("run p.qdb pr.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("3,5,A5-97,现场搅拌混凝土 制作 C20(A5-94),10m3,0.986,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3,5,A5-94,构造柱 现场搅拌混凝土C20 浇捣(现场搅拌混凝土 制作 C20),10m3,0.500,"),
+              std::string::npos)
+        << r.out;
+}

@@ -97,7 +97,7 @@ TEST_F(Pouring, KindOneAddsOneRelatedNormItemAfterThePouringItemAndKeepsItInStep
     quantor::TNodeList list;
     b.Module().JDZZMan->UpdateRelatedRations(Node("P"), list);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_DOUBLE_EQ(related[0]->Quantity, 4.93);
+    EXPECT_DOUBLE_EQ(related[0]->Quantity, 0.493) << "4.93 m3 of concrete in 10m3";
 
     // The check lists it as referenced.
     b.Man().CheckJDZZRations();
