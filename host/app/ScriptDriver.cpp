@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/Dialogs.h"
+#include "common/PathUtils.h"
 #include "contract/AppConsts.h"
 #include "contract/AppRules.h"
 #include "contract/IntfBQ.h"
@@ -295,7 +296,8 @@ bool TScriptDriver::Dispatch(const TScriptCommand& c, std::string& Error) {
         if (a.size() == 2) {
             std::string path;
             if (!rtl::SameTextAscii(a[1], "cancel")) {
-                std::filesystem::path p(a[1]);
+                // "$APPDIR/..." names a file of the application folder (a bundled template).
+                std::filesystem::path p(a[1].rfind("$APPDIR", 0) == 0 ? common::ParsePath(a[1]) : a[1]);
                 if (p.is_relative() && !target_.ScriptFolder.empty())
                     p = std::filesystem::path(target_.ScriptFolder) / p;
                 path = p.lexically_normal().string();

@@ -155,6 +155,8 @@ void TLibraryDatabase::Close() {
     production_.reset();
     rationsByPrefix_.reset();
     productionChecked_ = false;
+    subType_.reset();
+    subTypeChecked_ = false;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     fileName_.clear();
@@ -278,6 +280,7 @@ bool TLibraryDatabase::FindRation(const std::string& Code, iodata::TRationRec& R
         rec.ManageFees[static_cast<std::size_t>(i)] = ration_->Float(4 + i);
     ration_->Reset();
     rec.Library = Meta("ration_library");
+    rec.SubType = FindRationSubType(Code);
 
     // Base prices per unit: consumptions × library prices by resource type.
     rationRes_->Bind(1, Code);
@@ -428,6 +431,23 @@ std::vector<iodata::TRationRec> TLibraryDatabase::RationsByPrefix(const std::str
     }
     rationsByPrefix_->Reset();
     return list;
+}
+
+int TLibraryDatabase::FindRationSubType(const std::string& Code) {
+    if (!db_) return 0;
+    if (!subTypeChecked_) {
+        subTypeChecked_ = true;
+        iodata::TStatement probe(
+            db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ration_subtype'");
+        if (probe.Step() && probe.Int(0) > 0)
+            subType_ = std::make_unique<iodata::TStatement>(
+                db_, "SELECT sub_type FROM ration_subtype WHERE ration_code = ?1");
+    }
+    if (!subType_) return 0;
+    subType_->Bind(1, Code);
+    const int subType = subType_->Step() ? static_cast<int>(subType_->Int(0)) : 0;
+    subType_->Reset();
+    return subType;
 }
 
 } // namespace siblings

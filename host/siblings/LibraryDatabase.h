@@ -81,6 +81,9 @@ public:
         double AdjFactor = 1; // the pouring item's adjusted quantity per its quantity
     };
     bool FindProduction(const std::string& ResCode, TProduction& Production);
+    // The sub-type the library gives a norm item (ration_subtype): 9 or 10 for a pouring norm
+    // item, 0 for any other or a library without the table.
+    int FindRationSubType(const std::string& Code);
     // The divisions (Kind 1) of the bill library, depth first in library order.
     iodata::TBQRecArray BQBranches();
     // Norm items whose code begins with Prefix (every one for an empty prefix), in library
@@ -100,8 +103,9 @@ private:
     std::string fileName_;
     std::string lastError_;
     std::unique_ptr<iodata::TStatement> bq_, bqChapter_, chapter_, ration_, rationRes_, rationChapter_,
-        resource_, meta_, production_, rationsByPrefix_;
+        resource_, meta_, production_, rationsByPrefix_, subType_;
     bool productionChecked_ = false;
+    bool subTypeChecked_ = false;
 };
 
 } // namespace siblings

@@ -130,6 +130,10 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
         if (!rec.Code.empty()) lib->GetRationResources(Code, libRes);
     }
     if (!rec.Code.empty()) {
+        // A pouring norm item of the library stays one unless the caller asked for another kind.
+        if (SubType == iodata::stNormal &&
+            (rec.SubType == iodata::stJDZZ || rec.SubType == iodata::stJDZZAlt))
+            item->SubType = rec.SubType;
         item->Name = rec.Name;
         item->Unit = rec.Unit;
         item->ContentText = rec.WorkContent;

@@ -53,6 +53,7 @@ struct TRationRec {
     std::string WorkContent;
     double Labour = 0, Material = 0, Machine = 0; // base prices per unit
     std::array<double, 4> ManageFees{};
+    int SubType = 0; // 9 or 10: a pouring norm item; 0 otherwise
 };
 
 // Library resource record. Code is the first field.

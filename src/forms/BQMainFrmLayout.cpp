@@ -357,6 +357,13 @@ void BuildPopupMenu(TBuilder& b, TBQMainFormComponents& c) {
     c.btnBqCount = b.Item(*c.mnuAssist, "btnBqCount", "统计当前节点数");
     c.btnQuantityCalculator = b.Item(*c.mnuAssist, "btnQuantityCalculator", "同步工程量计算表");
     c.btnPreMat = b.Item(*c.mnuAssist, "btnPreMat", "采用预拌砂浆(此功能仅适用于2006年定额)");
+    // The summary sums and the highway fees, which the toolbars do not carry.
+    c.btnSumMBZC = b.Item(*c.mnuAssist, "btnSumMBZC", "汇总模板钢支撑费");
+    c.mnuPumping = b.Item<TTBXSubmenuItem>(*c.mnuAssist, "mnuPumping", "泵送增加费汇总");
+    c.btnPumping0 = b.Item(*c.mnuPumping, "btnPumping0", "水下及防水混凝土", "", 0);
+    c.btnPumping1 = b.Item(*c.mnuPumping, "btnPumping1", "普通混凝土", "", 1);
+    c.btnPumping2 = b.Item(*c.mnuPumping, "btnPumping2", "商品混凝土", "", 2);
+    c.btnHighwayFees = b.Item(*c.mnuAssist, "btnHighwayFees", "计算工程建设其他费用");
     c.btnHighesetPrice = b.Item<TTBXSubmenuItem>(pm, "btnHighesetPrice", "设置主要清单项");
     c.btnGetHighesetPrice = b.Item(*c.btnHighesetPrice, "btnGetHighesetPrice", "当前选定");
     c.btnVolumeSet = b.Item(*c.btnHighesetPrice, "btnVolumeSet", "批量设置");

@@ -219,6 +219,12 @@ struct TBQMainFormComponents {
     tbx::TTBXItem* btnBqCount = nullptr;
     tbx::TTBXItem* btnQuantityCalculator = nullptr;
     tbx::TTBXItem* btnPreMat = nullptr;
+    tbx::TTBXItem* btnSumMBZC = nullptr;
+    tbx::TTBXSubmenuItem* mnuPumping = nullptr;
+    tbx::TTBXItem* btnPumping0 = nullptr;
+    tbx::TTBXItem* btnPumping1 = nullptr;
+    tbx::TTBXItem* btnPumping2 = nullptr;
+    tbx::TTBXItem* btnHighwayFees = nullptr;
     tbx::TTBXSubmenuItem* btnHighesetPrice = nullptr;
     tbx::TTBXItem* btnGetHighesetPrice = nullptr;
     tbx::TTBXItem* btnVolumeSet = nullptr;

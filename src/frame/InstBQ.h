@@ -180,6 +180,19 @@ public:
     /* 71 */ bool ReplaceResource(const std::string& Code, const iodata::TResourceRec& Res) override;
     /* 73 */ bool ClearPrices(int Mode) override;
 
+    // --- summary sums, highway fees and pouring items (InstBQPouring.cpp) ---
+    // The bill grid's formwork-support sum and the pumping surcharge by the norm codes,
+    // both without questions (the batch-tool manager's SumFormworkSupport and
+    // SumPumpingSurcharge).
+    /* 48 */ void SumFormworkSupport() override;
+    /* 49 */ void SumPumpingSurcharge() override;
+    // The related norm items of a pouring item, or those of the listed IDs, deleted (the
+    // pouring manager's DeleteRelatedRations and DeleteRelatedRationsByIds).
+    /* 54 */ void DeleteRelatedRations(iodata::TBQItem* Item) override;
+    /* 55 */ void DeleteRelatedRationsByIds(const rtl::TStringList* IDs) override;
+    // The rates of the items "JBYBF" and "SCF" from the project variables.
+    /* 74 */ void ApplyContingencyRates() override;
+
     // --- slots 75-82 ---
     /* 75 */ virtual iodata::TIoTableClass GetTableClass();
     // Appends and saves the root record (parent "0", kind 0, fee system -1). False without

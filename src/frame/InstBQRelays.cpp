@@ -364,8 +364,13 @@ void TInstBQ::RelayUsageToResForms(suite::TSiblingArg A, suite::TSiblingArg B, s
         Result = main;
 }
 
-void TInstBQ::RebuildJDZZRation(iodata::TIoMemNode*, bool) {
-    // Re-applying a pouring norm item comes with the pouring rules.
+void TInstBQ::RebuildJDZZRation(iodata::TIoMemNode* Node, bool Flag) {
+    if (!TreeMan || !Node) return;
+    GuardedCall([&] {
+        TBQCommandScope cmd(*TreeMan, "浇捣制作定额");
+        TreeMan->RebuildJDZZRation(Node, Flag);
+        cmd.Commit();
+    });
 }
 
 } // namespace quantor

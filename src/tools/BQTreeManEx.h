@@ -16,11 +16,11 @@ class TBQItem;
 class TIoMemNode;
 struct TResourceRec;
 } // namespace iodata
-namespace memtable {
-class TkbmMemTable;
-}
 namespace treelist {
 class TdxTreeList;
+}
+namespace memtable {
+class TkbmMemTable;
 }
 namespace suite {
 class TModuleHost;
@@ -130,6 +130,37 @@ public:
     bool PriceFromQuoteFile(TBlockMan* BlockMan);
     // The login quotation databases are opened with (an installation setting).
     iodata::TDbLogin QuoteLogin;
+    // ---- summary sums (BQTreeManExSums.cpp); each is one undo step
+    // "模板支撑费汇总": the formwork-support material (the first of "38021001", "3001001",
+    // "3001003" the resource summary holds) of every norm item is taken out of it (through
+    // OnBeforeDeleteRes) and gathered under the bill item "MBZC": what was below it goes, the
+    // bill item gets the total consumption / 1000, one new material row below it the total
+    // at the summary's price. Silent (the host): only when "MBZC" already holds a resource
+    // row; else after the question "您确定要进行模板支撑费汇总?". False when it did not run.
+    bool SumFormworkSupport(treelist::TdxTreeList* Grid, bool Silent);
+    // "泵送增加费汇总": a pumping-surcharge norm item's quantity := the total quantity of the
+    // summary records flagged for its kind of concrete (Grade 0 underwater, 1 ordinary,
+    // other ready-mixed: bits 21, 22, 23). Not silent: the focused norm item, after the
+    // question "您确定要进行泵送增加费汇总?"; silent (the host): every norm item "A26-1",
+    // "A26-2", "A26-3" (any case) by its code. False when nothing was updated.
+    bool SumPumpingSurcharge(int Grade, bool Silent);
+
+    // ---- highway projects (BQTreeManExHighway.cpp); each is one undo step
+    // "计算工程建设其他费用": the items found by their reference codes become direct-entry
+    // rows of quantity 1: "JSGLF" the tiered fee of "Conf/管理费费率.ini" on the total of "A"
+    // (× GLLJXS), "JCYBF" the price-rise reserve on it (GLNZJSZL % a year over GLSZJFNX
+    // years), and, with the project variables, "JJGZF" and "YSCSF" their amounts and "JLF"
+    // its rate (see BQHighwayFees.h); the childless row "已包含在清单合计中的专项暂定金额小计"
+    // the total of the special provisional bill items. A missing item or file skips its fee.
+    bool CalcHighwayOtherFees();
+    // The rates of "JBYBF" and "SCF" := the project variables "JBYBFFL" and "SJWJSCFFL".
+    // Nothing without the project variables.
+    bool ApplyContingencyRates();
+
+private:
+    void UpdatePumpingRation(iodata::TIoMemNode* Node, int Bit);
+    bool SetDirectFee(iodata::TIoMemNode* Node, double Price, double Rate, bool SetRate,
+                      std::vector<iodata::TIoMemNode*>& List);
 };
 
 } // namespace quantor

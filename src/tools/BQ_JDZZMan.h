@@ -4,8 +4,13 @@
 // hands the material to the resource usage, as the project option says; it keeps related
 // norm items in step with their pouring item and deletes them together.
 //
-// The module object creates it, sets TreeMan and binds the two events. The operations come
-// with the pouring-item rules; until then they change nothing.
+// The kind is the project option JDZZKind: 0 folds the production norm item into the pouring
+// item (OnFoldProduction, its management fees into the item's base price, its name into the
+// item's name), 1 adds a related norm item (sub-type 11) after the pouring item and links the
+// material's usage to it, 2 hands the material to the resource usage (OnResQuantityEdit,
+// OnResCodeEntered). A material whose production the library does not know stays as it is.
+//
+// The module object creates it, sets TreeMan and binds the two events.
 #include "contract/AppTypes.h"
 #include "iodata/Tabletypes.h"
 #include "rtl/Event.h"
@@ -15,6 +20,7 @@
 namespace iodata {
 class TBQItem;
 class TIoMemNode;
+struct TBQResUsageItem;
 } // namespace iodata
 namespace rtl {
 class TStringList;
@@ -54,6 +60,15 @@ public:
     void UpdateAllRelatedRations(TNodeList& List);
     void DeleteRelatedRations(iodata::TBQItem* Item);
     void DeleteRelatedRationsByIds(const rtl::TStringList* IDs);
+
+private:
+    bool FoldIn(iodata::TIoMemNode* Node, iodata::TBQResUsageItem& Usage, const iodata::TJDZZRec& Rec);
+    bool AddOrRefreshRelated(treelist::TdxTreeList* Grid, iodata::TIoMemNode* Node,
+                             const std::string& ResCode, const iodata::TJDZZRec& Rec, std::string& Text,
+                             int& Seq, const TRationInsertPos& Position);
+    void HandOver(iodata::TBQItem* Item, const iodata::TBQResUsageItem& Usage, const iodata::TJDZZRec& Rec);
+    // The nodes deleted as one step (joining the command that runs), then OnCountsChanged.
+    void DeleteNodes(const TNodeList& Nodes);
 };
 
 } // namespace quantor

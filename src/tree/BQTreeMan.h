@@ -278,6 +278,10 @@ public:
     void SetSingleList(bool Value);
     void SetCheckHighestPrice(bool Value);
     void SetJDZZCheckMark(bool Value);
+    // "浇捣制作定额完整性检查": JDZZRefIDs := the related norm items' IDs that the pouring
+    // norm items (sub-types 9, 10) of the bill hold in their usages, each once. Changes no
+    // item (BQTreeManJDZZ.cpp).
+    void CheckJDZZRations();
     // Store the count and rebuild the format ("%.Nf") when the count changes; no row is
     // refreshed.
     void SetPriceDigits(int N);

@@ -180,10 +180,11 @@ bool TBQTreeMan::DeleteNodes(TGrid* Grid, const TNodeList& Nodes, bool Forced) {
             }
             if (IsRationLike(item) && OnBeforeRationChange.Assigned()) {
                 if (item->SubType == iodata::stJDZZ || item->SubType == iodata::stJDZZAlt) {
-                    TNodeList relatedNodes;
-                    CollectRelatedRations(node, relatedNodes);
-                    for (const TNode* r : relatedNodes)
-                        if (r && relatedSeen.insert(r->ID()).second) related.push_back(r->ID());
+                    // The links as the usages hold them: the related items are requantified
+                    // once, after the deletion, and only those that stay.
+                    for (const iodata::TBQResUsageItem& usage : item->ResUsage().Items)
+                        if (!usage.LinkID.empty() && relatedSeen.insert(usage.LinkID).second)
+                            related.push_back(usage.LinkID);
                 }
                 bool allow = false; // the answer is not read: the handler is told for its side effects
                 OnBeforeRationChange(item, allow);

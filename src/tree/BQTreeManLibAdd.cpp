@@ -558,7 +558,31 @@ TBQTreeMan::TItem* TBQTreeMan::AddResByRec(TGrid* Grid, TRow* ParentRow, TRow* B
     return item;
 }
 
-// Filled in with the pouring/production rows.
-void TBQTreeMan::RebuildJDZZRation(TNode*, bool) {}
+void TBQTreeMan::RebuildJDZZRation(TNode* Node, bool ClearLists) {
+    TItem* item = ItemOf(Node);
+    if (!IsPouring(item)) return;
+    TRow* row = RowOfNode(Node);
+    TRationInsertPos pos;
+    pos.ParentNode = Node->Parent();
+    pos.ParentRow = row ? row->Parent() : nullptr;
+    pos.BeforeRow = row ? row->GetNextSibling() : nullptr;
+    pos.AfterNode = Node;
+    int seq = item->Seq + 1;
+    if (ClearLists) {
+        JDZZNodes.clear();
+        JDZZCodes.Clear();
+    }
+    T_RatInfoRec rec;
+    rec.JDZZItem = item;
+    rec.JDZZRow = row;
+    rec.JDZZNode = Node;
+    std::string text;
+    TGrid* grid = row ? row->Owner() : (SingleList ? TreeList : DetailList);
+    RebuildRelatedRations(grid, rec, pos, seq, text);
+    TNodeList list{Node};
+    CollectRelatedRations(Node, list);
+    CalcNodeList(list, true, {}, false);
+    SaveOrFail(item);
+}
 
 } // namespace quantor

@@ -145,6 +145,12 @@ public:
     // 定额合并 by code (Tag 0) or by name (Tag 1); 按规则章节排序; 调整序号.
     void btnUniteClick(vcl::TComponent* Sender);
     void btnSortBQClick(vcl::TComponent* Sender);
+    void btnSumMBZCClick(vcl::TComponent* Sender);
+    void btnPumpingClick(vcl::TComponent* Sender);
+    void btnHighwayFeesClick(vcl::TComponent* Sender);
+    void btnZZRationClick(vcl::TComponent* Sender);
+    // The summary items' states (BQMainFrmSums.cpp); from UpdatePopupItems.
+    void UpdateSumItems(bool Loaded);
     void btnExcelClick(vcl::TComponent* Sender);
     void btn08To10Click(vcl::TComponent* Sender);
     void btnAdjustBQClick(vcl::TComponent* Sender);
@@ -370,6 +376,7 @@ private:
     void AddNodeCommand(int Kind);
     void BindDeleteCommands();
     void BindSortCommands();
+    void BindSumCommands(); // BQMainFrmSums.cpp
     void BindBlockCommands();
     void BindStandCommands();
     void BindBatchCommands();

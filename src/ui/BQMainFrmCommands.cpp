@@ -50,6 +50,7 @@ void TBQMainForm::BindCommands() {
     btnAddSysBqContent->OnClick.Bind(this, &TBQMainForm::btnAddSysBqContentClick);
     BindDeleteCommands();
     BindSortCommands();
+    BindSumCommands();
     BindBlockCommands();
     BindStandCommands();
     BindBatchCommands();
@@ -128,6 +129,7 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
     btnAddMainRes->SetEnabled(loaded && TreeMan->CanAddMainRes(Grid));
     btnAddMainDevice->SetEnabled(btnAddMainRes->Enabled());
     btnReBillCodeSeq->SetEnabled(btnBqDelete->Enabled());
+    UpdateSumItems(loaded);
 
     if (Contains(spec, "建筑") || Contains(spec, "装饰")) {
         btnAdjust300Cancel->SetVisible(!btnAdjust300->Visible());

@@ -227,6 +227,23 @@ void TSampleUsageManager::CreateRation(iodata::TBQItemTable* Table, const std::s
     NewItem = item.release();
 }
 
+void TSampleUsageManager::CreateResItem(iodata::TBQItemTable* Table, const std::string& Code,
+                                        iodata::TResourceRec& Rec, const std::string& ParentID, int Seq,
+                                        double Quantity, iodata::TBQItem*& NewItem) {
+    Record("CreateResItem " + Code + "|" + ParentID + "|" + rtl::FloatToStr(Quantity));
+    if (!Table || Code.empty()) return;
+    std::unique_ptr<iodata::TBQItem> item = Table->NewItem();
+    item->Kind = quantor::ikResource;
+    item->Code = item->LibCode = Code;
+    item->Name = Rec.Name;
+    item->Unit = Rec.Unit;
+    item->Price = Rec.Price;
+    item->ParentID = ParentID;
+    item->Seq = Seq;
+    item->Quantity = Quantity;
+    NewItem = item.release();
+}
+
 void TSampleUsageManager::ReplaceRationResources(bool& Ok, iodata::TBQItem* Item, const std::string& Code,
                                                  const iodata::TRatResRecArray&, double, bool KeepMainRes,
                                                  int) {

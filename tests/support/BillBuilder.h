@@ -75,6 +75,10 @@ public:
     void ReplaceRationResources(bool& Ok, iodata::TBQItem* Item, const std::string& Code,
                                 const iodata::TRatResRecArray& Resources, double Quantity, bool KeepMainRes,
                                 int Reserved) override;
+    // A resource row of the record's code, name, unit, price and the quantity handed over.
+    void CreateResItem(iodata::TBQItemTable* Table, const std::string& Code, iodata::TResourceRec& Rec,
+                       const std::string& ParentID, int Seq, double Quantity,
+                       iodata::TBQItem*& NewItem) override;
 };
 
 class TSampleUsageModule : public suite::TResUsageModule {

@@ -196,6 +196,23 @@ void FakeLibrary::GetRationResources(const std::string& Code, iodata::TRatResRec
     if (auto it = RationResources.find(Code); it != RationResources.end()) List = it->second;
 }
 
+bool FakeLibrary::GetJDZZRec(const std::string&, const std::string& ResCode, int, double Quantity,
+                             double Amount, iodata::TJDZZRec& Rec) {
+    Record("GetJDZZRec " + ResCode);
+    auto found = Productions.find(ResCode);
+    if (found == Productions.end()) return false;
+    Rec = found->second;
+    if (Rec.AdjustQty == 0) Rec.AdjustQty = Quantity;
+    if (Rec.ProductionQty == 0) Rec.ProductionQty = Amount;
+    return true;
+}
+
+void FakeLibrary::GetRationRec(const std::string& Code, iodata::TRationRec& Rec) {
+    Record("GetRationRec " + Code);
+    auto found = Rations.find(Code);
+    Rec = found == Rations.end() ? iodata::TRationRec{} : found->second;
+}
+
 void FakeLibrary::GetResourceRec(const std::string& Code, int Kind, iodata::TResourceRec& Rec) {
     Record("GetResourceRec " + Code + "|" + I(Kind));
     if (auto it = Resources.find(Code); it != Resources.end()) Rec = it->second;

@@ -107,7 +107,14 @@ public:
     bool PickResource = false; // SelectResource answers PickedResource
     iodata::TResourceRec PickedResource;
     std::string AttrRule, AttrHint;
+    std::map<std::string, iodata::TJDZZRec> Productions; // by produced material's code
+    std::map<std::string, iodata::TRationRec> Rations;   // by norm code
 
+    // The production of the material as scripted; AdjustQty is the pouring quantity and
+    // ProductionQty the consumed amount when the script leaves them 0.
+    bool GetJDZZRec(const std::string& Description, const std::string& ResCode, int ResFlags, double Quantity,
+                    double Amount, iodata::TJDZZRec& Rec) override;
+    void GetRationRec(const std::string& Code, iodata::TRationRec& Rec) override;
     void GetRationLibraryByCategory(int SetID, int Category, std::string& Name) override;
     void GetBQLibraries(const std::string& Code, suite::TLibraryIDs& Libraries) override;
     void GetRationLibraries(const std::string& Code, suite::TLibraryIDs& Libraries) override;

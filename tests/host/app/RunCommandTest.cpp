@@ -1207,6 +1207,47 @@ TEST_F(RunCommand, TheAttrFillDemoWritesEveryBillItemsTextFromItsNormItems) {
     EXPECT_EQ(shown.out.find("1、"), std::string::npos) << shown.out;
 }
 
+// The formwork demo: the support steel of the formwork norm item gathered under "MBZC", the
+// norm item's own quantity kept, one undo taking it back (the demo's expect lines check it).
+TEST_F(RunCommand, TheFormworkDemoGathersTheSupportSteelUnderMBZC) {
+    const std::string script = DemoScript("formwork");
+    ASSERT_FALSE(script.empty());
+    NewProject();
+    WriteScript("fw.tqs", script);
+    const RunResult r = Run("run p.qdb fw.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("3,6,38021001,模板钢支撑,kg,133.600,4.60,614.56"), std::string::npos) << r.out;
+}
+
+// The highway demo on the highway template: the five fees and the subtotal from the project
+// variables and the rate file, two undos back.
+TEST_F(RunCommand, TheHighwayDemoComputesTheOtherFeesOnTheHighwayTemplate) {
+    const std::string script = DemoScript("highway");
+    ASSERT_FALSE(script.empty());
+    NewProject();
+    WriteScript("hw.tqs", script);
+    const RunResult r = Run("run p.qdb hw.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("2,3,QTFY-1,建设项目管理费,总额,1.000,135000.00,135000.00"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ApplyContingencyRates: done"), std::string::npos) << r.out;
+}
+
+// The pouring demo: a pouring item with each kind of production (related item kept in step and
+// released when the pouring item goes, folded in, handed over), then the check.
+TEST_F(RunCommand, ThePouringDemoAddsFoldsAndHandsOverTheProductions) {
+    const std::string script = DemoScript("pouring");
+    ASSERT_FALSE(script.empty());
+    NewProject();
+    WriteScript("pr.tqs", script);
+    const RunResult r = Run("run p.qdb pr.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("3,5,A5-97,现场搅拌混凝土 制作 C20(A5-94),10m3,0.986,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3,5,A5-94,构造柱 现场搅拌混凝土C20 浇捣(现场搅拌混凝土 制作 C20),10m3,0.500,"),
+              std::string::npos)
+        << r.out;
+}
+
 } // namespace
 
 // ---- fitting a bill item's price

@@ -148,3 +148,20 @@ TEST_F(LibraryProductionTest, NormPickerOffersTheCodesOfItsContext) {
 }
 
 } // namespace
+
+namespace {
+
+// The library tells its pouring norm items by their sub-type; a library without the table has
+// none.
+TEST_F(LibraryProductionTest, PouringNormItemsCarryTheirSubType) {
+    Open(true);
+    iodata::TRationRec rec;
+    lib.GetRationRec("A5-94", rec);
+    EXPECT_EQ(rec.SubType, iodata::stJDZZ);
+    lib.GetRationRec("A4-38", rec);
+    EXPECT_EQ(rec.SubType, iodata::stJDZZAlt);
+    lib.GetRationRec("A1-1", rec);
+    EXPECT_EQ(rec.SubType, 0);
+}
+
+} // namespace

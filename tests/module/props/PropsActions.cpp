@@ -3,6 +3,7 @@
 #include "PropsFixture.h"
 
 #include "common/Dialogs.h"
+#include "common/PathUtils.h"
 #include "frame/InstBQ.h"
 #include "iodata/ResSumTable.h"
 #include "iodata/BQItemTable.h"
@@ -11,7 +12,9 @@
 #include "rtl/Convert.h"
 #include "rtl/IniFile.h"
 #include "rtl/Streams.h"
+#include "suite/ProjectVariablesModule.h"
 #include "tbx/TBX.h"
+#include "tools/BQTreeManEx.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
@@ -27,7 +30,11 @@
 #include "vcl/Keyboard.h"
 #include "vcl/StdCtrls.h"
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -462,6 +469,160 @@ using quantor::TBQMainForm;
 
 } // namespace
 
+// ---- summary sums and highway fees: the bill as a project that has them
+
+// A record changed by a test's preparation, saved and shown as it now stands.
+bool SaveShown(TBillBuilder& b, const std::string& name) {
+    iodata::TBQItem* item = b.Item(b.ID(name));
+    if (!item || !item->Save()) return false;
+    if (treelist::TdxTreeListNode* row = b.RowOf(b.ID(name)))
+        b.Man().DoSyncGuiNode(row, b.Module().GetMemTree()->FindNode(b.ID(name)));
+    return true;
+}
+
+// N1 and N2 consume the formwork-support steel; B3 is the bill item "MBZC" that gathers it,
+// and the usage side takes the material out of a norm item when asked.
+bool PrepareFormwork(TBillBuilder& b) {
+    iodata::TResourceRec rec;
+    rec.Code = "38021001";
+    rec.Name = "模板钢支撑";
+    rec.Unit = "kg";
+    rec.Price = 4.6;
+    iodata::TResSum* res = b.Io().GetIoTable<iodata::TResSumTable>()->AppendByRec(rec, 0);
+    if (!res) return false;
+    for (const char* norm : {"N1", "N2"}) {
+        iodata::TBQItem* item = b.Item(b.ID(norm));
+        item->ResUsage().Add(res->ID, 2.5, rec.Code);
+        if (!SaveShown(b, norm)) return false;
+    }
+    iodata::TBQItem* bill = b.Item(b.ID("B3"));
+    bill->Code = "MBZC";
+    if (!SaveShown(b, "B3")) return false;
+    b.Man().OnBeforeDeleteRes = [](quantor::TBQTreeMan*, iodata::TBQItem* Ration, const std::string& Code,
+                                   int, bool& Allow) {
+        iodata::TBQResUsageStream& usage = Ration->ResUsage();
+        for (int i = usage.FindCode(Code); i >= 0; i = usage.FindCode(Code))
+            usage.Delete(static_cast<std::size_t>(i));
+        Allow = Ration->Save();
+    };
+    b.Man().OnCreateResItem = [](iodata::TBQItemTable* table, const std::string& code,
+                                 iodata::TResourceRec& r, const std::string& parentID, int seq,
+                                 double quantity, std::unique_ptr<iodata::TBQItem>& item) {
+        item = table->NewItem();
+        item->Kind = quantor::ikResource;
+        item->Code = item->LibCode = code;
+        item->Name = r.Name;
+        item->Unit = r.Unit;
+        item->Price = r.Price;
+        item->ParentID = parentID;
+        item->Seq = seq;
+        item->Quantity = quantity;
+    };
+    b.Io().ClearUndo();
+    return At("N1")(b);
+}
+
+// N2 is a pumping-surcharge norm item of ordinary concrete; the summary holds two concretes.
+bool PreparePumping(TBillBuilder& b) {
+    auto* table = b.Io().GetIoTable<iodata::TResSumTable>();
+    for (auto [code, flags, qty] :
+         {std::tuple{"80210001", 1 << 22, 12.5}, std::tuple{"80210002", 1 << 21, 3.0}}) {
+        iodata::TResourceRec rec;
+        rec.Code = code;
+        rec.Name = "混凝土";
+        rec.Unit = "m3";
+        rec.Price = 300;
+        rec.Quantity = qty;
+        iodata::TResSum* res = table->AppendByRec(rec, 0);
+        if (!res) return false;
+        res->Flags = flags;
+        if (!table->SaveRecord(*res)) return false;
+    }
+    iodata::TBQItem* norm = b.Item(b.ID("N2"));
+    norm->Code = "A26-2";
+    if (!SaveShown(b, "N2")) return false;
+    b.Io().ClearUndo();
+    return At("N2")(b);
+}
+
+// A route of the first grade, 4 km, in a remote region, rebuilt.
+class TPropsVariables : public suite::TProjectVariablesModule {
+public:
+    void GetVarText(const std::string& Key, std::string& Value) override {
+        static const std::map<std::string, std::string> texts = {{"GLGCLB", "路线工程"},
+                                                                 {"GLDJ", "一级公路"},
+                                                                 {"DQLB", "青海"},
+                                                                 {"GLJSXZ", "改建"},
+                                                                 {"GLSZJFNX", "2"}};
+        auto found = texts.find(Key);
+        Value = found == texts.end() ? std::string() : found->second;
+    }
+    double GetVarNumber(const std::string& Key) override {
+        static const std::map<std::string, double> numbers = {
+            {"GLGL", 4}, {"GLLJXS", 1}, {"GLNZJSZL", 3}, {"JBYBFFL", 3}, {"SJWJSCFFL", 0.2}};
+        auto found = numbers.find(Key);
+        return found == numbers.end() ? 0 : found->second;
+    }
+};
+
+// D1 is the bill's subtotal "A"; B2, X1 and B3 are fee items by their reference codes.
+bool PrepareHighway(TBillBuilder& b) {
+    static TPropsVariables variables;
+    b.Module().TreeManEx->ProjectInfoModule = &variables;
+    const std::string conf = common::ParsePath("$APPDIR/Conf");
+    std::filesystem::create_directories(conf);
+    std::ofstream(conf + "/管理费费率.ini") << "下限,上限,费率\n0,100,4.5\n100,-1,3.8\n";
+    for (auto [name, ref] : {std::pair{"D1", "A"}, std::pair{"B3", "JSGLF"}, std::pair{"X1", "JJGZF"},
+                             std::pair{"D2", "JBYBF"}, std::pair{"B2", "SCF"}}) {
+        iodata::TBQItem* item = b.Item(b.ID(name));
+        item->RefCode = ref;
+        if (!SaveShown(b, name)) return false;
+    }
+    b.Io().ClearUndo();
+    return At("B1")(b);
+}
+
+// N3 is a pouring norm item consuming concrete mixed on site, which the library makes by
+// A5-97; the project option JDZZKind is Kind.
+bool PreparePouring(TBillBuilder& b, int Kind, bool Related) {
+    iodata::TResourceRec rec;
+    rec.Code = "80212001";
+    rec.Name = "现场搅拌混凝土";
+    rec.Unit = "m3";
+    rec.Price = 300;
+    auto* table = b.Io().GetIoTable<iodata::TResSumTable>();
+    iodata::TResSum* res = table->AppendByRec(rec, 0);
+    if (!res) return false;
+    res->Flags = 0x800 | (Kind == 2 ? 1 << 26 : 0);
+    if (!table->SaveRecord(*res)) return false;
+    iodata::TBQItem* item = b.Item(b.ID("N3"));
+    item->SubType = iodata::stJDZZ;
+    item->ResUsage().Add(res->ID, 9.86, rec.Code);
+    if (!SaveShown(b, "N3")) return false;
+    iodata::TJDZZRec production;
+    production.LibID = b.Sample().RationLibrary;
+    production.ProductionCode = "A5-97";
+    production.PosText = "混凝土制作";
+    b.Library().Productions[rec.Code] = production;
+    iodata::TRationRec made;
+    made.Code = "A5-97";
+    made.Name = "现场搅拌混凝土";
+    made.Unit = "10m3";
+    made.ManageFees = {1, 2, 3, 4};
+    b.Library().Rations["A5-97"] = made;
+    b.Module().ProjectOptions->Store()->WriteString("JDZZKind", "Value", std::to_string(Kind));
+    if (Related) b.Module().RebuildJDZZRation(b.Module().GetMemTree()->FindNode(b.ID("N3")), true);
+    b.Io().ClearUndo();
+    return At("N3")(b);
+}
+
+TStep RebuildPouring() {
+    return [](TBillBuilder& b) {
+        b.Module().RebuildJDZZRation(b.Module().GetMemTree()->FindNode(b.ID("N3")), true);
+        return true;
+    };
+}
+
 const std::vector<TAction>& Actions() {
     static const std::vector<TAction> actions = {
         // ---- cells of every commit column, on the kinds where they are editable
@@ -755,6 +916,31 @@ const std::vector<TAction>& Actions() {
         {"AttrFillBlankPlain", At("B2"), AttrItem(&quantor::TBQAttrForm::BtnDistillAttr, common::mrNo)},
         {"AttrRefreshOne", At("N2"), AttrItem(&quantor::TBQAttrForm::btnRatRefAttrs)},
         {"AttrTyped", At("B1"), AttrTyped("土壤类别：三类土\r\n弃土运距：5km")},
+        // ---- summary sums and highway fees
+        {"SumFormworkSupport", PrepareFormwork, PopupAnswered(&TBQMainForm::btnSumMBZC, common::mrYes)},
+        {"SumPumpingSurcharge", PreparePumping, PopupAnswered(&TBQMainForm::btnPumping1, common::mrYes)},
+        {"SumPumpingSurchargeSilent", PreparePumping,
+         [](TBillBuilder& b) {
+             b.Module().SumPumpingSurcharge();
+             return true;
+         }},
+        {"CalcHighwayOtherFees", PrepareHighway, PopupAnswered(&TBQMainForm::btnHighwayFees)},
+        {"ApplyContingencyRates", PrepareHighway,
+         [](TBillBuilder& b) {
+             b.Module().ApplyContingencyRates();
+             return true;
+         }},
+        // ---- pouring norm items and their production norm items
+        {"PouringFoldIn", [](TBillBuilder& b) { return PreparePouring(b, 0, false); }, RebuildPouring()},
+        {"PouringAddsRelated", [](TBillBuilder& b) { return PreparePouring(b, 1, false); }, RebuildPouring()},
+        {"PouringHandsOver", [](TBillBuilder& b) { return PreparePouring(b, 2, false); }, RebuildPouring(), false},
+        {"PouringDeleted", [](TBillBuilder& b) { return PreparePouring(b, 1, true); },
+         PopupAnswered(&TBQMainForm::btnBqDelete, common::mrYes)},
+        {"PouringRelatedDeletedByHost", [](TBillBuilder& b) { return PreparePouring(b, 1, true); },
+         [](TBillBuilder& b) {
+             b.Module().DeleteRelatedRations(b.Item(b.ID("N3")));
+             return true;
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

@@ -1,0 +1,209 @@
+// Pouring norm items and their production norm items: folded in, added as related norm items
+// or handed over by the project option JDZZKind, kept in step, checked and deleted together.
+#include "../props/PropsFixture.h"
+
+#include "common/Dialogs.h"
+#include "frame/AppOption.h"
+#include "frame/InstBQ.h"
+#include "iodata/IoMemTree.h"
+#include "iodata/ResSumTable.h"
+#include "rtl/IniFile.h"
+#include "rtl/StringList.h"
+#include "tbx/TBX.h"
+#include "tools/BQ_JDZZMan.h"
+#include "tree/BQTreeMan.h"
+#include "treelist/DxTreeList.h"
+#include "ui/BQMainFrm.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using propstest::TBillBuilder;
+
+constexpr const char* kConcrete = "80212001";
+
+// P: a pouring norm item of 0.5 (10m3) under B3 consuming 9.86 m3 of concrete mixed on site
+// per unit; the library makes it by A5-97.
+class Pouring : public ::testing::Test {
+protected:
+    void Build(int kind, int extraFlags = 0) {
+        iodata::TResourceRec rec;
+        rec.Code = kConcrete;
+        rec.Name = "现场搅拌混凝土";
+        rec.Unit = "m3";
+        rec.Price = 300;
+        iodata::TResSum* res = b.Io().GetIoTable<iodata::TResSumTable>()->AppendByRec(rec, 0);
+        ASSERT_NE(res, nullptr);
+        res->Flags = 0x800 | extraFlags;
+        ASSERT_TRUE(b.Io().GetIoTable<iodata::TResSumTable>()->SaveRecord(*res));
+        iodata::TBQItem p(&b.Items());
+        p.Kind = quantor::ikRation;
+        p.SubType = iodata::stJDZZ;
+        p.Code = p.LibCode = "A5-94";
+        p.Name = "构造柱 浇捣";
+        p.Unit = "10m3";
+        p.Quantity = 0.5;
+        p.SourceLib = b.Sample().RationLibrary;
+        p.ResUsage().Add(res->ID, 9.86, kConcrete);
+        b.AddRecord("P", "B3", p);
+        iodata::TJDZZRec production;
+        production.LibID = b.Sample().RationLibrary;
+        production.ProductionCode = "A5-97";
+        production.PosText = "混凝土制作";
+        b.Library().Productions[kConcrete] = production;
+        iodata::TRationRec made;
+        made.Code = "A5-97";
+        made.Name = "现场搅拌混凝土";
+        made.Unit = "10m3";
+        made.ManageFees = {1, 2, 3, 4};
+        b.Library().Rations["A5-97"] = made;
+        b.Open();
+        b.Module().ProjectOptions->Store()->WriteString("JDZZKind", "Value", std::to_string(kind));
+    }
+    iodata::TIoMemNode* Node(const char* name) { return b.Module().GetMemTree()->FindNode(b.ID(name)); }
+    iodata::TBQItem& P() { return *b.Item(b.ID("P")); }
+    const std::string& Link() { return P().ResUsage().Items.front().LinkID; }
+    void Rebuild() { b.Module().RebuildJDZZRation(Node("P"), true); }
+    // The related norm items (sub-type 11) of the bill.
+    std::vector<iodata::TBQItem*> Related() {
+        std::vector<iodata::TIoMemNode*> nodes;
+        b.Module().GetMemTree()->ToList(nodes);
+        std::vector<iodata::TBQItem*> out;
+        for (iodata::TIoMemNode* n : nodes)
+            if (n->Item() && n->Item()->SubType == iodata::stJDZZRelated) out.push_back(n->Item());
+        return out;
+    }
+    TBillBuilder b;
+};
+
+TEST_F(Pouring, KindOneAddsOneRelatedNormItemAfterThePouringItemAndKeepsItInStep) {
+    Build(1);
+    Rebuild();
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 浇捣制作定额");
+    auto related = Related();
+    ASSERT_EQ(related.size(), 1u);
+    EXPECT_EQ(related[0]->Code, "A5-97");
+    EXPECT_EQ(related[0]->Name.find("(A5-94)") != std::string::npos, true) << related[0]->Name;
+    EXPECT_EQ(Link(), related[0]->ID);
+    EXPECT_EQ(Node("P")->NextSibling(), b.Module().GetMemTree()->FindNode(related[0]->ID));
+    EXPECT_EQ(b.Items().LoadItem(b.ID("P"))->ResUsage().Items.front().LinkID, related[0]->ID);
+
+    // A second run finds it and adds none.
+    Rebuild();
+    EXPECT_EQ(Related().size(), 1u);
+
+    // The pouring item's quantity drives the related one's.
+    quantor::TNodeList list;
+    b.Module().JDZZMan->UpdateRelatedRations(Node("P"), list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_DOUBLE_EQ(related[0]->Quantity, 0.493) << "4.93 m3 of concrete in 10m3";
+
+    // The check lists it as referenced.
+    b.Man().CheckJDZZRations();
+    EXPECT_EQ(b.Man().JDZZRefIDs.IndexOf(related[0]->ID), 0);
+    b.CheckGrids("related");
+
+    while (b.Io().CanUndo())
+        ASSERT_TRUE(b.Io().Undo());
+    EXPECT_TRUE(Related().empty());
+    EXPECT_TRUE(Link().empty());
+}
+
+TEST_F(Pouring, KindZeroFoldsTheProductionIntoThePouringItem) {
+    Build(0);
+    Rebuild();
+    EXPECT_TRUE(Related().empty());
+    EXPECT_EQ(P().ResUsage().Items.front().ProductionCode, "A5-97");
+    EXPECT_EQ(P().Name, "构造柱 浇捣(现场搅拌混凝土)");
+    EXPECT_EQ(P().BasePrice().ManageFees[3], 4);
+    EXPECT_EQ(b.Items().LoadItem(b.ID("P"))->Name, "构造柱 浇捣(现场搅拌混凝土)");
+    // Folded once: the usage now names its production.
+    Rebuild();
+    EXPECT_EQ(P().Name, "构造柱 浇捣(现场搅拌混凝土)");
+    EXPECT_EQ(P().BasePrice().ManageFees[3], 4);
+}
+
+TEST_F(Pouring, KindTwoHandsTheMaterialOver) {
+    Build(2, 1 << 26);
+    int entered = 0;
+    b.Man().OnResCodeEntered = [&](quantor::TBQTreeMan*, iodata::TBQItem* Item, const std::string& Code,
+                                   const iodata::TResourceRec&, bool&) {
+        EXPECT_EQ(Item, &P());
+        EXPECT_EQ(Code, kConcrete);
+        ++entered;
+    };
+    Rebuild();
+    EXPECT_EQ(entered, 1);
+    EXPECT_TRUE(Related().empty());
+}
+
+TEST_F(Pouring, AMaterialWithoutProductionStaysAsItIs) {
+    Build(1);
+    b.Library().Productions.clear();
+    Rebuild();
+    EXPECT_TRUE(Related().empty());
+    EXPECT_TRUE(Link().empty());
+}
+
+// Deleting the pouring item alone releases its related item (it stays, requantified once);
+// deleting both takes both; undo brings back all of them with the link.
+TEST_F(Pouring, DeletingThePouringItemDeletesOrReleasesItsRelatedItemOnce) {
+    Build(1);
+    Rebuild();
+    ASSERT_EQ(Related().size(), 1u);
+    const std::string relatedID = Related()[0]->ID;
+    b.Io().ClearUndo();
+
+    ASSERT_TRUE(b.Man().DeleteNodes(b.Man().TreeList, {Node("P")}, true));
+    EXPECT_EQ(b.Item(b.ID("P")), nullptr);
+    ASSERT_NE(b.Item(relatedID), nullptr) << "the related item went with its pouring item";
+
+    b.Io().ClearUndo();
+    b.Module().DeleteRelatedRations(b.Items().LoadItem(b.ID("P")).get());
+    EXPECT_FALSE(b.Io().CanUndo()) << "a deleted pouring item deleted its related item again";
+}
+
+TEST_F(Pouring, DeletingBothAndUndoBringsBothBack) {
+    Build(1);
+    Rebuild();
+    ASSERT_EQ(Related().size(), 1u);
+    const std::string relatedID = Related()[0]->ID;
+    b.Io().ClearUndo();
+    {
+        quantor::TBQCommandScope cmd(b.Man(), "删除选择");
+        ASSERT_TRUE(b.Man().DeleteNodes(b.Man().TreeList,
+                                        {Node("P"), b.Module().GetMemTree()->FindNode(relatedID)}, true));
+        ASSERT_TRUE(cmd.Commit());
+    }
+    EXPECT_EQ(b.Item(relatedID), nullptr);
+    EXPECT_EQ(b.Item(b.ID("P")), nullptr);
+    ASSERT_TRUE(b.Io().Undo());
+    ASSERT_NE(b.Item(relatedID), nullptr);
+    ASSERT_NE(b.Item(b.ID("P")), nullptr);
+    EXPECT_EQ(Link(), relatedID);
+    b.CheckGrids("undone");
+}
+
+TEST_F(Pouring, TheHostDeletesTheRelatedItemsOfAPouringItemOrByTheirIDs) {
+    Build(1);
+    Rebuild();
+    ASSERT_EQ(Related().size(), 1u);
+    const std::string relatedID = Related()[0]->ID;
+    b.Module().DeleteRelatedRations(&P());
+    EXPECT_EQ(b.Item(relatedID), nullptr);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 删除关联定额");
+    ASSERT_TRUE(b.Io().Undo());
+    ASSERT_NE(b.Item(relatedID), nullptr);
+    rtl::TStringList ids;
+    ids.Add(relatedID);
+    ids.Add("no such item");
+    b.Module().DeleteRelatedRationsByIds(&ids);
+    EXPECT_EQ(b.Item(relatedID), nullptr);
+    // None left: nothing is deleted, no step.
+    b.Io().ClearUndo();
+    b.Module().DeleteRelatedRationsByIds(&ids);
+    EXPECT_FALSE(b.Io().CanUndo());
+}
+
+} // namespace
