@@ -325,6 +325,9 @@ private:
 
     void BuildLocateMenu();
     void LocateItemClick(vcl::TComponent* Sender);
+    // The row of locate item Tag: its row while that still shows the item, else the bill
+    // grid's row of the item's ID; nullptr when the grid has none.
+    treelist::TdxTreeListNode* LocateRowOf(std::size_t Tag);
     void btnLocateToPopup(tbx::TTBCustomItem* Sender, bool FromLink);
     // Sets the locate item at Index (created when the menu is shorter) to Row.
     void SetLocateItem(int Index, treelist::TdxTreeListNode* Row);
@@ -375,6 +378,7 @@ private:
     bool AddiFeeVisible = false;
     // The rows of the locate items, by item index (an item's Tag holds its index).
     std::vector<treelist::TNodeRef> LocateRows;
+    std::vector<std::string> LocateIDs; // the item ID of each locate item: rows made again are found by it
 };
 
 // The window's form class: a new main window, its FormCreate run.
