@@ -313,6 +313,8 @@ private:
     // The rate column's button: the preset rates dialog; the chosen rate goes into the focused
     // bill-grid row's rate cell as a typed edit.
     void ChooseRate();
+    // "项目指引" (F4): the library's guide at the focused bill item or norm item.
+    void ShowLibraryGuide();
     // The formula bar wrote its text into its row's cell: the row's edit is committed as typed.
     void EditManChanged(TBqEditMan* Sender);
     TUserOptions* UserOptions() const;
