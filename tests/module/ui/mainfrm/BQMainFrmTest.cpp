@@ -593,7 +593,7 @@ TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
     EXPECT_TRUE(form->btnAddBranch->Available());
     EXPECT_TRUE(form->btnBqDelete->Available());
     EXPECT_TRUE(form->btnBqDelete2->Available());
-    for (tbx::TTBXItem* item : {form->btnCopyBQ, form->btnDirector}) {
+    for (tbx::TTBXItem* item : {form->btnCopyBQ, form->btnSupplyBQ}) {
         SCOPED_TRACE(item->Name);
         EXPECT_FALSE(item->Available());
         item->SetEnabled(true);
