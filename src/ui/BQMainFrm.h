@@ -385,6 +385,8 @@ private:
     // The rate column's button: the preset rates dialog; the chosen rate goes into the focused
     // bill-grid row's rate cell as a typed edit.
     void ChooseRate();
+    // "项目指引" (F4): the library's guide at the focused bill item or norm item.
+    void ShowLibraryGuide();
     // The formula bar wrote its text into its row's cell: the row's edit is committed as typed.
     void EditManChanged(TBqEditMan* Sender);
     TUserOptions* UserOptions() const;
@@ -397,6 +399,9 @@ private:
 
     void BuildLocateMenu();
     void LocateItemClick(vcl::TComponent* Sender);
+    // The row of locate item Tag: its row while that still shows the item, else the bill
+    // grid's row of the item's ID; nullptr when the grid has none.
+    treelist::TdxTreeListNode* LocateRowOf(std::size_t Tag);
     void btnLocateToPopup(tbx::TTBCustomItem* Sender, bool FromLink);
     // Sets the locate item at Index (created when the menu is shorter) to Row.
     void SetLocateItem(int Index, treelist::TdxTreeListNode* Row);
@@ -447,6 +452,7 @@ private:
     bool AddiFeeVisible = false;
     // The rows of the locate items, by item index (an item's Tag holds its index).
     std::vector<treelist::TNodeRef> LocateRows;
+    std::vector<std::string> LocateIDs; // the item ID of each locate item: rows made again are found by it
 };
 
 // The window's form class: a new main window, its FormCreate run.

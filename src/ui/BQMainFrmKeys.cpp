@@ -32,7 +32,8 @@ void TBQMainForm::HandleHostKey(vcl::TComponent* Sender, vcl::TKey Key, vcl::TSh
             sptBottom->Expand();
         return;
     case vcl::VK_F4:
-        return; // the library guide comes with its command
+        ShowLibraryGuide();
+        return;
     case vcl::VK_F5:
         if (NewStyle)
             btnOldStyleClick(Sender);

@@ -144,6 +144,24 @@ void TBQMainForm::SetLocateItem(int Index, treelist::TdxTreeListNode* Row) {
     item->Tag = Index;
     if (static_cast<int>(LocateRows.size()) <= Index) LocateRows.resize(static_cast<std::size_t>(Index) + 1);
     LocateRows[static_cast<std::size_t>(Index)] = treelist::TNodeRef(Row);
+    if (static_cast<int>(LocateIDs.size()) <= Index) LocateIDs.resize(static_cast<std::size_t>(Index) + 1);
+    const auto* node = static_cast<const iodata::TIoMemNode*>(Row->Data());
+    LocateIDs[static_cast<std::size_t>(Index)] = node ? node->ID() : std::string();
+}
+
+treelist::TdxTreeListNode* TBQMainForm::LocateRowOf(std::size_t Tag) {
+    const std::string id = Tag < LocateIDs.size() ? LocateIDs[Tag] : std::string();
+    treelist::TdxTreeListNode* row = Tag < LocateRows.size() ? LocateRows[Tag].Get() : nullptr;
+    const auto* node = row ? static_cast<const iodata::TIoMemNode*>(row->Data()) : nullptr;
+    if (node && (id.empty() || node->ID() == id)) return row;
+    if (id.empty()) return nullptr;
+    // The row was made again (a fill, a drag): the division is found by its ID.
+    for (row = tlBQ->Count() > 0 ? tlBQ->Items(0) : nullptr; row; row = row->GetNext())
+        if (const auto* n = static_cast<const iodata::TIoMemNode*>(row->Data()); n && n->ID() == id) {
+            LocateRows[Tag] = treelist::TNodeRef(row);
+            return row;
+        }
+    return nullptr;
 }
 
 void TBQMainForm::BuildLocateMenu() {
@@ -152,6 +170,7 @@ void TBQMainForm::BuildLocateMenu() {
     if (!root->HasChildren()) return;
     btnLocateTo->Clear();
     LocateRows.clear();
+    LocateIDs.clear();
     int index = 0;
     for (int i = 0; i < root->Count(); ++i) {
         treelist::TdxTreeListNode* row = root->Items(i);
@@ -170,6 +189,7 @@ void TBQMainForm::RebuildLocateMenu() {
     while (btnLocateTo->Count() > static_cast<int>(rows.size()))
         btnLocateTo->Delete(btnLocateTo->Count() - 1);
     LocateRows.resize(rows.size());
+    LocateIDs.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         SetLocateItem(static_cast<int>(i), rows[i]);
 }
@@ -178,8 +198,7 @@ void TBQMainForm::RefreshLocateCaptions() {
     if (PricingMode == 1) return;
     for (int i = 0; i < btnLocateTo->Count(); ++i) {
         tbx::TTBCustomItem* item = btnLocateTo->Items(i);
-        const auto tag = static_cast<std::size_t>(item->Tag);
-        treelist::TdxTreeListNode* row = tag < LocateRows.size() ? LocateRows[tag].Get() : nullptr;
+        treelist::TdxTreeListNode* row = LocateRowOf(static_cast<std::size_t>(item->Tag));
         if (row) item->SetCaption(row->Strings(tlcBQName->Index()));
     }
 }
@@ -187,8 +206,7 @@ void TBQMainForm::RefreshLocateCaptions() {
 void TBQMainForm::LocateItemClick(vcl::TComponent* Sender) {
     auto* item = dynamic_cast<tbx::TTBCustomItem*>(Sender);
     if (!item) return;
-    const auto tag = static_cast<std::size_t>(item->Tag);
-    treelist::TdxTreeListNode* row = tag < LocateRows.size() ? LocateRows[tag].Get() : nullptr;
+    treelist::TdxTreeListNode* row = LocateRowOf(static_cast<std::size_t>(item->Tag));
     if (!row) return;
     tlBQ->ClearSelection();
     row->MakeVisible();

@@ -6,11 +6,13 @@
 #include "treelist/DxTreeList.h"
 #include "ui/AppRateFrm.h"
 #include "ui/BQLabMatFrm.h"
+#include "ui/BQPickerFrms.h"
 #include "ui/BQRatBPriceFrm.h"
 #include "ui/BqCalcResultFrm.h"
 #include "ui/ColumnDlg.h"
 #include "vcl/CheckLst.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 #include <QAbstractItemView>
 #include <QImage>
@@ -119,6 +121,23 @@ TEST(WindowDialogs, TheResultPagesShowTheirRows) {
         EXPECT_EQ(tree->model()->rowCount(), grid.second);
         EXPECT_TRUE(tree->isVisible());
     }
+}
+
+// The two pickers render with their choices.
+TEST(WindowDialogs, ThePickersRender) {
+    auto volume = vcl::MakeForm<quantor::TVolumeSetForm>();
+    auto kind = vcl::MakeForm<quantor::TKindSelectForm>();
+    for (vcl::TForm* form : {static_cast<vcl::TForm*>(volume.get()), static_cast<vcl::TForm*>(kind.get())}) {
+        SCOPED_TRACE(form->Caption());
+        qtui::TFormView view(*form);
+        const QImage image = Render(*form, view);
+        EXPECT_FALSE(image.isNull());
+        EXPECT_GT(CountChecked(image), 0);
+    }
+    qtui::TFormView view(*volume);
+    Render(*volume, view);
+    EXPECT_NE(view.WidgetOf(volume->rb1), nullptr);
+    EXPECT_NE(view.WidgetOf(volume->edtTotal), nullptr);
 }
 
 } // namespace

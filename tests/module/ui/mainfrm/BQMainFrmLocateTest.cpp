@@ -66,6 +66,16 @@ TEST_F(LocateFixture, TheMenuListsTheRootsChildrenAfterLoadAndEveryDivisionOnDro
     EXPECT_EQ(Captions(), (Names{"土建", "安装"}));
 }
 
+// The grid filled again (new rows): a locate item still finds its division, by its item ID.
+TEST_F(LocateFixture, AnItemFindsItsDivisionAfterTheRowsWereMadeAgain) {
+    ASSERT_EQ(Captions(), (Names{"土建", "安装"}));
+    ASSERT_TRUE(module->MainForm()->GetTreeMan()->FillTree());
+    form->tlBQ->FullExpand();
+    form->btnLocateTo->Items(1)->Click();
+    ASSERT_NE(RowOf(d2), nullptr);
+    EXPECT_EQ(form->tlBQ->FocusedNode(), RowOf(d2));
+}
+
 TEST_F(LocateFixture, CaptionsFollowRenamedDivisionsExceptInTheNormMethod) {
     RowOf(d2)->SetValues(form->tlcBQName->Index(), rtl::Variant(std::string("电气")));
     form->SetPricingMode(1);
