@@ -859,8 +859,6 @@ public:
     int AdjustPreMixMortar();
     // Some resource of the norm item is ready-mixed mortar (IsSpecialResCode).
     bool HasMortarResource(const TItem& Item) const;
-    // JDZZRefIDs := the related norm item IDs the pouring/production norm items use.
-    void CheckJDZZRations();
     // The positive number a unit text starts with ("100m3" gives 100); 1 otherwise.
     static double UnitFactor(const std::string& Unit);
     // Factor := the number the unit starts with, Rest := the unit after it; a unit that does

@@ -128,22 +128,4 @@ int TBQTreeMan::AdjustPreMixMortar() {
     return command.Commit() ? count : 0;
 }
 
-void TBQTreeMan::CheckJDZZRations() {
-    JDZZRefIDs.Clear();
-    if (!RootNode) return;
-    std::vector<TNode*> stack{RootNode};
-    while (!stack.empty()) {
-        TNode* node = stack.back();
-        stack.pop_back();
-        const TItem* item = node->Item();
-        if (!item) continue;
-        if (item->Kind == ikRation && (item->SubType == iodata::stJDZZ || item->SubType == iodata::stJDZZAlt))
-            for (const iodata::TBQResUsageItem& use : item->ResUsage().Items)
-                if (!use.LinkID.empty() && JDZZRefIDs.IndexOf(use.LinkID) < 0) JDZZRefIDs.Add(use.LinkID);
-        if (item->Kind > ikContent) continue;
-        for (std::size_t i = node->Count(); i-- > 0;)
-            stack.push_back(node->Child(i));
-    }
-}
-
 } // namespace quantor

@@ -252,8 +252,6 @@ public:
     void btnCheckHighesetPriceClick(vcl::TComponent* Sender);
     // 采用预拌砂浆: after the question, the ready-mixed mortar adjustment.
     void btnPreMatClick(vcl::TComponent* Sender);
-    // 浇捣制作定额完整性检查: the check list of related norm items, then their mark shown.
-    void btnZZRationClick(vcl::TComponent* Sender);
     // 读入有效报价文件: the bill priced from another project file (TBQTreeManEx).
     void btnLoadOtherFileClick(vcl::TComponent* Sender);
     // The rule, count and ratio 批量设置 starts with (1, 20, 0 in a new window).

@@ -26,7 +26,6 @@ void TBQMainForm::BindFittingCommands() {
     btnVolumeSet->OnClick.Bind(this, &TBQMainForm::btnVolumeSetClick);
     btnCheckHighesetPrice->OnClick.Bind(this, &TBQMainForm::btnCheckHighesetPriceClick);
     btnPreMat->OnClick.Bind(this, &TBQMainForm::btnPreMatClick);
-    btnZZRation->OnClick.Bind(this, &TBQMainForm::btnZZRationClick);
     btnLoadOtherFile->OnClick.Bind(this, &TBQMainForm::btnLoadOtherFileClick);
 }
 
@@ -68,12 +67,6 @@ void TBQMainForm::btnCheckHighesetPriceClick(vcl::TComponent*) {
 void TBQMainForm::btnPreMatClick(vcl::TComponent*) {
     if (!TreeMan || common::ShowQueryMsg(kPreMatQuestion) != common::mrYes) return;
     GuardedCall([&] { TreeMan->AdjustPreMixMortar(); });
-}
-
-void TBQMainForm::btnZZRationClick(vcl::TComponent*) {
-    if (!TreeMan) return;
-    TreeMan->CheckJDZZRations();
-    TreeMan->SetJDZZCheckMark(true);
 }
 
 } // namespace quantor
