@@ -117,6 +117,18 @@ public:
     // The resource record of a code: the project's resource summary's, else the library's;
     // an empty record (no code) when neither knows it.
     iodata::TResourceRec ResourceRecOf(const std::string& Code) const;
+
+    // ---- consumptions and re-extraction (BQTreeManExRations.cpp)
+    // Scales the consumptions of the norm items and resource rows selected in Grid or below
+    // the selected rows (not related items or height reductions), each once, one undo step
+    // "调整消耗量": the resource-usage side applies Factors (OnResRecChanged); the related
+    // norm items of a pouring/production item follow when that kind of item is in use.
+    bool AdjustConsumption(treelist::TdxTreeList* Grid, const suite::TConsumptionFactors& Factors);
+    // After the question "是否对当前界面的所有定额进行重提?", every norm item of the bill (not
+    // fee rows) takes its resources again from the library at its quantity (OnReplaceRation),
+    // one undo step "重提定额消耗量", with progress for more than 8 norm items. A code the
+    // library no longer knows keeps its resources. Host slot 72.
+    bool ReextractAllRations();
 };
 
 } // namespace quantor

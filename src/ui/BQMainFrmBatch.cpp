@@ -1,9 +1,11 @@
 // The main window's batch tools: the spreadsheet import, the 08-to-10 bill conversion and the
 // quantity adjustment, each one undo step of the batch-tool manager.
+#include "suite/SiblingTypes.h"
 #include "tbx/TBX.h"
 #include "tools/BQTreeManEx.h"
 #include "tree/GuardedCall.h"
 #include "ui/AdjustBQFrm.h"
+#include "ui/AdjustRationFrm.h"
 #include "ui/BQMainFrm.h"
 #include "ui/ReplaceResFrm.h"
 #include "vcl/StdCtrls.h"
@@ -16,6 +18,8 @@ void TBQMainForm::BindBatchCommands() {
     btnAdjustBQ->OnClick.Bind(this, &TBQMainForm::btnAdjustBQClick);
     brnReplaceRes->OnClick.Bind(this, &TBQMainForm::brnReplaceResClick);
     btnQuantityCalculator->OnClick.Bind(this, &TBQMainForm::btnQuantityCalculatorClick);
+    btnAdjustRation->OnClick.Bind(this, &TBQMainForm::btnAdjustRationClick);
+    btnReplaceAllRation->OnClick.Bind(this, &TBQMainForm::btnReplaceAllRationClick);
 }
 
 void TBQMainForm::btnQuantityCalculatorClick(vcl::TComponent*) {
@@ -49,6 +53,28 @@ void TBQMainForm::brnReplaceResClick(vcl::TComponent*) {
     if (form->ShowModal() != vcl::mrOk) return;
     const std::string oldCode = form->edtOldCode->Text(), newCode = form->edtNewCode->Text();
     GuardedCall([&] { TreeManEx->ReplaceMaterial(tlBQ, oldCode, newCode); });
+}
+
+void TBQMainForm::btnAdjustRationClick(vcl::TComponent*) {
+    if (!TreeManEx) return;
+    auto form = vcl::MakeForm<TAdjustRationForm>(this);
+    form->lblDes->SetVisible(false);
+    if (form->ShowModal() != vcl::mrOk) return;
+    // Labour, material, machine, main material, all resources; then the deduct flag.
+    suite::TConsumptionFactors factors;
+    factors.Values[0] = form->GetLaborFactor();
+    factors.Values[1] = form->GetMaterialFactor();
+    factors.Values[2] = form->GetMachineFactor();
+    factors.Values[3] = form->GetMainMaterialFactor();
+    factors.Values[4] = form->GetAllFactor();
+    factors.Values[5] = form->GetDeductSupplied() ? 1 : 0;
+    GuardedCall([&] { TreeManEx->AdjustConsumption(tlBQ, factors); });
+}
+
+void TBQMainForm::btnReplaceAllRationClick(vcl::TComponent*) {
+    if (!TreeManEx) return;
+    GuardedCall([&] { TreeManEx->ReextractAllRations(); });
+    UpdateCounts();
 }
 
 } // namespace quantor

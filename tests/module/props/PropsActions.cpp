@@ -372,6 +372,22 @@ bool FakeCodeReplacement(TBillBuilder& b) {
     };
     return b.Man().SaveOrFail(n3);
 }
+// N3 uses the brick at 1.02 per unit; the consumption handler scales every usage by the
+// material factor and saves the item.
+bool FakeConsumption(TBillBuilder& b) {
+    iodata::TBQItem* n3 = b.Item(b.ID("N3"));
+    iodata::TBQResUsageItem entry;
+    entry.Code = "01010101";
+    entry.Usage = 1.02;
+    n3->ResUsage().Items.push_back(entry);
+    quantor::TBQTreeMan* man = &b.Man();
+    b.Man().OnResRecChanged = [man](iodata::TBQItem* item, const suite::TConsumptionFactors& factors, bool&) {
+        for (iodata::TBQResUsageItem& usage : item->ResUsage().Items)
+            usage.Usage *= factors.Values[1];
+        man->SaveOrFail(item);
+    };
+    return b.Man().SaveOrFail(n3);
+}
 // A popup item whose modal form is answered OK with the texts of its edits.
 TStep PopupForm2(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item,
                  std::vector<std::pair<std::string, std::string>> Edits) {
@@ -604,6 +620,19 @@ const std::vector<TAction>& Actions() {
              iodata::TResourceRec res;
              res.Code = "01010102";
              return b.Module().ReplaceResource("01010101", res);
+         }},
+        // ---- consumptions scaled, every norm item re-extracted (also slot 72)
+        {"AdjustConsumption",
+         [](TBillBuilder& b) {
+             return FakeConsumption(b) && At("D2")(b);
+         },
+         PopupForm2(&TBQMainForm::btnAdjustRation, {{"edtMaterail", "10"}})},
+        {"ReextractAllRations", At("B1"), PopupAnswered(&TBQMainForm::btnReplaceAllRation, common::mrYes)},
+        {"ReextractRationsSlot", At("B2"),
+         [](TBillBuilder& b) {
+             b.Dialogs().QueueAnswer(common::mrYes);
+             b.Module().ReextractRations();
+             return true;
          }},
         {"SyncQuantityExpressions",
          [](TBillBuilder& b) {

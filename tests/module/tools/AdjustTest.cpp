@@ -88,4 +88,94 @@ TEST(SyncQuantityExpressions, ExpressionsThatNoLongerGiveTheQuantityBecomeIt) {
     EXPECT_EQ(n1->Express().GetCalcValue(), 1.2);
 }
 
+// The consumption handler's calls: the items it got, with the factor record.
+struct TConsumptionLog {
+    std::vector<std::string> Items;
+    suite::TConsumptionFactors Last;
+};
+
+TEST(AdjustConsumption, NormItemsBelowTheSelectionGetTheFactorsOnce) {
+    TBillBuilder b;
+    b.Open();
+    TConsumptionLog log;
+    b.Man().OnResRecChanged = [&](iodata::TBQItem* item, const suite::TConsumptionFactors& factors, bool&) {
+        log.Items.push_back(item->Code);
+        log.Last = factors;
+        item->ResUsage().Add({}, factors.Values[0], "00010001");
+        b.Man().SaveOrFail(item);
+    };
+    // A division, a bill item of it and a norm item of another: each norm item once; the
+    // main-material row M1 and the fee rows are not consumers of their own.
+    Select(b, {"D1", "B1", "N3"});
+    suite::TConsumptionFactors factors;
+    factors.Values[0] = 1.1;
+    factors.Values[1] = 1.015;
+    factors.Values[5] = 1;
+    ASSERT_TRUE(b.Module().TreeManEx->AdjustConsumption(&b.Grid(), factors));
+    EXPECT_EQ(log.Items, (std::vector<std::string>{"A1-1", "A1-2", "A5-82"}));
+    EXPECT_EQ(log.Last.Values[0], 1.1);
+    EXPECT_EQ(log.Last.Values[1], 1.015);
+    EXPECT_EQ(log.Last.Values[5], 1);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 调整消耗量");
+}
+
+TEST(AdjustConsumption, RelatedItemsAndHeightReductionsAreNotAdjusted) {
+    TBillBuilder b;
+    b.Open();
+    std::vector<std::string> got;
+    b.Man().OnResRecChanged = [&](iodata::TBQItem* item, const suite::TConsumptionFactors&, bool&) {
+        got.push_back(item->Code);
+    };
+    for (const int subType : {int(iodata::stJDZZRelated), int(iodata::stHeightReduce), 31}) {
+        b.Item(b.ID("N3"))->SubType = subType;
+        got.clear();
+        Select(b, {"N3"});
+        EXPECT_FALSE(b.Module().TreeManEx->AdjustConsumption(&b.Grid(), {})) << subType;
+        EXPECT_TRUE(got.empty()) << subType;
+    }
+}
+
+TEST(ReextractAllRations, EveryNormItemIsRefilledFromTheLibraryAfterTheQuestion) {
+    TBillBuilder b;
+    b.Open();
+    auto& usage = *b.UsageManager();
+    usage.ClearCalls();
+    b.Dialogs().QueueAnswer(common::mrNo);
+    EXPECT_FALSE(b.Module().TreeManEx->ReextractAllRations());
+    EXPECT_EQ(usage.CountOf("ReplaceRationResources"), 0);
+    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Query),
+              (std::vector<std::string>{"是否对当前界面的所有定额进行重提?"}));
+
+    // A code the library no longer knows keeps its resources.
+    b.Library().Rations.erase("A1-2");
+    b.Dialogs().QueueAnswer(common::mrYes);
+    ASSERT_TRUE(b.Module().TreeManEx->ReextractAllRations());
+    EXPECT_EQ(usage.CountOf("ReplaceRationResources"), 2);
+    EXPECT_EQ(usage.LastOf("ReplaceRationResources"), "ReplaceRationResources A5-82|drop");
+    EXPECT_EQ(b.Library().CountOf("LocateRation"), 3);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 重提定额消耗量");
+    EXPECT_FALSE(b.Man().ProgressDialog->Visible());
+}
+
+TEST(ReextractAllRations, ProgressOnlyForMoreThanEightNormItems) {
+    for (const auto& [norms, max] : std::vector<std::pair<int, int>>{{8, 0}, {9, 4}, {17, 5}}) {
+        TBillBuilder b(testsupport::TBillKind::Empty);
+        for (int i = 0; i < norms; ++i) {
+            iodata::TBQItem fields(&b.Items());
+            fields.Kind = quantor::ikRation;
+            fields.Code = "A1-1";
+            fields.Quantity = 1;
+            b.AddRecord("N" + std::to_string(i), "root", fields);
+        }
+        b.Open();
+        b.Man().ProgressDialog->SetMax(0);
+        b.Man().ProgressDialog->SetTitle("");
+        b.Dialogs().QueueAnswer(common::mrYes);
+        ASSERT_TRUE(b.Module().TreeManEx->ReextractAllRations()) << norms;
+        EXPECT_EQ(b.Man().ProgressDialog->Max(), max) << norms;
+        EXPECT_EQ(b.Man().ProgressDialog->Title(), max ? "所有定额进行重提..." : "") << norms;
+        EXPECT_FALSE(b.Man().ProgressDialog->Visible());
+    }
+}
+
 } // namespace
