@@ -129,6 +129,13 @@ public:
     // one undo step "重提定额消耗量", with progress for more than 8 norm items. A code the
     // library no longer knows keeps its resources. Host slot 72.
     bool ReextractAllRations();
+    // Every earthwork norm item (code "A1-…" or "D1-1…") takes the earthwork labour "0001003"
+    // in place of the plain labour "0001001" at the same consumption (the project's record, else
+    // the library's at the labour price of the options), one undo step "重提土方工"; the
+    // resource summary refreshes the flagged labour records of those items and the whole bill is
+    // recalculated; "重提土方工完成!" when a norm item took it. Built on the material
+    // replacement (BQTreeManExReplace.cpp).
+    bool ResetEarthworkLabour();
 };
 
 } // namespace quantor

@@ -152,6 +152,7 @@ public:
     void btnQuantityCalculatorClick(vcl::TComponent* Sender);
     void btnAdjustRationClick(vcl::TComponent* Sender);
     void btnReplaceAllRationClick(vcl::TComponent* Sender);
+    void btnResetLaborClick(vcl::TComponent* Sender);
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- standard projects, code serials and view levels (BQMainFrmStand.cpp)
     // 显示至: the bill grid folded to the item's kind (its Tag).

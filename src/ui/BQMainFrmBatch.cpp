@@ -20,6 +20,7 @@ void TBQMainForm::BindBatchCommands() {
     btnQuantityCalculator->OnClick.Bind(this, &TBQMainForm::btnQuantityCalculatorClick);
     btnAdjustRation->OnClick.Bind(this, &TBQMainForm::btnAdjustRationClick);
     btnReplaceAllRation->OnClick.Bind(this, &TBQMainForm::btnReplaceAllRationClick);
+    btnResetLabor->OnClick.Bind(this, &TBQMainForm::btnResetLaborClick);
 }
 
 void TBQMainForm::btnQuantityCalculatorClick(vcl::TComponent*) {
@@ -75,6 +76,10 @@ void TBQMainForm::btnReplaceAllRationClick(vcl::TComponent*) {
     if (!TreeManEx) return;
     GuardedCall([&] { TreeManEx->ReextractAllRations(); });
     UpdateCounts();
+}
+
+void TBQMainForm::btnResetLaborClick(vcl::TComponent*) {
+    if (TreeManEx) GuardedCall([&] { TreeManEx->ResetEarthworkLabour(); });
 }
 
 } // namespace quantor

@@ -634,6 +634,25 @@ const std::vector<TAction>& Actions() {
              b.Module().ReextractRations();
              return true;
          }},
+        {"ResetEarthworkLabour",
+         [](TBillBuilder& b) {
+             iodata::TBQItem* n1 = b.Item(b.ID("N1"));
+             iodata::TBQResUsageItem entry;
+             entry.Code = "0001001";
+             entry.Usage = 0.3;
+             n1->ResUsage().Items.push_back(entry);
+             b.Man().OnResCodeEntered = [](quantor::TBQTreeMan* man, iodata::TBQItem* item, const std::string& old,
+                                           const iodata::TResourceRec& rec, bool& ok) {
+                 for (iodata::TBQResUsageItem& usage : item->ResUsage().Items)
+                     if (usage.Code == old) usage.Code = rec.Code;
+                 ok = man->SaveOrFail(item);
+             };
+             return b.Man().SaveOrFail(n1) && At("B1")(b);
+         },
+         [](TBillBuilder& b) {
+             b.Module().MainForm()->btnResetLabor->Click();
+             return true;
+         }},
         {"SyncQuantityExpressions",
          [](TBillBuilder& b) {
              b.Item(b.ID("B2"))->Express().OnlyOneItem(7);
