@@ -118,6 +118,11 @@ public:
     // an empty record (no code) when neither knows it.
     iodata::TResourceRec ResourceRecOf(const std::string& Code) const;
 
+private:
+    // Apply (Factors) or cancel (nullptr) the bill-wide norm-item adjustment AdjustID.
+    bool RunSmallAreaAdjust(int AdjustID, const suite::TAdjustFactors* Factors);
+
+public:
     // ---- consumptions and re-extraction (BQTreeManExRations.cpp)
     // Scales the consumptions of the norm items and resource rows selected in Grid or below
     // the selected rows (not related items or height reductions), each once, one undo step
@@ -129,6 +134,13 @@ public:
     // one undo step "重提定额消耗量", with progress for more than 8 norm items. A code the
     // library no longer knows keeps its resources. Host slot 72.
     bool ReextractAllRations();
+    // The small-area adjustment ("建筑面积在300m2以下的调整", ID 9999998 from the window):
+    // every norm item of the bill (not fee rows) takes the adjustment AdjustID with Factors
+    // (OnApplyRationAdjust), or loses it (OnCancelRationAdjust), one undo step each; the
+    // bill remembers whether it is applied (SmallAreaAdjusted), in the same step.
+    bool ApplySmallAreaAdjust(int AdjustID, const suite::TAdjustFactors& Factors);
+    bool CancelSmallAreaAdjust(int AdjustID);
+    bool SmallAreaAdjusted(int AdjustID) const;
     // Every earthwork norm item (code "A1-…" or "D1-1…") takes the earthwork labour "0001003"
     // in place of the plain labour "0001001" at the same consumption (the project's record, else
     // the library's at the labour price of the options), one undo step "重提土方工"; the

@@ -149,4 +149,72 @@ bool TBQTreeManEx::ReextractAllRations() {
     return cmd.Commit();
 }
 
+namespace {
+
+const char* const kSmallAreaCaption = "建筑面积在300m2以下的调整";
+
+// The root's conversion list holds an entry per bill-wide norm-item adjustment applied.
+bool MarkAdjusted(TItem& Root, int AdjustID, bool Applied) {
+    auto& list = Root.ConvList().Items;
+    const std::string id = std::to_string(AdjustID);
+    const auto old = list.size();
+    std::erase_if(list, [&](const iodata::TBQConvItem& c) { return c.Code == id; });
+    if (Applied) {
+        iodata::TBQConvItem entry;
+        entry.Code = id;
+        entry.Name = kSmallAreaCaption;
+        list.push_back(entry);
+    }
+    return Applied || list.size() != old;
+}
+
+} // namespace
+
+bool TBQTreeManEx::SmallAreaAdjusted(int AdjustID) const {
+    TNode* root = TreeMan ? TreeMan->GetRootIoNode() : nullptr;
+    const TItem* item = root ? root->Item() : nullptr;
+    if (!item) return false;
+    const std::string id = std::to_string(AdjustID);
+    for (const iodata::TBQConvItem& c : item->ConvList().Items)
+        if (c.Code == id) return true;
+    return false;
+}
+
+bool TBQTreeManEx::ApplySmallAreaAdjust(int AdjustID, const suite::TAdjustFactors& Factors) {
+    return RunSmallAreaAdjust(AdjustID, &Factors);
+}
+
+bool TBQTreeManEx::CancelSmallAreaAdjust(int AdjustID) {
+    return RunSmallAreaAdjust(AdjustID, nullptr);
+}
+
+bool TBQTreeManEx::RunSmallAreaAdjust(int AdjustID, const suite::TAdjustFactors* Factors) {
+    TBQTreeMan* man = TreeMan;
+    TNode* root = man ? man->GetRootIoNode() : nullptr;
+    if (!root || !root->Item()) return false;
+    TBQCommandScope cmd(*man, kSmallAreaCaption);
+    std::vector<TNode*> norms;
+    CollectNorms(root, norms);
+    TNodeList changed;
+    for (TNode* node : norms) {
+        TItem* item = node->Item();
+        man->OnRefreshUsageView(item);
+        // The adjustment view works on the item it shows.
+        OnRationAdjustRefresh(item);
+        if (Factors)
+            OnApplyRationAdjust(AdjustID, *Factors);
+        else
+            OnCancelRationAdjust(AdjustID);
+        if (man->CommandFailed()) return false;
+        man->SyncMainResRows(node, item);
+        if (man->CommandFailed()) return false;
+        if (TRow* row = RowOfNode(node)) man->DoSyncGuiNode(row, node);
+        changed.push_back(node);
+    }
+    if (MarkAdjusted(*root->Item(), AdjustID, Factors != nullptr) && !man->SaveOrFail(root->Item()))
+        return false;
+    man->CalcNodeList(changed, true, {}, false);
+    return cmd.Commit();
+}
+
 } // namespace quantor

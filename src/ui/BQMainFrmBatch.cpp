@@ -21,6 +21,8 @@ void TBQMainForm::BindBatchCommands() {
     btnAdjustRation->OnClick.Bind(this, &TBQMainForm::btnAdjustRationClick);
     btnReplaceAllRation->OnClick.Bind(this, &TBQMainForm::btnReplaceAllRationClick);
     btnResetLabor->OnClick.Bind(this, &TBQMainForm::btnResetLaborClick);
+    btnAdjust300->OnClick.Bind(this, &TBQMainForm::btnAdjust300Click);
+    btnAdjust300Cancel->OnClick.Bind(this, &TBQMainForm::btnAdjust300CancelClick);
 }
 
 void TBQMainForm::btnQuantityCalculatorClick(vcl::TComponent*) {
@@ -80,6 +82,45 @@ void TBQMainForm::btnReplaceAllRationClick(vcl::TComponent*) {
 
 void TBQMainForm::btnResetLaborClick(vcl::TComponent*) {
     if (TreeManEx) GuardedCall([&] { TreeManEx->ResetEarthworkLabour(); });
+}
+
+// The small-area adjustment's ID in the norm items' adjustment lists.
+constexpr int kSmallAreaAdjustID = 9999998;
+
+void TBQMainForm::btnAdjust300Click(vcl::TComponent*) {
+    if (!TreeManEx) return;
+    auto form = vcl::MakeForm<TAdjustRationForm>(this);
+    form->SetCaption("建筑面积在300m2以下的调整");
+    form->lblDes->SetVisible(true);
+    form->ShowMainMaterialRow(false);
+    form->ShowAllRow(false);
+    form->ShowDeductOption(false);
+    form->SetLaborPercent(10);
+    form->SetMaterialPercent(1.5);
+    if (form->ShowModal() != vcl::mrOk) return;
+    // (mode, factor) for labour, material, machine, main material and equipment.
+    suite::TAdjustFactors factors;
+    const double given[] = {form->GetLaborFactor(), form->GetMaterialFactor(), form->GetMachineFactor(), 1.0,
+                            1.0};
+    for (int i = 0; i < 5; ++i) {
+        factors.Values[2 * i] = 3;
+        factors.Values[2 * i + 1] = given[i];
+    }
+    GuardedCall([&] { TreeManEx->ApplySmallAreaAdjust(kSmallAreaAdjustID, factors); });
+    UpdateSmallAreaItems();
+}
+
+void TBQMainForm::btnAdjust300CancelClick(vcl::TComponent*) {
+    if (!TreeManEx) return;
+    GuardedCall([&] { TreeManEx->CancelSmallAreaAdjust(kSmallAreaAdjustID); });
+    UpdateSmallAreaItems();
+}
+
+void TBQMainForm::UpdateSmallAreaItems() {
+    // The bill keeps whether the adjustment is applied (an undo takes it back with the rows).
+    const bool applied = TreeManEx && TreeManEx->SmallAreaAdjusted(kSmallAreaAdjustID);
+    btnAdjust300->SetVisible(!applied);
+    btnAdjust300Cancel->SetVisible(applied);
 }
 
 } // namespace quantor

@@ -127,7 +127,7 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
     btnReBillCodeSeq->SetEnabled(btnBqDelete->Enabled());
 
     if (Contains(spec, "建筑") || Contains(spec, "装饰")) {
-        btnAdjust300Cancel->SetVisible(!btnAdjust300->Visible());
+        UpdateSmallAreaItems();
     } else {
         btnAdjust300->SetVisible(false);
         btnAdjust300Cancel->SetVisible(false);

@@ -10,6 +10,7 @@
 #include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
 #include "tbx/TBX.h"
+#include "tools/BQTreeManEx.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
@@ -21,6 +22,7 @@
 #include "vcl/Keyboard.h"
 #include "vcl/StdCtrls.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -388,6 +390,26 @@ bool FakeConsumption(TBillBuilder& b) {
     };
     return b.Man().SaveOrFail(n3);
 }
+// The adjustment view of the small-area adjustment: the shown norm item takes (or loses) an
+// entry of the ID in its conversion list.
+void FakeSmallAreaView(TBillBuilder& b) {
+    auto shown = std::make_shared<iodata::TBQItem*>(nullptr);
+    quantor::TBQTreeManEx& ex = *b.Module().TreeManEx;
+    quantor::TBQTreeMan* man = &b.Man();
+    ex.OnRationAdjustRefresh = [shown](iodata::TBQItem* item) { *shown = item; };
+    ex.OnApplyRationAdjust = [shown, man](int id, const suite::TAdjustFactors& f) {
+        iodata::TBQConvItem entry;
+        entry.Code = std::to_string(id);
+        entry.Factor = f.Values[1];
+        (*shown)->ConvList().Items.push_back(entry);
+        man->SaveOrFail(*shown);
+    };
+    ex.OnCancelRationAdjust = [shown, man](int id) {
+        std::erase_if((*shown)->ConvList().Items,
+                      [&](const iodata::TBQConvItem& c) { return c.Code == std::to_string(id); });
+        man->SaveOrFail(*shown);
+    };
+}
 // A popup item whose modal form is answered OK with the texts of its edits.
 TStep PopupForm2(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item,
                  std::vector<std::pair<std::string, std::string>> Edits) {
@@ -652,6 +674,32 @@ const std::vector<TAction>& Actions() {
          [](TBillBuilder& b) {
              b.Module().MainForm()->btnResetLabor->Click();
              return true;
+         }},
+        {"SmallAreaAdjust",
+         [](TBillBuilder& b) {
+             FakeSmallAreaView(b);
+             return At("B1")(b);
+         },
+         [](TBillBuilder& b) {
+             suite::TAdjustFactors f;
+             f.Values[0] = 3;
+             f.Values[1] = 1.1;
+             return b.Module().TreeManEx->ApplySmallAreaAdjust(9999998, f);
+         }},
+        {"SmallAreaCancel",
+         [](TBillBuilder& b) {
+             FakeSmallAreaView(b);
+             // Applied as a stored bill has it (a step of the same caption would hide the cancel's).
+             for (const char* name : {"root", "N1", "N3"}) {
+                 iodata::TBQConvItem entry;
+                 entry.Code = "9999998";
+                 b.Item(b.ID(name))->ConvList().Items.push_back(entry);
+                 if (!b.Man().SaveOrFail(b.Item(b.ID(name)))) return false;
+             }
+             return b.Module().TreeManEx->SmallAreaAdjusted(9999998) && At("B2")(b);
+         },
+         [](TBillBuilder& b) {
+             return b.Module().TreeManEx->CancelSmallAreaAdjust(9999998);
          }},
         {"SyncQuantityExpressions",
          [](TBillBuilder& b) {

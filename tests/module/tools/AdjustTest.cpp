@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using propstest::TBillBuilder;
@@ -176,6 +178,58 @@ TEST(ReextractAllRations, ProgressOnlyForMoreThanEightNormItems) {
         EXPECT_EQ(b.Man().ProgressDialog->Title(), max ? "所有定额进行重提..." : "") << norms;
         EXPECT_FALSE(b.Man().ProgressDialog->Visible());
     }
+}
+
+// The adjustment view's side of the small-area adjustment: the shown item takes (or loses) a
+// conversion entry of the ID, with the labour factor in its factor.
+void FakeAdjustmentView(TBillBuilder& b, std::vector<std::string>& Log) {
+    auto shown = std::make_shared<iodata::TBQItem*>(nullptr);
+    quantor::TBQTreeManEx& ex = *b.Module().TreeManEx;
+    quantor::TBQTreeMan* man = &b.Man();
+    ex.OnRationAdjustRefresh = [shown](iodata::TBQItem* item) { *shown = item; };
+    ex.OnApplyRationAdjust = [shown, man, &Log](int id, const suite::TAdjustFactors& f) {
+        iodata::TBQConvItem entry;
+        entry.Code = std::to_string(id);
+        entry.Factor = f.Values[1];
+        (*shown)->ConvList().Items.push_back(entry);
+        Log.push_back("apply " + (*shown)->Code);
+        man->SaveOrFail(*shown);
+    };
+    ex.OnCancelRationAdjust = [shown, man, &Log](int id) {
+        std::erase_if((*shown)->ConvList().Items,
+                      [&](const iodata::TBQConvItem& c) { return c.Code == std::to_string(id); });
+        Log.push_back("cancel " + (*shown)->Code);
+        man->SaveOrFail(*shown);
+    };
+}
+
+TEST(SmallAreaAdjust, EveryNormItemTakesItAndTheBillRemembersIt) {
+    TBillBuilder b;
+    b.Open();
+    std::vector<std::string> log;
+    FakeAdjustmentView(b, log);
+    quantor::TBQTreeManEx& ex = *b.Module().TreeManEx;
+    b.Item(b.ID("N2"))->SubType = iodata::stAddiFee; // a fee row: left alone
+    ASSERT_TRUE(b.Man().SaveOrFail(b.Item(b.ID("N2"))));
+    suite::TAdjustFactors f;
+    f.Values[0] = 3;
+    f.Values[1] = 1.1;
+    EXPECT_FALSE(ex.SmallAreaAdjusted(9999998));
+    ASSERT_TRUE(ex.ApplySmallAreaAdjust(9999998, f));
+    EXPECT_EQ(log, (std::vector<std::string>{"apply A1-1", "apply A5-82"}));
+    EXPECT_TRUE(ex.SmallAreaAdjusted(9999998));
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 建筑面积在300m2以下的调整");
+    // The state goes back with the undo, as the rows do.
+    ASSERT_TRUE(b.Io().Undo());
+    EXPECT_FALSE(b.Module().TreeManEx->SmallAreaAdjusted(9999998));
+    ASSERT_TRUE(b.Io().Redo());
+    EXPECT_TRUE(b.Module().TreeManEx->SmallAreaAdjusted(9999998));
+    log.clear();
+    FakeAdjustmentView(b, log);
+    ASSERT_TRUE(b.Module().TreeManEx->CancelSmallAreaAdjust(9999998));
+    EXPECT_EQ(log, (std::vector<std::string>{"cancel A1-1", "cancel A5-82"}));
+    EXPECT_FALSE(b.Module().TreeManEx->SmallAreaAdjusted(9999998));
+    EXPECT_TRUE(b.Item(b.ID("N1"))->ConvList().Items.empty());
 }
 
 } // namespace
