@@ -1051,6 +1051,26 @@ TEST_F(RunCommand, TheEarthworkDemoResetsTheLabour) {
     EXPECT_EQ(norm->price, 5844.88);
 }
 
+// The small area demo of docs/script.md, run as it stands: the adjustment applied from its
+// dialog's presets, cancelled from the item that then shows, and the cancel undone.
+TEST_F(RunCommand, TheSmallAreaDemoAppliesAndCancels) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN small area demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END small area demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("smallarea.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb smallarea.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    const CsvRow* norm = OfKind(bills[0], 5);
+    ASSERT_NE(norm, nullptr);
+    EXPECT_EQ(norm->price, 5209.73);
+}
+
 // The material replace demo of docs/script.md, run as it stands: the brick of A4-1 replaced from the
 // dialog, undone, and replaced again through host slot 71.
 TEST_F(RunCommand, TheReplaceDemoReplacesAMaterial) {
