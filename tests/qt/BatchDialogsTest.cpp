@@ -7,6 +7,7 @@
 #include "qt/QtDialogs.h"
 #include "support/BillBuilder.h"
 #include "tbx/TBX.h"
+#include "tools/BQTreeManEx.h"
 #include "tree/BQTreeMan.h"
 #include "ui/BQMainFrm.h"
 
@@ -144,6 +145,33 @@ TEST_F(BatchDialogsTest, TheReextractionItemAsksAndRuns) {
     reextract->trigger();
     QApplication::processEvents();
     EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 重提定额消耗量");
+}
+
+TEST_F(BatchDialogsTest, TheSmallAreaDialogAppliesItsPresetsAndTheCancelFollows) {
+    qtui::TQtRunnersScope runners;
+    b.Man().OnGetCodePrefix = [](quantor::TBQTreeMan*, std::string& prefix) { prefix = "AB"; }; // 建筑
+    std::vector<suite::TAdjustFactors> applied;
+    b.Module().TreeManEx->OnApplyRationAdjust = [&](int id, const suite::TAdjustFactors& f) {
+        EXPECT_EQ(id, 9999998);
+        applied.push_back(f);
+    };
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    QAction* apply = Action("建筑面积在300m2以下的调整", "调整");
+    ASSERT_NE(apply, nullptr);
+    ASSERT_TRUE(apply->isEnabled());
+    EXPECT_EQ(RunDialog(apply, {}), QString::fromUtf8("建筑面积在300m2以下的调整"));
+    ASSERT_EQ(applied.size(), 3u); // A1-1, A1-2, A5-82
+    EXPECT_EQ(applied[0].Values[0], 3);
+    EXPECT_DOUBLE_EQ(applied[0].Values[1], 1.1);
+    EXPECT_DOUBLE_EQ(applied[0].Values[3], 1.015);
+    EXPECT_EQ(applied[0].Values[9], 1);
+    EXPECT_TRUE(b.Module().TreeManEx->SmallAreaAdjusted(9999998));
+    EXPECT_EQ(Action("建筑面积在300m2以下的调整", "调整"), nullptr);
+    QAction* cancel = Action("建筑面积在300m2以下的取消调整", "调整");
+    ASSERT_NE(cancel, nullptr);
+    cancel->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(b.Module().TreeManEx->SmallAreaAdjusted(9999998));
 }
 
 } // namespace
