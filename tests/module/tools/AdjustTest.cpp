@@ -9,6 +9,8 @@
 #include "tools/BQTreeManEx.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
+#include "ui/AdjustRationFrm.h"
+#include "vcl/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,29 @@ TEST(SmallAreaAdjust, EveryNormItemTakesItAndTheBillRemembersIt) {
     EXPECT_EQ(log, (std::vector<std::string>{"cancel A1-1", "cancel A5-82"}));
     EXPECT_FALSE(b.Module().TreeManEx->SmallAreaAdjusted(9999998));
     EXPECT_TRUE(b.Item(b.ID("N1"))->ConvList().Items.empty());
+}
+
+TEST(AdjustRationForm, RowsHideWithTheirSpaceAndPercentsBecomeFactors) {
+    quantor::TAdjustRationForm form;
+    EXPECT_EQ(form.Caption(), "消耗量调整");
+    EXPECT_EQ(form.GetAllFactor(), 1); // "0"
+    form.ShowAllRow(false);
+    form.ShowDeductOption(false);
+    form.ShowMainMaterialRow(false);
+    EXPECT_EQ(form.Height(), 234 - 50);
+    EXPECT_EQ(form.Width(), 435 - 50);
+    EXPECT_FALSE(form.edtAll->Visible());
+    EXPECT_FALSE(form.lblMainRes->Visible());
+    form.ShowAllRow(false); // once only
+    EXPECT_EQ(form.Height(), 234 - 50);
+    form.SetLaborPercent(10);
+    form.SetMaterialPercent(1.5);
+    EXPECT_EQ(form.edtMaterail->Text(), "1.5");
+    EXPECT_DOUBLE_EQ(form.GetLaborFactor(), 1.1);
+    EXPECT_DOUBLE_EQ(form.GetMaterialFactor(), 1.015);
+    form.edtMachine->SetText("-150"); // below -100: no change
+    EXPECT_EQ(form.GetMachineFactor(), 1);
+    EXPECT_FALSE(form.GetDeductSupplied());
 }
 
 } // namespace
