@@ -178,6 +178,7 @@ public:
     // the host's group when one is open); a record of a code only is completed from the
     // resource summary or the library.
     /* 71 */ bool ReplaceResource(const std::string& Code, const iodata::TResourceRec& Res) override;
+    /* 72 */ void ReextractRations() override;
     /* 73 */ bool ClearPrices(int Mode) override;
 
     // --- summary sums, highway fees and pouring items (InstBQPouring.cpp) ---

@@ -288,6 +288,10 @@ bool TInstBQ::ReplaceResource(const std::string& Code, const iodata::TResourceRe
     return cmd.Commit() && replaced;
 }
 
+void TInstBQ::ReextractRations() {
+    if (TreeManEx) TreeManEx->ReextractAllRations();
+}
+
 bool TInstBQ::ClearPrices(int Mode) {
     if (Mode == 3 || !TreeMan || !MemTree) return false;
     TdxTreeListNode* rootRow = TreeMan->GetRootDxNode();

@@ -161,6 +161,37 @@ private:
     void UpdatePumpingRation(iodata::TIoMemNode* Node, int Bit);
     bool SetDirectFee(iodata::TIoMemNode* Node, double Price, double Rate, bool SetRate,
                       std::vector<iodata::TIoMemNode*>& List);
+
+private:
+    // Apply (Factors) or cancel (nullptr) the bill-wide norm-item adjustment AdjustID.
+    bool RunSmallAreaAdjust(int AdjustID, const suite::TAdjustFactors* Factors);
+
+public:
+    // ---- consumptions and re-extraction (BQTreeManExRations.cpp)
+    // Scales the consumptions of the norm items and resource rows selected in Grid or below
+    // the selected rows (not related items or height reductions), each once, one undo step
+    // "调整消耗量": the resource-usage side applies Factors (OnResRecChanged); the related
+    // norm items of a pouring/production item follow when that kind of item is in use.
+    bool AdjustConsumption(treelist::TdxTreeList* Grid, const suite::TConsumptionFactors& Factors);
+    // After the question "是否对当前界面的所有定额进行重提?", every norm item of the bill (not
+    // fee rows) takes its resources again from the library at its quantity (OnReplaceRation),
+    // one undo step "重提定额消耗量", with progress for more than 8 norm items. A code the
+    // library no longer knows keeps its resources. Host slot 72.
+    bool ReextractAllRations();
+    // The small-area adjustment ("建筑面积在300m2以下的调整", ID 9999998 from the window):
+    // every norm item of the bill (not fee rows) takes the adjustment AdjustID with Factors
+    // (OnApplyRationAdjust), or loses it (OnCancelRationAdjust), one undo step each; the
+    // bill remembers whether it is applied (SmallAreaAdjusted), in the same step.
+    bool ApplySmallAreaAdjust(int AdjustID, const suite::TAdjustFactors& Factors);
+    bool CancelSmallAreaAdjust(int AdjustID);
+    bool SmallAreaAdjusted(int AdjustID) const;
+    // Every earthwork norm item (code "A1-…" or "D1-1…") takes the earthwork labour "0001003"
+    // in place of the plain labour "0001001" at the same consumption (the project's record, else
+    // the library's at the labour price of the options), one undo step "重提土方工"; the
+    // resource summary refreshes the flagged labour records of those items and the whole bill is
+    // recalculated; "重提土方工完成!" when a norm item took it. Built on the material
+    // replacement (BQTreeManExReplace.cpp).
+    bool ResetEarthworkLabour();
 };
 
 } // namespace quantor

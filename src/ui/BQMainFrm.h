@@ -156,6 +156,13 @@ public:
     void btnAdjustBQClick(vcl::TComponent* Sender);
     void brnReplaceResClick(vcl::TComponent* Sender);
     void btnQuantityCalculatorClick(vcl::TComponent* Sender);
+    void btnAdjustRationClick(vcl::TComponent* Sender);
+    void btnReplaceAllRationClick(vcl::TComponent* Sender);
+    void btnResetLaborClick(vcl::TComponent* Sender);
+    void btnAdjust300Click(vcl::TComponent* Sender);
+    void btnAdjust300CancelClick(vcl::TComponent* Sender);
+    // Apply or cancel of the small-area adjustment, as the bill has it.
+    void UpdateSmallAreaItems();
     void btnAdjustDefSeqClick(vcl::TComponent* Sender);
     // ---- standard projects, code serials and view levels (BQMainFrmStand.cpp)
     // 显示至: the bill grid folded to the item's kind (its Tag).

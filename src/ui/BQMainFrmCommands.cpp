@@ -132,7 +132,7 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
     UpdateSumItems(loaded);
 
     if (Contains(spec, "建筑") || Contains(spec, "装饰")) {
-        btnAdjust300Cancel->SetVisible(!btnAdjust300->Visible());
+        UpdateSmallAreaItems();
     } else {
         btnAdjust300->SetVisible(false);
         btnAdjust300Cancel->SetVisible(false);

@@ -302,6 +302,13 @@ TBillBuilder::TBillBuilder(TBillKind kind) {
     library_.RationChapters = sample_.RationChapters;
     for (const auto& [code, res] : sample_.Resources)
         library_.Resources[code] = res;
+    for (const auto& [code, norm] : sample_.Norms) {
+        iodata::TRationRec& rec = library_.Rations[code];
+        rec.Code = code;
+        rec.Name = norm.Name;
+        rec.Unit = norm.Unit;
+        rec.Library = sample_.RationLibrary;
+    }
     usage_.Library = &sample_;
     if (loaded) Seed(kind);
 }

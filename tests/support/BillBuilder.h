@@ -161,6 +161,8 @@ public:
     TFaultVfs& Vfs() { return *vfs_; }
     common::TScriptedDialogService& Dialogs() { return dialogs_; }
     FakeLibrary& Library() { return library_; }
+    // The resource-usage side's manager (after Open; nullptr before).
+    TSampleUsageManager* UsageManager() { return usage_.Manager; }
     const TSampleLibrary& Sample() const { return sample_; }
     PricingFeeCalc& Fee() { return fee_; }
 

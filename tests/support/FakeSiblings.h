@@ -98,6 +98,7 @@ public:
     std::map<std::string, iodata::TRatResRecArray> RationResources; // by norm code
     std::map<std::string, iodata::TResourceRec> Resources;          // by resource code
     std::map<std::string, iodata::TBQRec> RationChapters;           // by norm code
+    std::map<std::string, iodata::TRationRec> Rations;              // by norm code
     suite::TLibraryIDs BQLibraries, RationLibraries;
     std::string CurrentLibrary, RationLibraryName, ResLibraryName;
     int LibrarySetID = 0;
@@ -140,6 +141,7 @@ public:
                       std::string& Hint) override;
     void AddToLibrary(int Target, iodata::TBQItem* Item) override;
     void GetRationChapter(const std::string& Code, iodata::TBQRec& Chapter) override;
+    void GetRationRec(const std::string& Code, iodata::TRationRec& Rec) override;
 };
 
 class FakeResSum : public suite::TResSumModule, public TCallLog {

@@ -1010,6 +1010,68 @@ TEST_F(RunCommand, TheAdjustDemoScalesQuantities) {
     EXPECT_NE(r.err.find("清单更新完成!"), std::string::npos) << r.err;
 }
 
+// The consumption demo of docs/script.md, run as it stands: labour and material of A4-1 raised
+// from the dialog, re-extracted from the library, undone, and re-extracted through host slot 72.
+TEST_F(RunCommand, TheConsumptionDemoAdjustsAndReextracts) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN consumption demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END consumption demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("consumption.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb consumption.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("ReextractRations: done"), std::string::npos) << r.out;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    const CsvRow* norm = OfKind(bills[0], 5);
+    ASSERT_NE(norm, nullptr);
+    EXPECT_EQ(norm->price, 5209.73); // after the adjustment
+}
+
+// The earthwork demo of docs/script.md, run as it stands: the plain labour of A1-50 becomes the
+// earthwork labour at the option's price, and the undo brings it back.
+TEST_F(RunCommand, TheEarthworkDemoResetsTheLabour) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN earthwork demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END earthwork demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("earthwork.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb earthwork.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("重提土方工完成!"), std::string::npos) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    const CsvRow* norm = OfKind(bills[0], 5);
+    ASSERT_NE(norm, nullptr);
+    EXPECT_EQ(norm->price, 5844.88);
+}
+
+// The small area demo of docs/script.md, run as it stands: the adjustment applied from its
+// dialog's presets, cancelled from the item that then shows, and the cancel undone.
+TEST_F(RunCommand, TheSmallAreaDemoAppliesAndCancels) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN small area demo -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END small area demo -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    NewProject();
+    WriteScript("smallarea.tqs", doc.substr(from, end - from));
+    const RunResult r = Run("run p.qdb smallarea.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    const CsvRow* norm = OfKind(bills[0], 5);
+    ASSERT_NE(norm, nullptr);
+    EXPECT_EQ(norm->price, 5209.73);
+}
+
 // The material replace demo of docs/script.md, run as it stands: the brick of A4-1 replaced from the
 // dialog, undone, and replaced again through host slot 71.
 TEST_F(RunCommand, TheReplaceDemoReplacesAMaterial) {

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <tuple>
 
@@ -426,6 +427,42 @@ bool FakeCodeReplacement(TBillBuilder& b) {
         ok = man->SaveOrFail(item);
     };
     return b.Man().SaveOrFail(n3);
+}
+// N3 uses the brick at 1.02 per unit; the consumption handler scales every usage by the
+// material factor and saves the item.
+bool FakeConsumption(TBillBuilder& b) {
+    iodata::TBQItem* n3 = b.Item(b.ID("N3"));
+    iodata::TBQResUsageItem entry;
+    entry.Code = "01010101";
+    entry.Usage = 1.02;
+    n3->ResUsage().Items.push_back(entry);
+    quantor::TBQTreeMan* man = &b.Man();
+    b.Man().OnResRecChanged = [man](iodata::TBQItem* item, const suite::TConsumptionFactors& factors, bool&) {
+        for (iodata::TBQResUsageItem& usage : item->ResUsage().Items)
+            usage.Usage *= factors.Values[1];
+        man->SaveOrFail(item);
+    };
+    return b.Man().SaveOrFail(n3);
+}
+// The adjustment view of the small-area adjustment: the shown norm item takes (or loses) an
+// entry of the ID in its conversion list.
+void FakeSmallAreaView(TBillBuilder& b) {
+    auto shown = std::make_shared<iodata::TBQItem*>(nullptr);
+    quantor::TBQTreeManEx& ex = *b.Module().TreeManEx;
+    quantor::TBQTreeMan* man = &b.Man();
+    ex.OnRationAdjustRefresh = [shown](iodata::TBQItem* item) { *shown = item; };
+    ex.OnApplyRationAdjust = [shown, man](int id, const suite::TAdjustFactors& f) {
+        iodata::TBQConvItem entry;
+        entry.Code = std::to_string(id);
+        entry.Factor = f.Values[1];
+        (*shown)->ConvList().Items.push_back(entry);
+        man->SaveOrFail(*shown);
+    };
+    ex.OnCancelRationAdjust = [shown, man](int id) {
+        std::erase_if((*shown)->ConvList().Items,
+                      [&](const iodata::TBQConvItem& c) { return c.Code == std::to_string(id); });
+        man->SaveOrFail(*shown);
+    };
 }
 // A popup item whose modal form is answered OK with the texts of its edits.
 TStep PopupForm2(tbx::TTBXItem* quantor::TBQMainFormComponents::*Item,
@@ -879,6 +916,64 @@ const std::vector<TAction>& Actions() {
              iodata::TResourceRec res;
              res.Code = "01010102";
              return b.Module().ReplaceResource("01010101", res);
+         }},
+        // ---- consumptions scaled, every norm item re-extracted (also slot 72)
+        {"AdjustConsumption",
+         [](TBillBuilder& b) {
+             return FakeConsumption(b) && At("D2")(b);
+         },
+         PopupForm2(&TBQMainForm::btnAdjustRation, {{"edtMaterail", "10"}})},
+        {"ReextractAllRations", At("B1"), PopupAnswered(&TBQMainForm::btnReplaceAllRation, common::mrYes)},
+        {"ReextractRationsSlot", At("B2"),
+         [](TBillBuilder& b) {
+             b.Dialogs().QueueAnswer(common::mrYes);
+             b.Module().ReextractRations();
+             return true;
+         }},
+        {"ResetEarthworkLabour",
+         [](TBillBuilder& b) {
+             iodata::TBQItem* n1 = b.Item(b.ID("N1"));
+             iodata::TBQResUsageItem entry;
+             entry.Code = "0001001";
+             entry.Usage = 0.3;
+             n1->ResUsage().Items.push_back(entry);
+             b.Man().OnResCodeEntered = [](quantor::TBQTreeMan* man, iodata::TBQItem* item, const std::string& old,
+                                           const iodata::TResourceRec& rec, bool& ok) {
+                 for (iodata::TBQResUsageItem& usage : item->ResUsage().Items)
+                     if (usage.Code == old) usage.Code = rec.Code;
+                 ok = man->SaveOrFail(item);
+             };
+             return b.Man().SaveOrFail(n1) && At("B1")(b);
+         },
+         [](TBillBuilder& b) {
+             b.Module().MainForm()->btnResetLabor->Click();
+             return true;
+         }},
+        {"SmallAreaAdjust",
+         [](TBillBuilder& b) {
+             FakeSmallAreaView(b);
+             return At("B1")(b);
+         },
+         [](TBillBuilder& b) {
+             suite::TAdjustFactors f;
+             f.Values[0] = 3;
+             f.Values[1] = 1.1;
+             return b.Module().TreeManEx->ApplySmallAreaAdjust(9999998, f);
+         }},
+        {"SmallAreaCancel",
+         [](TBillBuilder& b) {
+             FakeSmallAreaView(b);
+             // Applied as a stored bill has it (a step of the same caption would hide the cancel's).
+             for (const char* name : {"root", "N1", "N3"}) {
+                 iodata::TBQConvItem entry;
+                 entry.Code = "9999998";
+                 b.Item(b.ID(name))->ConvList().Items.push_back(entry);
+                 if (!b.Man().SaveOrFail(b.Item(b.ID(name)))) return false;
+             }
+             return b.Module().TreeManEx->SmallAreaAdjusted(9999998) && At("B2")(b);
+         },
+         [](TBillBuilder& b) {
+             return b.Module().TreeManEx->CancelSmallAreaAdjust(9999998);
          }},
         {"SyncQuantityExpressions",
          [](TBillBuilder& b) {

@@ -89,4 +89,41 @@ TEST(ReplaceResourceInNodes, TheNewRecordComesFromTheLibraryWhenTheSummaryLacksI
     EXPECT_TRUE(b.Module().TreeManEx->ResourceRecOf("no-such-code").Code.empty());
 }
 
+TEST(ResetEarthworkLabour, EarthworkNormItemsTakeTheEarthworkLabourAtTheLabourPrice) {
+    TBillBuilder b;
+    b.Open();
+    std::vector<TCall> calls;
+    std::vector<double> prices;
+    b.Man().OnResCodeEntered = [&](quantor::TBQTreeMan* man, iodata::TBQItem* item, const std::string& old,
+                                   const iodata::TResourceRec& rec, bool& ok) {
+        calls.push_back({item->Code, old, rec.Code, rec.Quantity});
+        prices.push_back(rec.Price);
+        for (iodata::TBQResUsageItem& entry : item->ResUsage().Items)
+            if (entry.Code == old) entry.Code = rec.Code;
+        ok = man->SaveOrFail(item);
+    };
+    AddUsage(b, "N1", "0001001", 0.3); // A1-1: earthwork
+    AddUsage(b, "N3", "0001001", 0.5); // A5-82: not earthwork
+    ASSERT_TRUE(b.Man().SaveOrFail(b.Item(b.ID("N1"))));
+    // A1-2 is earthwork but has no plain labour.
+    ASSERT_TRUE(b.Module().TreeManEx->ResetEarthworkLabour());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Item, "A1-1");
+    EXPECT_EQ(calls[0].Old, "0001001");
+    EXPECT_EQ(calls[0].New, "0001003");
+    EXPECT_EQ(calls[0].Usage, 0.3);
+    EXPECT_EQ(prices[0], 58.0); // the labour price option's default
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 重提土方工");
+    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Information),
+              (std::vector<std::string>{"重提土方工完成!"}));
+    // Again: no norm item uses the plain labour any more; nothing changes, nothing is said.
+    calls.clear();
+    EXPECT_FALSE(b.Module().TreeManEx->ResetEarthworkLabour());
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Information).size(), 1u);
+    ASSERT_TRUE(b.Io().Undo());
+    ASSERT_FALSE(b.Item(b.ID("N1"))->ResUsage().Items.empty());
+    EXPECT_EQ(b.Item(b.ID("N1"))->ResUsage().Items.back().Code, "0001001");
+}
+
 } // namespace
