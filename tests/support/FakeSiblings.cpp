@@ -242,12 +242,6 @@ void FakeLibrary::SetCurrentLibrary(const std::string& BQLibrary, const std::str
     Record("SetCurrentLibrary " + BQLibrary + "|" + RationLibrary);
 }
 
-void FakeLibrary::GetRationRec(const std::string& Code, iodata::TRationRec& Rec) {
-    Record("GetRationRec " + Code);
-    auto found = Rations.find(Code);
-    Rec = found == Rations.end() ? iodata::TRationRec{} : found->second;
-}
-
 void FakeLibrary::LocateRation(const std::string& Library, const std::string& Code) {
     Record("LocateRation " + Library + "|" + Code);
 }

@@ -109,7 +109,6 @@ public:
     iodata::TResourceRec PickedResource;
     std::string AttrRule, AttrHint;
     std::map<std::string, iodata::TJDZZRec> Productions; // by produced material's code
-    std::map<std::string, iodata::TRationRec> Rations;   // by norm code
 
     // The production of the material as scripted; AdjustQty is the pouring quantity and
     // ProductionQty the consumed amount when the script leaves them 0.
@@ -141,7 +140,6 @@ public:
                       std::string& Hint) override;
     void AddToLibrary(int Target, iodata::TBQItem* Item) override;
     void GetRationChapter(const std::string& Code, iodata::TBQRec& Chapter) override;
-    void GetRationRec(const std::string& Code, iodata::TRationRec& Rec) override;
 };
 
 class FakeResSum : public suite::TResSumModule, public TCallLog {

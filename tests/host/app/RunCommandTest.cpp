@@ -1272,7 +1272,7 @@ TEST_F(RunCommand, TheAttrFillDemoWritesEveryBillItemsTextFromItsNormItems) {
 // The formwork demo: the support steel of the formwork norm item gathered under "MBZC", the
 // norm item's own quantity kept, one undo taking it back (the demo's expect lines check it).
 TEST_F(RunCommand, TheFormworkDemoGathersTheSupportSteelUnderMBZC) {
-    const std::string script = DemoScript("formwork");
+    const std::string script = Demo("formwork demo");
     ASSERT_FALSE(script.empty());
     NewProject();
     WriteScript("fw.tqs", script);
@@ -1284,7 +1284,7 @@ TEST_F(RunCommand, TheFormworkDemoGathersTheSupportSteelUnderMBZC) {
 // The highway demo on the highway template: the five fees and the subtotal from the project
 // variables and the rate file, two undos back.
 TEST_F(RunCommand, TheHighwayDemoComputesTheOtherFeesOnTheHighwayTemplate) {
-    const std::string script = DemoScript("highway");
+    const std::string script = Demo("highway demo");
     ASSERT_FALSE(script.empty());
     NewProject();
     WriteScript("hw.tqs", script);
@@ -1298,7 +1298,7 @@ TEST_F(RunCommand, TheHighwayDemoComputesTheOtherFeesOnTheHighwayTemplate) {
 // The pouring demo: a pouring item with each kind of production (related item kept in step and
 // released when the pouring item goes, folded in, handed over), then the check.
 TEST_F(RunCommand, ThePouringDemoAddsFoldsAndHandsOverTheProductions) {
-    const std::string script = DemoScript("pouring");
+    const std::string script = Demo("pouring demo");
     ASSERT_FALSE(script.empty());
     NewProject();
     WriteScript("pr.tqs", script);
