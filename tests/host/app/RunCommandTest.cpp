@@ -1371,7 +1371,7 @@ TEST_F(RunCommand, ThePrimaryDemoSetsPrimaryBillItemsByRule) {
 // quantities; the quotation itself is not changed. A file that is not a project is refused
 // with a message and nothing changes.
 TEST_F(RunCommand, TheQuoteDemoTakesPricesFromTheSampleProject) {
-    const std::string demo = Demo("quote demo");
+    const std::string demo = Demo("quote file demo");
     ASSERT_FALSE(demo.empty());
     const std::string sample = rtl::ReadFileBytes(std::string(QUANTOR_BIN_DIR) + "/Samples/报价工程.zip");
     ASSERT_FALSE(sample.empty());
