@@ -589,7 +589,8 @@ TEST(SpecialtyTest, PrefixTable) {
 } // namespace
 
 TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
-    // The insert and delete items have their commands; summing the labour and supplying the library have none yet.
+    // The insert and delete items have their commands; summing the labour and supplying the
+    // library have none yet.
     EXPECT_TRUE(form->btnAddBranch->Available());
     EXPECT_TRUE(form->btnBqDelete->Available());
     EXPECT_TRUE(form->btnBqDelete2->Available());
