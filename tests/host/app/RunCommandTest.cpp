@@ -31,6 +31,16 @@ struct RunResult {
     std::string err;
 };
 
+// A demo of docs/script.md between its markers, as it stands.
+std::string Demo(const std::string& name) {
+    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
+    const std::size_t begin = doc.find("<!-- BEGIN " + name + " -->\n```\n");
+    const std::size_t end = doc.find("```\n<!-- END " + name + " -->");
+    if (begin == std::string::npos || end == std::string::npos) return {};
+    const std::size_t from = doc.find("```\n", begin) + 4;
+    return doc.substr(from, end - from);
+}
+
 class RunCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -608,14 +618,10 @@ TEST_F(RunCommand, TheScriptDocumentListsTheWindowsItemsAndTheOperations) {
 // The delete demo of docs/script.md, run as it stands: the bill item goes with its norm item,
 // the totals follow, one undo brings both back exactly; Ctrl+Del deletes the other one.
 TEST_F(RunCommand, TheDeleteDemoDeletesABillItemAndUndoBringsItBack) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN delete demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END delete demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("delete demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("del.tqs", doc.substr(from, end - from));
+    WriteScript("del.tqs", demo);
     const RunResult r = Run("run p.qdb del.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto bills = Bills(r.out);
@@ -654,14 +660,10 @@ TEST_F(RunCommand, TheDeleteDemoDeletesABillItemAndUndoBringsItBack) {
 // divisions, the two norm items of one code merged, the custom sequences written (by the item
 // and by two option changes), and four undos back to the sorted bill.
 TEST_F(RunCommand, TheSortDemoSortsMergesAndRenumbers) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN sort demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END sort demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("sort demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("sort.tqs", doc.substr(from, end - from));
+    WriteScript("sort.tqs", demo);
     const RunResult r = Run("run p.qdb sort.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The answers of "call" and the table of "show full" end their lines in a bare line feed,
@@ -700,16 +702,6 @@ TEST_F(RunCommand, TheSortDemoSortsMergesAndRenumbers) {
 }
 
 // ---- blocks
-
-// A demo of docs/script.md between its markers, as it stands.
-std::string Demo(const std::string& name) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN " + name + " -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END " + name + " -->");
-    if (begin == std::string::npos || end == std::string::npos) return {};
-    const std::size_t from = doc.find("```\n", begin) + 4;
-    return doc.substr(from, end - from);
-}
 
 // The codes of the bill's rows of a kind, in order.
 std::vector<std::string> Codes(const std::vector<CsvRow>& bill, int kind) {
@@ -811,14 +803,10 @@ TEST_F(RunCommand, ABlockCopiedInOneProcessIsPastedInAnother) {
 // The standard-project demo of docs/script.md, run as it stands: a template saved, the code
 // serials renumbered after a deletion, the template applied over the bill and undone.
 TEST_F(RunCommand, TheStandardProjectDemoSavesAppliesAndRenumbers) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN standard project demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END standard project demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("standard project demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("stand.tqs", doc.substr(from, end - from));
+    WriteScript("stand.tqs", demo);
     const RunResult r = Run("run p.qdb stand.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(rtl::FileExists(Work("土石方.sbq"))) << "the template was not saved";
@@ -839,14 +827,10 @@ TEST_F(RunCommand, TheStandardProjectDemoSavesAppliesAndRenumbers) {
 // its main material kept (and priced), the replacement undone and redone, the norm item then
 // switched to direct entry under a locked bill price and back to its library item.
 TEST_F(RunCommand, TheReplaceDemoKeepsTheMainMaterialAndSwitchesDirectEntry) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN replace demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END replace demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("replace demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("replace.tqs", doc.substr(from, end - from));
+    WriteScript("replace.tqs", demo);
     const RunResult r = Run("run p.qdb replace.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("是否保留原主材设备？ -> yes"), std::string::npos) << r.err;
@@ -897,14 +881,10 @@ TEST_F(RunCommand, EveryNormItemPickedTogetherShowsItsMainMaterial) {
 // gives the bill item a fee row under "子目增加费", the contract's ApplyAddiFees puts another
 // fee in its place, and the undo brings the first back.
 TEST_F(RunCommand, TheAddiFeeDemoAddsFeeRowsUnderTheBillItem) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN addifee demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END addifee demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("addifee demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("addifee.tqs", doc.substr(from, end - from));
+    WriteScript("addifee.tqs", demo);
     const RunResult r = Run("run p.qdb addifee.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string out;
@@ -950,16 +930,12 @@ TEST_F(RunCommand, TheAddiFeeDemoAddsFeeRowsUnderTheBillItem) {
 // script: the .xlsx bill (its left-out lines named), undone, the same bill from the .csv, and
 // the update mode putting a typed quantity back to the sheet's.
 TEST_F(RunCommand, TheImportDemoImportsTheSampleSheets) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN import demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END import demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("import demo");
+    ASSERT_FALSE(demo.empty());
     for (const char* sheet : {"bill-import.xlsx", "bill-import.csv"})
         fs::copy_file(std::string(QUANTOR_BIN_DIR) + "/Samples/Excel/" + sheet, Work(sheet));
     NewProject();
-    WriteScript("import.tqs", doc.substr(from, end - from));
+    WriteScript("import.tqs", demo);
     const RunResult r = Run("run p.qdb import.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string out;
@@ -992,14 +968,10 @@ TEST_F(RunCommand, TheImportDemoImportsTheSampleSheets) {
 // The adjust demo of docs/script.md, run as it stands: 10 % more on a bill item (its norm item
 // follows), half of the norm item, both undone, and the 08-to-10 conversion's message.
 TEST_F(RunCommand, TheAdjustDemoScalesQuantities) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN adjust demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END adjust demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("adjust demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("adjust.tqs", doc.substr(from, end - from));
+    WriteScript("adjust.tqs", demo);
     const RunResult r = Run("run p.qdb adjust.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto bills = Bills(r.out);
@@ -1013,14 +985,10 @@ TEST_F(RunCommand, TheAdjustDemoScalesQuantities) {
 // The consumption demo of docs/script.md, run as it stands: labour and material of A4-1 raised
 // from the dialog, re-extracted from the library, undone, and re-extracted through host slot 72.
 TEST_F(RunCommand, TheConsumptionDemoAdjustsAndReextracts) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN consumption demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END consumption demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("consumption demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("consumption.tqs", doc.substr(from, end - from));
+    WriteScript("consumption.tqs", demo);
     const RunResult r = Run("run p.qdb consumption.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("ReextractRations: done"), std::string::npos) << r.out;
@@ -1034,14 +1002,10 @@ TEST_F(RunCommand, TheConsumptionDemoAdjustsAndReextracts) {
 // The earthwork demo of docs/script.md, run as it stands: the plain labour of A1-50 becomes the
 // earthwork labour at the option's price, and the undo brings it back.
 TEST_F(RunCommand, TheEarthworkDemoResetsTheLabour) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN earthwork demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END earthwork demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("earthwork demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("earthwork.tqs", doc.substr(from, end - from));
+    WriteScript("earthwork.tqs", demo);
     const RunResult r = Run("run p.qdb earthwork.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("重提土方工完成!"), std::string::npos) << r.err;
@@ -1055,14 +1019,10 @@ TEST_F(RunCommand, TheEarthworkDemoResetsTheLabour) {
 // The small area demo of docs/script.md, run as it stands: the adjustment applied from its
 // dialog's presets, cancelled from the item that then shows, and the cancel undone.
 TEST_F(RunCommand, TheSmallAreaDemoAppliesAndCancels) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN small area demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END small area demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("small area demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("smallarea.tqs", doc.substr(from, end - from));
+    WriteScript("smallarea.tqs", demo);
     const RunResult r = Run("run p.qdb smallarea.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto bills = Bills(r.out);
@@ -1075,14 +1035,10 @@ TEST_F(RunCommand, TheSmallAreaDemoAppliesAndCancels) {
 // The material replace demo of docs/script.md, run as it stands: the brick of A4-1 replaced from the
 // dialog, undone, and replaced again through host slot 71.
 TEST_F(RunCommand, TheReplaceDemoReplacesAMaterial) {
-    const std::string doc = rtl::ReadFileBytes(std::string(QUANTOR_SOURCE_DIR) + "/docs/script.md");
-    const std::size_t begin = doc.find("<!-- BEGIN material replace demo -->\n```\n");
-    const std::size_t end = doc.find("```\n<!-- END material replace demo -->");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = doc.find("```\n", begin) + 4;
+    const std::string demo = Demo("material replace demo");
+    ASSERT_FALSE(demo.empty());
     NewProject();
-    WriteScript("replace.tqs", doc.substr(from, end - from));
+    WriteScript("replace.tqs", demo);
     const RunResult r = Run("run p.qdb replace.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("ReplaceResource: true"), std::string::npos) << r.out;
