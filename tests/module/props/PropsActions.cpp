@@ -840,6 +840,8 @@ const std::vector<TAction>& Actions() {
         {"BlockPasteDivisionAtBill", CopiedThenAt("D2", "B2"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockPasteNormIntoBill", CopiedThenAt("N2", "B3"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockPasteWithMainMaterial", CopiedThenAt("B3", "B1"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
+        // (a work content pasted at a bill item: a row of the lower list in the two-grid layout)
+        {"BlockPasteContentAtBill", CopiedThenAt("C1", "B2"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockFileApplied", SavedThenAt("B2", "D2"), LoadBlockFile},
         // ---- pricing schemes: a bill item's composition per unit onto other bill items
         {"PriceSchemeCopy", At("B1"), PopupAnswered(&TBQMainForm::btnCopyBQ), false},
