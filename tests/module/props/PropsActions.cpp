@@ -1,6 +1,7 @@
 // The table of user actions the properties run over. A new command joins with one line:
 // its name, where it starts (Prepare) and what the user does (Run).
 #include "PropsFixture.h"
+#include "platform/zip/ZipFixture.h"
 
 #include "common/Dialogs.h"
 #include "common/PathUtils.h"
@@ -381,11 +382,22 @@ bool WriteQuoteFile(TBillBuilder& b) {
     sqlite3_close(db);
     return ok && b.Click(b.ID("B2"));
 }
-bool PriceFromQuoteFile(TBillBuilder& b) {
-    b.Dialogs().QueueAnswer(common::mrYes);
-    b.Dialogs().QueueFile(QuoteFile());
-    b.Module().MainForm()->btnLoadOtherFile->Click();
-    return b.Io().UndoCaption() == "分部分项 - 有效报价文件";
+// The same quotation zipped, as a user sends it on.
+std::string QuoteArchive() {
+    return ::testing::TempDir() + "/props-quote-" + std::to_string(::getpid()) + "/报价.zip";
+}
+bool WriteQuoteArchive(TBillBuilder& b) {
+    if (!WriteQuoteFile(b)) return false;
+    zipfixture::WriteZip(QuoteArchive(), {{"报价.FDB", zipfixture::ReadAll(QuoteFile())}});
+    return true;
+}
+TStep QuotationApplied(const std::string& file) {
+    return [file](TBillBuilder& b) {
+        b.Dialogs().QueueAnswer(common::mrYes);
+        b.Dialogs().QueueFile(file);
+        b.Module().MainForm()->btnLoadOtherFile->Click();
+        return b.Io().UndoCaption() == "分部分项 - 有效报价文件";
+    };
 }
 // A component of two resources for the bill item of that name (a new one when none has it).
 TStep Component(const std::string& name, const std::string& content) {
@@ -879,7 +891,8 @@ const std::vector<TAction>& Actions() {
         // ---- standard projects, component items and code serials
         {"StandProjectChain", At("B2"), StandProjectChain},
         {"ApplyStandProject", SaveStandFile, ApplyStandFile},
-        {"PriceFromQuoteFile", WriteQuoteFile, PriceFromQuoteFile},
+        {"PriceFromQuoteFile", WriteQuoteFile, QuotationApplied(QuoteFile())},
+        {"PriceFromQuoteArchive", WriteQuoteArchive, QuotationApplied(QuoteArchive())},
         {"ComponentOnBill", AtWithResourceRows("B1"), Component("平整场地", "")},
         {"ComponentNewWithContent", AtWithResourceRows("B2"), Component("组件清单项", "安装")},
         {"RenumberCodeSerials",
