@@ -112,7 +112,12 @@ bool TBlockMan::FindPastePlace(TGrid* List, int RootKind, int TargetKind, TRow* 
             return false;
         }
     case ikContent:
-        if (TargetKind == ikBQ) return lastChild(n, m);
+        if (TargetKind == ikBQ) {
+            if (single) return lastChild(n, m);
+            // Two grids: a work content is a row of the lower list, never of the bill grid.
+            Place = {nullptr, nullptr, m, nullptr, NextSeq(m)};
+            return true;
+        }
         if (TargetKind == ikRation || TargetKind == ikResource) return after(n);
         return false;
     case ikRation:

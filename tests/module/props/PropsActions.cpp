@@ -1,15 +1,16 @@
 // The table of user actions the properties run over. A new command joins with one line:
 // its name, where it starts (Prepare) and what the user does (Run).
 #include "PropsFixture.h"
+#include "platform/zip/ZipFixture.h"
 
 #include "common/Dialogs.h"
 #include "common/PathUtils.h"
 #include "frame/InstBQ.h"
-#include "iodata/ResSumTable.h"
 #include "iodata/BQItemTable.h"
+#include "iodata/ResSumTable.h"
 #include "iodata/Tabletypes.h"
-#include "rtl/FileIO.h"
 #include "rtl/Convert.h"
+#include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
 #include "rtl/Streams.h"
 #include "suite/ProjectVariablesModule.h"
@@ -23,9 +24,9 @@
 #include "ui/AppRateFrm.h"
 #include "ui/BQAttrFrm.h"
 #include "ui/BQMainFrm.h"
-#include "ui/KindSelectFrm.h"
 #include "ui/BqEditMan.h"
 #include "ui/ExactModifyPriceFrm.h"
+#include "ui/KindSelectFrm.h"
 #include "vcl/Forms.h"
 #include "vcl/Keyboard.h"
 #include "vcl/StdCtrls.h"
@@ -38,6 +39,7 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace propstest {
@@ -358,6 +360,44 @@ bool ApplyStandFile(TBillBuilder& b) {
     if (!button->Enabled() || !button->Visible()) return false;
     button->Click();
     return b.Io().UndoCaption() == "分部分项 - 套用标准项目";
+}
+// Quotations: the open project itself, as the host last saved it, with B1 quoted for twice
+// its quantity and X1 at another price, written to a folder of its own.
+std::string QuoteFile() {
+    return ::testing::TempDir() + "/props-quote-" + std::to_string(::getpid()) + "/报价.qdb";
+}
+bool WriteQuoteFile(TBillBuilder& b) {
+    const std::string file = QuoteFile();
+    if (!b.Io().Checkpoint()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::filesystem::copy_file(b.Io().FileName(), file, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (ec) return false;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK;
+    const std::string sql = "UPDATE BQItem SET Quantity = Quantity * 2 WHERE ID = '" + b.ID("B1") +
+                            "'; UPDATE BQItem SET Price = 620, Total = 620 WHERE ID = '" + b.ID("X1") + "';";
+    ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok && b.Click(b.ID("B2"));
+}
+// The same quotation zipped, as a user sends it on.
+std::string QuoteArchive() {
+    return ::testing::TempDir() + "/props-quote-" + std::to_string(::getpid()) + "/报价.zip";
+}
+bool WriteQuoteArchive(TBillBuilder& b) {
+    if (!WriteQuoteFile(b)) return false;
+    zipfixture::WriteZip(QuoteArchive(), {{"报价.FDB", zipfixture::ReadAll(QuoteFile())}});
+    return true;
+}
+TStep QuotationApplied(const std::string& file) {
+    return [file](TBillBuilder& b) {
+        b.Dialogs().QueueAnswer(common::mrYes);
+        b.Dialogs().QueueFile(file);
+        b.Module().MainForm()->btnLoadOtherFile->Click();
+        return b.Io().UndoCaption() == "分部分项 - 有效报价文件";
+    };
 }
 // A component of two resources for the bill item of that name (a new one when none has it).
 TStep Component(const std::string& name, const std::string& content) {
@@ -812,6 +852,8 @@ const std::vector<TAction>& Actions() {
         {"BlockPasteDivisionAtBill", CopiedThenAt("D2", "B2"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockPasteNormIntoBill", CopiedThenAt("N2", "B3"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockPasteWithMainMaterial", CopiedThenAt("B3", "B1"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
+        // (a work content pasted at a bill item: a row of the lower list in the two-grid layout)
+        {"BlockPasteContentAtBill", CopiedThenAt("C1", "B2"), PopupAnswered(&TBQMainForm::btnBlockPaste)},
         {"BlockFileApplied", SavedThenAt("B2", "D2"), LoadBlockFile},
         // ---- pricing schemes: a bill item's composition per unit onto other bill items
         {"PriceSchemeCopy", At("B1"), PopupAnswered(&TBQMainForm::btnCopyBQ), false},
@@ -849,6 +891,8 @@ const std::vector<TAction>& Actions() {
         // ---- standard projects, component items and code serials
         {"StandProjectChain", At("B2"), StandProjectChain},
         {"ApplyStandProject", SaveStandFile, ApplyStandFile},
+        {"PriceFromQuoteFile", WriteQuoteFile, QuotationApplied(QuoteFile())},
+        {"PriceFromQuoteArchive", WriteQuoteArchive, QuotationApplied(QuoteArchive())},
         {"ComponentOnBill", AtWithResourceRows("B1"), Component("平整场地", "")},
         {"ComponentNewWithContent", AtWithResourceRows("B2"), Component("组件清单项", "安装")},
         {"RenumberCodeSerials",
