@@ -106,6 +106,8 @@ QVariant TTreeListModel::data(const QModelIndex& index, int role) const {
         return ToQString(node->Strings(column->Index()));
     case Qt::CheckStateRole:
         return CheckStateOf(node, column);
+    case IndicatorRole:
+        return IndicatorText(node);
     case Qt::DisplayRole:
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
@@ -132,6 +134,13 @@ QVariant TTreeListModel::data(const QModelIndex& index, int role) const {
         break;
     }
     return {};
+}
+
+QString TTreeListModel::IndicatorText(TdxTreeListNode* node) const {
+    if (!grid_ || !node || node->Owner() != grid_) return {};
+    std::string text;
+    grid_->OnGetIndicatorText(grid_, node, text);
+    return ToQString(text);
 }
 
 QVariant TTreeListModel::CheckStateOf(TdxTreeListNode* node, TdxTreeListColumn* column) const {

@@ -32,6 +32,11 @@ public:
     // update is open: views must not write back into the grid meanwhile.
     bool Busy() const { return busy_ > 0 || updating_; }
 
+    // The text of a row's indicator (a bookmark's glyph, say), as the grid's OnGetIndicatorText
+    // gives it; every cell of the row answers it under this role, the view shows it once.
+    static constexpr int IndicatorRole = Qt::UserRole + 1;
+    QString IndicatorText(treelist::TdxTreeListNode* node) const;
+
     // Called once the model matches the grid again after a structural change or an update;
     // `reset` says the view lost its row state (expansion, selection) and must take it from
     // the grid again.

@@ -334,6 +334,15 @@ bool TTreeListView::eventFilter(QObject* watched, QEvent* event) {
     return QTreeView::eventFilter(watched, event);
 }
 
+int TTreeListView::IndicatorColumn() const {
+    const QHeaderView* h = header();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical)) return logical;
+    }
+    return -1;
+}
+
 bool TTreeListView::IsStretchedSection(int index) const {
     if (!header()->stretchLastSection()) return false;
     for (int visual = header()->count() - 1; visual >= 0; --visual) {
@@ -668,18 +677,36 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->setPen(QPen(dark ? QColor(Qt::white) : QColor(0x00, 0x55, 0xCC), 2));
         painter->drawRect(r.adjusted(1, 1, -1, -1));
     }
+    const int indicator = PaintIndicator(*painter, r, index);
     // A flag shows as a check box in place of its text ("True", "False").
     if (const QVariant state = model->data(index, Qt::CheckStateRole); state.isValid()) {
-        PaintCheckBox(*painter, r, state.toInt() == Qt::Checked);
+        PaintCheckBox(*painter, r.adjusted(indicator, 0, 0, 0), state.toInt() == Qt::Checked);
     } else {
         painter->setFont(ToQFont(cell.Font));
         painter->setPen(ToQColor(cell.Font.Color));
-        painter->drawText(r.adjusted(3 + TextIndent(option, cell), 0, -3, 0),
+        painter->drawText(r.adjusted(3 + indicator + TextIndent(option, cell), 0, -3, 0),
                           static_cast<int>(ToQtAlignment(cell.Alignment)) | Qt::TextSingleLine,
                           FromCrLf(cell.Text).section(QLatin1Char('\n'), 0, 0));
     }
     PaintExtra(*painter, option, cell);
     painter->restore();
+}
+
+int TCellDelegate::PaintIndicator(QPainter& p, const QRect& rect, const QModelIndex& index) const {
+    if (index.column() != view_.IndicatorColumn()) return 0;
+    const QString text = view_.ListModel()->IndicatorText(view_.ListModel()->NodeOf(index));
+    if (text.isEmpty()) return 0;
+    p.save();
+    p.setPen(QColor(0xC0, 0x00, 0x00));
+    QFont font = p.font();
+    font.setBold(true);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + 4;
+    p.drawText(QRect(rect.left() + 2, rect.top(), width, rect.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    p.restore();
+    return width;
 }
 
 QWidget* TCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -972,6 +999,12 @@ public:
         view_ = new TTreeListView(model, &tree, parent);
         view_->setObjectName(ToQString(model.Name));
         Attach(view_);
+    }
+
+    // A repaint the module asks for (a bookmark set, say) reaches the rows, not only the frame.
+    void Changed(std::string_view what) override {
+        TControlPeer::Changed(what);
+        if (what == "Paint") view_->viewport()->update();
     }
 
 protected:

@@ -49,6 +49,8 @@ public:
     void DropEditor();
     // Closes an open cell editor, writing its text as Enter does (before a save).
     void CommitEditor();
+    // The column whose cells show the rows' indicator texts: the first one shown, -1 for none.
+    int IndicatorColumn() const;
     // Called with the column's index and width when the user gives a column a width.
     std::function<void(int column, int width)> OnUserResized;
 
@@ -130,6 +132,9 @@ protected:
     // The editor widget for an open grid editor (never read-only here).
     virtual QWidget* MakeEditor(QWidget* parent, treelist::TdxTreeListColumn& column) const;
     static void PaintCheckBox(QPainter& p, const QRect& rect, bool checked);
+    // Draws the row's indicator text at the left of the indicator column's cell; the pixels
+    // it takes (0 when there is none).
+    int PaintIndicator(QPainter& p, const QRect& rect, const QModelIndex& index) const;
     // Extra painting over the cell's text (buttons, images).
     virtual void PaintExtra(QPainter&, const QStyleOptionViewItem&,
                             const treelist::TCustomDrawCellArgs&) const {}

@@ -72,6 +72,7 @@ void TBQBookMarks::SetMarkNumber(const TRow* Row, int Number) {
 
 void TBQBookMarks::TellTreeMan() {
     if (TreeMan) TreeMan->SetBookMarkIDs(GetBookMarkCodes());
+    if (GUITree) GUITree->Invalidate(); // the indicator glyphs changed
 }
 
 void TBQBookMarks::BuildBookMarkMenus() {

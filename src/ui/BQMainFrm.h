@@ -386,6 +386,9 @@ private:
     void BindStandCommands();
     void BindBatchCommands();
     void BindBookMarkCommands();
+    // The find box (BQMainFrmFind.cpp): Enter or "查找" finds the next row holding its text.
+    void BindFindCommands();
+    void FindNextText();
     void BindWindowCommands();
     // The rate column's button: the preset rates dialog; the chosen rate goes into the focused
     // bill-grid row's rate cell as a typed edit.

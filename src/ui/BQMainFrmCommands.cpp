@@ -56,6 +56,7 @@ void TBQMainForm::BindCommands() {
     BindBatchCommands();
     BindSchemeCommands();
     BindBookMarkCommands();
+    BindFindCommands();
     BindWindowCommands();
     BindFittingCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);

@@ -1350,3 +1350,22 @@ TEST_F(RunCommand, TheQuoteDemoTakesPricesFromTheSampleProject) {
     const RunResult shown = Run("show q.tlp --format csv");
     EXPECT_EQ(OfKind(Bills(shown.out).at(0), 0)->total, 5601.35);
 }
+
+// The find demo: Enter in the find box goes from match to match, says so past the last one and
+// starts from the top again; each quantity lands on the row found.
+TEST_F(RunCommand, TheFindDemoGoesFromMatchToMatch) {
+    const std::string demo = Demo("find demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("find.tqs", demo);
+    const RunResult r = Run("run p.qdb find.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE((r.out + r.err).find("已经找到结尾，没有找到要查找的节点"), std::string::npos)
+        << r.out << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    std::vector<double> quantities;
+    for (const CsvRow& row : bills[0])
+        if (row.kind == 3) quantities.push_back(row.quantity);
+    EXPECT_EQ(quantities, (std::vector<double>{160, 90}));
+}
