@@ -559,7 +559,10 @@ bool TScriptDriver::ClickButton(const std::string& Item, std::string& Error) {
     std::vector<vcl::TButton*> matches;
     WalkComponents(*target_.Window, [&](vcl::TComponent& c) {
         auto* button = dynamic_cast<vcl::TButton*>(&c);
-        if (button && (rtl::SameTextAscii(c.Name, Item) || PlainCaption(button->Caption()) == Item))
+        // A name may carry its page's name in front (BQQtyExpressForm.btnAdd) where pages share one.
+        const bool qualified = c.Owner() && rtl::SameTextAscii(c.Owner()->Name + "." + c.Name, Item);
+        if (button &&
+            (qualified || rtl::SameTextAscii(c.Name, Item) || PlainCaption(button->Caption()) == Item))
             matches.push_back(button);
         return true;
     });

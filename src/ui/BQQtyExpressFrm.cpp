@@ -155,7 +155,8 @@ void TBQQtyExpressForm::ShowExpressions() {
             }
         }
     }
-    if (tlQty->Count() >= 2) tlQty->SetFocusedNode(tlQty->LastNode());
+    // The last expression is focused, a single one too (so that it can be typed over at once).
+    if (tlQty->Count() > 0) tlQty->SetFocusedNode(tlQty->LastNode());
     UpdateButtons();
 }
 
