@@ -15,6 +15,7 @@
 #include "contract/IntfBQCalls.h"
 #include "contract/IntfMod.h"
 #include "iodata/IoModule.h"
+#include "pages/NxPageControl.h"
 #include "rtl/Convert.h"
 #include "rtl/IniFile.h"
 #include "rtl/Utf8.h"
@@ -567,6 +568,17 @@ bool TScriptDriver::ClickButton(const std::string& Item, std::string& Error) {
         return true;
     });
     std::erase_if(matches, [](vcl::TButton* b) { return !b->Visible(); });
+    // Pages that share a button name: the one on the page shown counts.
+    if (matches.size() > 1) {
+        std::vector<vcl::TButton*> shown = matches;
+        std::erase_if(shown, [](vcl::TButton* b) {
+            for (vcl::TWinControl* p = b->Parent(); p; p = p->Parent())
+                if (auto* page = dynamic_cast<pages::TNxTabSheet*>(p))
+                    if (page->PageControl() && page->PageControl()->ActivePage() != page) return true;
+            return false;
+        });
+        if (shown.size() == 1) matches = shown;
+    }
     if (matches.size() != 1) {
         Error = matches.empty() ? "the window has no toolbar or menu item \"" + Item + "\""
                                 : "several buttons are called \"" + Item + "\"";
