@@ -15,6 +15,7 @@
 #include "contract/IntfBQCalls.h"
 #include "contract/IntfMod.h"
 #include "iodata/IoModule.h"
+#include "pages/NxPageControl.h"
 #include "rtl/Convert.h"
 #include "rtl/IniFile.h"
 #include "rtl/Utf8.h"
@@ -559,11 +560,25 @@ bool TScriptDriver::ClickButton(const std::string& Item, std::string& Error) {
     std::vector<vcl::TButton*> matches;
     WalkComponents(*target_.Window, [&](vcl::TComponent& c) {
         auto* button = dynamic_cast<vcl::TButton*>(&c);
-        if (button && (rtl::SameTextAscii(c.Name, Item) || PlainCaption(button->Caption()) == Item))
+        // A name may carry its page's name in front (BQQtyExpressForm.btnAdd) where pages share one.
+        const bool qualified = c.Owner() && rtl::SameTextAscii(c.Owner()->Name + "." + c.Name, Item);
+        if (button &&
+            (qualified || rtl::SameTextAscii(c.Name, Item) || PlainCaption(button->Caption()) == Item))
             matches.push_back(button);
         return true;
     });
     std::erase_if(matches, [](vcl::TButton* b) { return !b->Visible(); });
+    // Pages that share a button name: the one on the page shown counts.
+    if (matches.size() > 1) {
+        std::vector<vcl::TButton*> shown = matches;
+        std::erase_if(shown, [](vcl::TButton* b) {
+            for (vcl::TWinControl* p = b->Parent(); p; p = p->Parent())
+                if (auto* page = dynamic_cast<pages::TNxTabSheet*>(p))
+                    if (page->PageControl() && page->PageControl()->ActivePage() != page) return true;
+            return false;
+        });
+        if (shown.size() == 1) matches = shown;
+    }
     if (matches.size() != 1) {
         Error = matches.empty() ? "the window has no toolbar or menu item \"" + Item + "\""
                                 : "several buttons are called \"" + Item + "\"";

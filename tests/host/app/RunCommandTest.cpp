@@ -764,6 +764,34 @@ TEST_F(RunCommand, TheBlockFileDemosCarryABillItemIntoAnotherProject) {
     EXPECT_NE(refused.err.find("损坏"), std::string::npos) << refused.err;
 }
 
+// The quantity-sheet demo: three expression rows make the bill item's quantity, the last one
+// is one undo step, and the three are saved to a file.
+TEST_F(RunCommand, TheQtySheetDemoBuildsAQuantityFromThreeRowsAndSavesThem) {
+    const std::string demo = Demo("qty sheet demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("qty.tqs", demo);
+    const RunResult r = Run("run p.qdb qty.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 2u) << r.out;
+    auto quantity = [](const std::vector<CsvRow>& bill) {
+        for (const CsvRow& row : bill)
+            if (row.kind == 3) return row.quantity;
+        return -1.0;
+    };
+    EXPECT_EQ(quantity(bills[0]), 61.5);
+    EXPECT_EQ(quantity(bills[1]), 56.0);
+    // The file: a 0, then the number of expressions (little-endian), then the three.
+    const std::string file = rtl::ReadFileBytes(Work("挖土方工程量.QEXS"));
+    ASSERT_GE(file.size(), 8u);
+    EXPECT_EQ(file.substr(0, 8), std::string("\0\0\0\0\3\0\0\0", 8));
+    EXPECT_NE(file.find("(4+6)*2"), std::string::npos);
+    const RunResult shown = Run("show p.qdb --format csv");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(quantity(Bills(shown.out).at(0)), 61.5) << "saved after the redo";
+}
+
 // Two tallyra processes: the first copies and stays open until told to go, the second pastes
 // the block from the swap file into its own project. The first deletes the swap file it wrote
 // when it closes.

@@ -7,6 +7,7 @@
 #include "common/PathUtils.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
+#include "iodata/BQStreams.h"
 #include "iodata/ResSumTable.h"
 #include "iodata/Tabletypes.h"
 #include "rtl/Convert.h"
@@ -17,6 +18,7 @@
 #include "tbx/TBX.h"
 #include "tools/BQTreeManEx.h"
 #include "tools/BqBlockMan.h"
+#include "tools/QtyExpressFile.h"
 #include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
 #include "tree/BQTypes.h"
@@ -24,6 +26,7 @@
 #include "ui/AppRateFrm.h"
 #include "ui/BQAttrFrm.h"
 #include "ui/BQMainFrm.h"
+#include "ui/BQQtyExpressFrm.h"
 #include "ui/BqEditMan.h"
 #include "ui/ExactModifyPriceFrm.h"
 #include "ui/KindSelectFrm.h"
@@ -539,6 +542,32 @@ TStep AttrTyped(const std::string& text) {
         pane->memAtrrCon->OnExit(pane->memAtrrCon);
         return true;
     };
+}
+
+// ---- quantity-expression sheet
+quantor::TBQQtyExpressForm* QtySheet(TBillBuilder& b) {
+    return b.Module().MainForm()->GetQtyExpressForm();
+}
+// The expression typed into a new row of the sheet through the grid's editor.
+bool TypeExpression(TBillBuilder& b, const std::string& text) {
+    quantor::TBQQtyExpressForm* sheet = QtySheet(b);
+    if (!sheet || !sheet->btnAdd->Enabled()) return false;
+    sheet->btnAdd->Click();
+    treelist::TdxTreeList* grid = sheet->tlQty;
+    grid->SetFocusedColumnIndex(quantor::qtycol::Express);
+    return grid->ShowEditor() && grid->SetEditingText(text) && grid->CloseEditor() && !sheet->PendingRow();
+}
+// The item with two expression rows of its own (stored as they stand), then focused.
+TStep QtyRowsAt(const std::string& name) {
+    return [name](TBillBuilder& b) {
+        iodata::TBQItem* item = b.Item(b.ID(name));
+        item->Express().Add("2*3");
+        item->Express().Add("4.5");
+        return item->Express().Calc() && item->Save() && b.Click(b.ID(name));
+    };
+}
+std::string QtySheetFile() {
+    return quantor::TBQQtyExpressForm::ExpressFileFolder() + "/props.QEXS";
 }
 
 constexpr std::uint16_t Ctrl = vcl::ssCtrl;
@@ -1079,6 +1108,32 @@ const std::vector<TAction>& Actions() {
          [](TBillBuilder& b) {
              b.Module().DeleteRelatedRations(b.Item(b.ID("N3")));
              return true;
+         }},
+        // ---- quantity-expression sheet: the quantity as the sum of its expression rows
+        {"QtySheetThirdRow", QtyRowsAt("B1"), [](TBillBuilder& b) { return TypeExpression(b, "(1+2)*0.5"); }},
+        {"QtySheetNormRow", QtyRowsAt("N1"), [](TBillBuilder& b) { return TypeExpression(b, "3"); }},
+        {"QtySheetDelete", QtyRowsAt("B2"),
+         [](TBillBuilder& b) {
+             quantor::TBQQtyExpressForm* sheet = QtySheet(b);
+             sheet->tlQty->SetFocusedNode(sheet->tlQty->Items(0));
+             if (!sheet->btnDel->Enabled()) return false;
+             sheet->btnDel->Click();
+             return true;
+         }},
+        {"QtySheetLoad",
+         [](TBillBuilder& b) {
+             iodata::TBQExpressStream list;
+             list.Add("2").Calc();
+             list.Add("3*1.5").Calc();
+             std::string error;
+             return b.Click(b.ID("B3")) && quantor::WriteExpressFile(QtySheetFile(), list, error);
+         },
+         [](TBillBuilder& b) {
+             quantor::TBQQtyExpressForm* sheet = QtySheet(b);
+             if (!sheet->btnOpen->Enabled()) return false;
+             b.Dialogs().QueueFile(QtySheetFile());
+             sheet->btnOpen->Click();
+             return sheet->ExpressionCount() == 3;
          }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
