@@ -804,6 +804,12 @@ public:
     // Writes the bill (its divisions, bill items and work contents) as a template file; false
     // with a message when there is nothing to save or the file could not be written.
     bool SaveStandTree(const std::string& FileName);
+    // 整理为标准项目: the scheme-tidying plug-in ("ApplyScheme" of PluginFolder, the application
+    // folder's "plugins" when empty) tidies the bill items against the standard project
+    // FileName; its changes are written as one undo step "应用标准项目", the bill reloaded and
+    // recalculated. Answers the number of bill items changed; -1 when the plug-in cannot be
+    // loaded (nothing happens); 0 with a message when the standard project cannot be read.
+    int TidyToStandProject(const std::string& FileName, const std::string& PluginFolder = {});
     // A component's bill item ("组件清单", found by the component name or made under the root),
     // with an optional work content and the component's resource rows, all carrying the
     // component key; one undo step, recalculated up to the root. The rows go into the bill

@@ -173,6 +173,9 @@ public:
     void btnSaveAsBqStandClick(vcl::TComponent* Sender);
     // 套用标准项目: the tree manager's LoadTemplate, then the counts.
     void btnBqStandLoadClick(vcl::TComponent* Sender);
+    // 整理为标准项目: the chosen standard project through the scheme-tidying plug-in, then the
+    // counts; nothing when the plug-in is not installed.
+    void btnApplySchemeClick(vcl::TComponent* Sender);
     // 重排清单流水号.
     void btnReBillCodeSeqClick(vcl::TComponent* Sender);
     // ---- deleting (BQMainFrmDelete.cpp)

@@ -1,6 +1,9 @@
-// The main window's standard-project commands (保存标准项目, 套用标准项目), the renumbering of the
-// bill items' code serials, and the view menu 显示至.
+// The main window's standard-project commands (保存标准项目, 套用标准项目, 整理为标准项目), the renumbering
+// of the bill items' code serials, and the view menu 显示至.
 #include "common/Dialogs.h"
+#include "common/PluginLoader.h"
+#include "rtl/FileIO.h"
+#include "suite/ApplyScheme.h"
 #include "tbx/TBX.h"
 #include "tree/BQTreeMan.h"
 #include "tree/GuardedCall.h"
@@ -25,6 +28,7 @@ void TBQMainForm::BindStandCommands() {
         item->OnClick.Bind(this, &TBQMainForm::btnViewToClick);
     btnSaveAsBqStand2->OnClick.Bind(this, &TBQMainForm::btnSaveAsBqStandClick);
     btnBqStandLoad2->OnClick.Bind(this, &TBQMainForm::btnBqStandLoadClick);
+    btnApplyScheme->OnClick.Bind(this, &TBQMainForm::btnApplySchemeClick);
     btnReBillCodeSeq->OnClick.Bind(this, &TBQMainForm::btnReBillCodeSeqClick);
 }
 
@@ -52,6 +56,20 @@ void TBQMainForm::btnBqStandLoadClick(vcl::TComponent*) {
     if (!TreeMan) return;
     GuardedCall([&] {
         if (TreeMan->LoadTemplate()) UpdateCounts();
+    });
+}
+
+void TBQMainForm::btnApplySchemeClick(vcl::TComponent*) {
+    if (!TreeMan) return;
+    const common::TPluginLoader loader;
+    if (!rtl::FileExists(loader.PathOf(suite::kApplySchemeName))) return;
+    std::string fileName;
+    if (!common::ExecOpenDlg(TBQTreeMan::StandProjectFilter, "SBQ", TBQTreeMan::StandProjectFolder(),
+                             fileName, "选择标准项目"))
+        return;
+    if (!rtl::FileExists(fileName)) return;
+    GuardedCall([&] {
+        if (TreeMan->TidyToStandProject(fileName) > 0) UpdateCounts();
     });
 }
 

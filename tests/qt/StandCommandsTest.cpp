@@ -10,6 +10,7 @@
 #include "support/BillBuilder.h"
 #include "support/TempDir.h"
 #include "tbx/TBX.h"
+#include "tree/BQColumns.h"
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
@@ -110,6 +111,28 @@ TEST_F(StandCommandsTest, SaveApplyRenumberAndViewRunFromTheMenus) {
     ASSERT_NE(quantor::RowOfNode(bill), nullptr);
     EXPECT_FALSE(quantor::RowOfNode(bill)->Parent()->Expanded()) << "the divisions show folded";
     ASSERT_NE(ViewTo("定额"), nullptr);
+}
+
+// 整理为标准项目 in the submenu: a renamed bill item takes its name back from the standard
+// project, with its quantity and norm items, as one undo step.
+TEST_F(StandCommandsTest, TidyFromTheMenuRestoresTheStandardName) {
+    OpenWindow();
+    const std::string file = dir.File("bill.sbq");
+    ASSERT_TRUE(b.Man().SaveStandTree(file));
+    const double quantity = b.Item(b.ID("B1"))->Quantity;
+    const std::string name = b.Item(b.ID("B1"))->Name;
+    ASSERT_TRUE(b.Type(b.RowOf(b.ID("B1")), quantor::bqcol::Name, "改过的名称"));
+
+    QAction* tidy = Popup("整理为标准项目", "标准项目");
+    ASSERT_NE(tidy, nullptr);
+    ASSERT_TRUE(tidy->isEnabled());
+    b.Dialogs().QueueFile(file);
+    tidy->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 应用标准项目");
+    EXPECT_EQ(b.Items().LoadItem(b.ID("B1"))->Name, name);
+    EXPECT_EQ(b.Item(b.ID("B1"))->Quantity, quantity);
+    EXPECT_NE(b.Item(b.ID("N1")), nullptr) << "the norm items stay";
 }
 
 } // namespace

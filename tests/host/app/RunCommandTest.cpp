@@ -1294,6 +1294,21 @@ TEST_F(RunCommand, ThePouringDemoAddsFoldsAndHandsOverTheProductions) {
         << r.out;
 }
 
+// The tidy demo of docs/script.md: a renamed bill item takes its name and unit from the
+// standard project again through the plug-in, its quantity kept, and the undo takes it back
+// (the demo's expectations).
+TEST_F(RunCommand, TheTidyDemoTakesNameAndUnitFromTheStandardProject) {
+    const std::string demo = Demo("tidy demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("tidy.tqs", demo);
+    const RunResult r = Run("run p.qdb tidy.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(Bills(r.out).size(), 1u) << r.out;
+    EXPECT_NE(r.out.find("平整场地"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("场地平整(自编)"), std::string::npos) << "the shown bill is the tidied one";
+}
+
 } // namespace
 
 // ---- fitting a bill item's price

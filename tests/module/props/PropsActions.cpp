@@ -402,6 +402,19 @@ TStep QuotationApplied(const std::string& file) {
         return b.Io().UndoCaption() == "分部分项 - 有效报价文件";
     };
 }
+// The bill saved as a standard project, then a bill item renamed and given another unit; the
+// tidying gives both back from the standard project.
+bool SaveStandFileAndRename(TBillBuilder& b) {
+    return b.Man().SaveStandTree(StandFile()) && Cell("B1", col::Name, "平整场地(自编)")(b) &&
+           Cell("B1", col::Unit, "项")(b) && b.Click(b.ID("B2"));
+}
+bool TidyToStandFile(TBillBuilder& b) {
+    b.Dialogs().QueueFile(StandFile());
+    tbx::TTBCustomItem* button = b.Module().MainForm()->btnApplyScheme;
+    if (!button->Enabled() || !button->Visible()) return false;
+    button->Click();
+    return b.Io().UndoCaption() == "分部分项 - 应用标准项目";
+}
 // A component of two resources for the bill item of that name (a new one when none has it).
 TStep Component(const std::string& name, const std::string& content) {
     return [name, content](TBillBuilder& b) {
@@ -922,6 +935,7 @@ const std::vector<TAction>& Actions() {
         {"ApplyStandProject", SaveStandFile, ApplyStandFile},
         {"PriceFromQuoteFile", WriteQuoteFile, QuotationApplied(QuoteFile())},
         {"PriceFromQuoteArchive", WriteQuoteArchive, QuotationApplied(QuoteArchive())},
+        {"TidyToStandProject", SaveStandFileAndRename, TidyToStandFile},
         {"ComponentOnBill", AtWithResourceRows("B1"), Component("平整场地", "")},
         {"ComponentNewWithContent", AtWithResourceRows("B2"), Component("组件清单项", "安装")},
         {"RenumberCodeSerials",
