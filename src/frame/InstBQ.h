@@ -123,6 +123,22 @@ public:
     // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
     // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
     /* 47 */ bool Recalculate(bool TotalsOnly, bool A, bool B) override;
+    // ---- queries of the bill for the host and the siblings (InstBQQueries.cpp)
+    /* 29 */ std::uint8_t GetPricingMode() override;
+    /* 31 */ std::uint8_t GetTenderState() override;
+    // The first top-level node of the tree; nil when it is empty.
+    /* 34 */ iodata::TIoMemNode* GetRootNode() override;
+    /* 35 */ iodata::TIoMemNode* FindNode(const std::string& ID) override;
+    // The value of a calculation variable (the tree manager's GetVarValueByName).
+    /* 36 */ double GetVarValue(const std::string& Name) override;
+    /* 37 */ iodata::TIoMemNode* GetFocusedOfKind(int Kind) override;
+    /* 40 */ bool SelectPages(int Bottom, int Detail) override;
+    // Nil or empty IDs: the whole bill recalculated; a list of IDs: nothing.
+    /* 46 */ void RecalcItems(const iodata::TIntegerDynArray& IDs) override;
+    // The root item's fee-result stream; nil without a root item.
+    /* 50 */ iodata::TCostCalcStream* GetRootCostCalc() override;
+    // The row of the item, or of its nearest ancestor that has one; an empty ID the first row.
+    /* 68 */ void FocusItemByID(const std::string& ID) override;
     // The usage of the listed norm items changed: their main-material rows follow, then the
     // fee view and the window's current-row information.
     /* 51 */ void RationUsageChanged(const rtl::TStringList* IDs) override;
