@@ -2,8 +2,11 @@
 // menu and the toolbar's insert submenu show and enable each time one of them opens; the insert
 // items add a division, sub-division, bill item, work content or norm-item row, or the library's
 // work contents, through the tree manager, each as one undo step.
+#include "common/PluginLoader.h"
 #include "contract/IntfBQ.h"
 #include "frame/AppOption.h"
+#include "rtl/FileIO.h"
+#include "suite/ApplyScheme.h"
 #include "tbx/TBX.h"
 #include "tools/BqBlockMan.h"
 #include "tree/BQTreeMan.h"
@@ -145,7 +148,9 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
         btnCheckHighesetPrice->Tag = checking ? -1 : 1;
     }
     btnBqStandLoad2->SetEnabled(!bidding);
-    btnApplyScheme->SetEnabled(btnBqStandLoad2->Enabled());
+    // 整理为标准项目 needs the scheme-tidying plug-in of the application folder.
+    btnApplyScheme->SetEnabled(btnBqStandLoad2->Enabled() &&
+                               rtl::FileExists(common::TPluginLoader().PathOf(suite::kApplySchemeName)));
     btnDelOtioseContents->SetVisible(pm0);
     if (treelist::TdxTreeListNode* row = Grid ? Grid->FocusedNode() : nullptr; row && row->Data()) {
         const iodata::TBQItem* item = ItemOfRow(row);
