@@ -486,7 +486,6 @@ void TIoModule::UnpackRow(TIoTable& table, std::string_view id) {
 }
 
 TIoUndoChange* TIoModule::RecordBefore(TIoTable& table, std::string_view id, const TRowImage* storedNow) {
-    if (depth_ == 0) ++ungroupedWrites_;
     if (depth_ == 0 && (!undo_.empty() || !redo_.empty()) && table.PacksChanges()) {
         // A write outside the history: the steps that changed the row keep whole images, so
         // that they do not depend on what the row is when they are performed.

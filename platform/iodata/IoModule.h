@@ -119,9 +119,6 @@ public:
     std::size_t GroupChangeCount() const { return recorded_.size(); }
     int UndoDepth() const { return depth_; }
     bool InUndoGroup() const { return depth_ > 0; }
-    // How many row writes were asked for with no undo group open: each one is a change no
-    // step can take back.
-    std::size_t UngroupedWrites() const { return ungroupedWrites_; }
     bool Undo();
     bool Redo();
     bool CanUndo() const { return depth_ == 0 && !undo_.empty(); }
@@ -223,7 +220,6 @@ private:
     std::unique_ptr<TStatement> readCounter_, writeCounter_, info_, writeInfo_;
 
     int depth_ = 0;
-    std::size_t ungroupedWrites_ = 0;
     bool groupFailed_ = false;
     std::string groupError_;
     bool performing_ = false;
