@@ -7,8 +7,8 @@
 #include "rtl/Convert.h"
 #include "suite/LibraryModule.h"
 #include "tree/BQColumns.h"
-#include "tree/BQRowLinks.h"
 #include "tree/BQDamage.h"
+#include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 
@@ -269,26 +269,8 @@ void TBQTreeMan::TreeChangeNode(TGrid* Sender, TRow* OldNode, TRow* Node) {
         }
     }
 
-    // The first focus of a bill or norm item gives it a quantity expression: the quantity
-    // as the user types it (per displayed unit for norm items and resources).
-    if (TItem* item = FocusedItem; item && OneOf(item->Kind, {ikBQ, ikRation, ikResource})) {
-        try {
-            if (item->Express().GetCount() == 0) {
-                double value = item->Quantity;
-                if (item->Kind != ikBQ) {
-                    const double factor = QtyUnitFactor(item);
-                    value = RoundQty(value * (factor != 0 ? factor : 1));
-                }
-                item->Express().OnlyOneItem(value);
-                // Written at once, outside any step; a refused write is reported by the
-                // data module and the item keeps what the file holds.
-                if (!item->Save()) item->Express().Items.clear();
-            }
-        } catch (const std::exception&) {
-            // An expression list that does not decode stays as it is stored.
-        }
-    }
-
+    // A focus change only shows: it writes nothing. An item without a quantity expression
+    // gets one from the quantity command that sets its quantity, inside that command's step.
     OnFocusedItemChange(Sender, oldRow.Get(), newRow.Get(), oldItem, FocusedItem);
     if (Sender && Sender == TreeList) {
         DragFromDetail = false;

@@ -32,7 +32,7 @@ TEST_F(CellEditUndo, TheCaptionNamesTheRowsCode) {
 TEST_F(CellEditUndo, UndoRestoresEveryRecordTheEditTouched) {
     Fill();
     man.CalcAll(false, false, false, false);
-    // The first focus of a row gives it its quantity expression, outside any command.
+    // The row is focused before the snapshot, as the user does (a focus writes nothing).
     Row(b1)->SetFocused(true);
     const std::vector<std::string> before = TableImage();
     const std::string r1Before = Item(r1)->ToBytes();

@@ -121,7 +121,7 @@ TEST(TypedNumberCommit, ANumberCellStoresWhatIsReadWholeAndRefusesTheRest) {
             NumberCells bill;
             bill.Fill();
             const std::string id = bill.*t.row;
-            // The first focus of a row writes its quantity expression: before the snapshot.
+            // The row is focused before the snapshot, as the user does.
             bill.Row(id)->SetFocused(true);
             bill.bill.module.ClearUndo();
             const std::vector<std::string> before = bill.TableImage();

@@ -1,5 +1,5 @@
-// Focus tracking: the focused and context rows, the focus event, the quantity expression a
-// row gets when it is first focused, and entering a grid again.
+// Focus tracking: the focused and context rows, the focus event, a focus that writes no
+// quantity expression, and entering a grid again.
 #include "NavFixture.h"
 
 #include "support/GridChecker.h"
@@ -159,7 +159,7 @@ TEST_F(FocusTrackingTest, LeavingEitherGridDropsThePendingRow) {
     }
 }
 
-TEST_F(FocusTrackingTest, FirstFocusGivesAQuantityExpressionInDisplayedUnits) {
+TEST_F(FocusTrackingTest, FocusingARowWritesNoQuantityExpression) {
     bill.Item(r2)->Express().OnlyOneItem(3, "1+2");
     ASSERT_TRUE(bill.Item(r2)->Save());
     Fill();
@@ -168,16 +168,15 @@ TEST_F(FocusTrackingTest, FirstFocusGivesAQuantityExpressionInDisplayedUnits) {
         std::vector<std::string> expressions;
     };
     const Case cases[] = {
-        {&b1, {"12"}},  // a bill item: its quantity
-        {&r1, {"25"}},  // a norm item in 100m3: 0.25 per unit shows as 25
+        {&b1, {}},      // a bill item without one keeps none, in the file and in memory
+        {&r1, {}},      // a norm item too
         {&r2, {"1+2"}}, // an expression already there stays
-        {&k1, {}},      // work contents have none
-        {&d1, {}},      // nor divisions
-        {&s1, {"0"}},   // a resource row gets one too
+        {&k1, {}},      {&d1, {}}, {&s1, {}},
     };
     for (const Case& k : cases) {
         Focus(*k.id);
         EXPECT_EQ(StoredExpressions(*k.id), k.expressions) << bill.Item(*k.id)->Code;
+        EXPECT_EQ(bill.Item(*k.id)->Express().GetCount(), k.expressions.size()) << bill.Item(*k.id)->Code;
     }
 }
 

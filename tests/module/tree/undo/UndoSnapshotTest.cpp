@@ -92,8 +92,8 @@ TEST_F(UndoSnapshotTest, EveryCommandUndoesToTheBillBeforeAndRedoesToTheBillAfte
          }},
     };
 
-    // The first focus of a bill item gives it its quantity expression, outside any command:
-    // focus every row once so that the snapshots hold only what the commands change.
+    // Every row focused once before the snapshots (a focus writes nothing, so the snapshots
+    // hold only what the commands change).
     for (const Command& c : script)
         Focus(c.focus);
 
