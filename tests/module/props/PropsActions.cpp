@@ -1147,7 +1147,8 @@ const std::vector<TAction>& Actions() {
              if (!sheet->btnOpen->Enabled()) return false;
              b.Dialogs().QueueFile(QtySheetFile());
              sheet->btnOpen->Click();
-             return sheet->ExpressionCount() == 3;
+             // B3 has no expression of its own (a focus writes none): the file's two are its list.
+             return sheet->ExpressionCount() == 2;
          }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
