@@ -353,10 +353,13 @@ std::vector<std::vector<CsvRow>> Bills(const std::string& out) {
     std::vector<std::vector<CsvRow>> bills;
     std::size_t start = 0;
     while (start < out.size()) {
-        std::size_t end = out.find("\r\n", start);
+        // The CSV lines end in CR LF; the answers of "call" and the table of "show full"
+        // between them in a bare line feed.
+        std::size_t end = out.find('\n', start);
         if (end == std::string::npos) end = out.size();
-        const std::string line = out.substr(start, end - start);
-        start = end + 2;
+        std::string line = out.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        start = end + 1;
         if (line.rfind("level,", 0) == 0) {
             bills.emplace_back();
             continue;
@@ -666,14 +669,7 @@ TEST_F(RunCommand, TheSortDemoSortsMergesAndRenumbers) {
     WriteScript("sort.tqs", demo);
     const RunResult r = Run("run p.qdb sort.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    // The answers of "call" and the table of "show full" end their lines in a bare line feed,
-    // the CSV lines in CR LF.
-    std::string out;
-    for (const char c : r.out) {
-        if (c == '\r') continue;
-        if (c == '\n') out += '\r';
-        out += c;
-    }
+    const std::string& out = r.out;
     const auto bills = Bills(out);
     ASSERT_EQ(bills.size(), 4u) << r.out;
     auto outline = [](const std::vector<CsvRow>& bill) {
@@ -890,13 +886,7 @@ TEST_F(RunCommand, EveryNormItemPickedTogetherShowsItsMainMaterial) {
                              "call AddOrReplaceRations 0 \"\" A5-82 A5-83\nshow csv\n");
     const RunResult r = Run("run p.qdb steel.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    // The answer of "call" ends in a bare line feed, the CSV lines in CR LF.
-    std::string out;
-    for (const char c : r.out) {
-        if (c == '\r') continue;
-        if (c == '\n') out += '\r';
-        out += c;
-    }
+    const std::string& out = r.out;
     const auto bills = Bills(out);
     ASSERT_EQ(bills.size(), 1u) << r.out;
     std::vector<std::string> rows;
@@ -915,12 +905,7 @@ TEST_F(RunCommand, TheAddiFeeDemoAddsFeeRowsUnderTheBillItem) {
     WriteScript("addifee.tqs", demo);
     const RunResult r = Run("run p.qdb addifee.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::string out;
-    for (const char c : r.out) {
-        if (c == '\r') continue;
-        if (c == '\n') out += '\r';
-        out += c;
-    }
+    const std::string& out = r.out;
     auto bills = Bills(out);
     ASSERT_EQ(bills.size(), 4u) << r.out;
     // The reduction row comes last under the bill item, after the fee row.
@@ -966,12 +951,7 @@ TEST_F(RunCommand, TheImportDemoImportsTheSampleSheets) {
     WriteScript("import.tqs", demo);
     const RunResult r = Run("run p.qdb import.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::string out;
-    for (const char c : r.out) {
-        if (c == '\r') continue;
-        if (c == '\n') out += '\r';
-        out += c;
-    }
+    const std::string& out = r.out;
     const auto bills = Bills(out);
     ASSERT_EQ(bills.size(), 2u) << r.out;
     auto outline = [](const std::vector<CsvRow>& bill) {
@@ -1071,13 +1051,7 @@ TEST_F(RunCommand, TheReplaceDemoReplacesAMaterial) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("ReplaceResource: true"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("材料批量替换完成!"), std::string::npos) << r.err;
-    // The answer of "call" ends in a bare line feed, the CSV lines in CR LF.
-    std::string out;
-    for (const char c : r.out) {
-        if (c == '\r') continue;
-        if (c == '\n') out += '\r';
-        out += c;
-    }
+    const std::string& out = r.out;
     const auto bills = Bills(out);
     ASSERT_EQ(bills.size(), 1u) << r.out;
     const CsvRow* norm = OfKind(bills[0], 5);
@@ -1099,12 +1073,7 @@ TEST_F(RunCommand, TheNormSampleImportsNormItemsWithTheirMainMaterials) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("2 行不符合导入格式"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("无编号子目"), std::string::npos) << r.err;
-    std::string out;
-    for (const char c : r.out) {
-        if (c == '\r') continue;
-        if (c == '\n') out += '\r';
-        out += c;
-    }
+    const std::string& out = r.out;
     const auto bills = Bills(out);
     ASSERT_EQ(bills.size(), 1u) << r.out;
     std::vector<int> kinds;
