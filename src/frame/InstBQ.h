@@ -133,7 +133,7 @@ public:
     /* 36 */ double GetVarValue(const std::string& Name) override;
     /* 37 */ iodata::TIoMemNode* GetFocusedOfKind(int Kind) override;
     /* 40 */ bool SelectPages(int Bottom, int Detail) override;
-    // Nil or empty IDs: the whole bill recalculated; a list of IDs: nothing.
+    // Nil or empty IDs: the whole bill recalculated, one command "重新计算"; a list of IDs: nothing.
     /* 46 */ void RecalcItems(const iodata::TIntegerDynArray& IDs) override;
     // The root item's fee-result stream; nil without a root item.
     /* 50 */ iodata::TCostCalcStream* GetRootCostCalc() override;

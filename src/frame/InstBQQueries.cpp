@@ -38,7 +38,12 @@ bool TInstBQ::SelectPages(int Bottom, int Detail) {
 
 void TInstBQ::RecalcItems(const iodata::TIntegerDynArray& IDs) {
     if (!TreeMan || !IDs.empty()) return;
-    GuardedCall([&] { TreeMan->CalcAll(false, true, true, false); });
+    // One step of its own, or a part of the host's when the host has one open; a failed
+    // write takes the whole recalculation back.
+    GuardedCall([&] {
+        TBQCommandScope command(*TreeMan, "重新计算");
+        if (TreeMan->CalcAll(false, true, true, false)) command.Commit();
+    });
 }
 
 iodata::TCostCalcStream* TInstBQ::GetRootCostCalc() {

@@ -1150,6 +1150,20 @@ const std::vector<TAction>& Actions() {
              // B3 has no expression of its own (a focus writes none): the file's two are its list.
              return sheet->ExpressionCount() == 2;
          }},
+        // ---- the host's recalculation of the whole bill (slot 46 with no IDs): a norm item's
+        // quantity as another writer left it, its totals not yet following
+        {"RecalcItemsWholeBill",
+         [](TBillBuilder& b) {
+             iodata::TBQItem* norm = b.Item(b.ID("N1"));
+             norm->Quantity *= 2;
+             if (!norm->Save()) return false;
+             b.Module().Reload(std::string(), std::string(), false);
+             return At("B1")(b);
+         },
+         [](TBillBuilder& b) {
+             b.Module().RecalcItems({});
+             return true;
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
