@@ -264,9 +264,22 @@ public:
     void btnPreMatClick(vcl::TComponent* Sender);
     // 读入有效报价文件: the bill priced from another project file (TBQTreeManEx).
     void btnLoadOtherFileClick(vcl::TComponent* Sender);
-    // The rule, count and ratio 批量设置 starts with (1, 20, 0 in a new window).
-    int VolumeRule = 1, VolumeCount = 20;
-    double VolumeRatio = 0;
+    // ---- commands that ask first (BQMainFrmDialogs.cpp)
+    void BindDialogCommands();
+    // 汇总系统调试人工费: enabled while bill items may be edited.
+    void UpdateDialogItems(bool Loaded);
+    // At a focused bill item, after the question: one undo step in which the selected bill
+    // items (the focused one too) become direct-entry items and the focused one takes the
+    // labour amount of its division as its quantity.
+    void btnSumLaborClick(vcl::TComponent* Sender);
+    bool SumCommissioningLabour();
+    // The rule, count and ratio 批量设置 starts with: the project's records VOLINDEX, VOLCOUNT
+    // and VOLRATIO, else 1, 20 and 0.
+    void ReadVolumeSettings(int& Rule, int& Count, double& Ratio);
+    // Writes the records whose text differs (inside the running command); true when there is
+    // no extra-value table, false when a write failed.
+    bool StoreVolumeSettings(int Rule, int Count, double Ratio);
+    iodata::TExtraValueTable* VolumeSettingsTable() const;
 
     // ---- host keys
     // A key the host passes on from its document window while the module's page is active

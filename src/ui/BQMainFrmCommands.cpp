@@ -62,6 +62,7 @@ void TBQMainForm::BindCommands() {
     BindFindCommands();
     BindWindowCommands();
     BindFittingCommands();
+    BindDialogCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
@@ -142,6 +143,7 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
         btnAdjust300Cancel->SetVisible(false);
     }
     btnSumLabor->SetVisible(Contains(spec, "安装"));
+    UpdateDialogItems(loaded);
     if (btnCheckHighesetPrice->Visible()) {
         const bool checking = TreeMan && TreeMan->CheckHighestPrice;
         btnCheckHighesetPrice->SetCaption(checking ? UncheckHighestCaption : CheckHighestCaption);

@@ -48,15 +48,15 @@ void TBQMainForm::btnGetHighesetPriceClick(vcl::TComponent*) {
 void TBQMainForm::btnVolumeSetClick(vcl::TComponent*) {
     if (!TreeMan) return;
     GuardedCall([&] {
-        int rule = VolumeRule, count = VolumeCount;
-        double ratio = VolumeRatio;
+        int rule = 1, count = 20;
+        double ratio = 0;
+        ReadVolumeSettings(rule, count, ratio);
         TVolumeSetForm form;
         if (!form.ExecuteVolumeSet(rule, count, ratio)) return;
-        VolumeRule = rule;
-        VolumeCount = count;
-        VolumeRatio = ratio;
+        // The settings are kept with the step: an undo takes them back with the flags.
         TBQCommandScope command(*TreeMan, "设置主要清单项");
-        if (TreeMan->SetPrimaryBqRange(rule, count, ratio)) command.Commit();
+        TreeMan->SetPrimaryBqRange(rule, count, ratio);
+        if (StoreVolumeSettings(rule, count, ratio)) command.Commit();
     });
 }
 

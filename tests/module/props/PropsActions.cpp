@@ -842,6 +842,16 @@ const std::vector<TAction>& Actions() {
              return true;
          }},
         {"FocusedQuantity", At("B1"), [](TBillBuilder& b) { return b.Man().SetFocusedQuantity(150); }},
+        // 汇总系统调试人工费 in an installation bill: B1 and B2 selected with their division.
+        {"SumCommissioningLabour",
+         [](TBillBuilder& b) {
+             b.Man().OnGetCodePrefix = [](quantor::TBQTreeMan*, std::string& Prefix) { Prefix = "CB"; };
+             if (!At("B1")(b)) return false;
+             for (const char* name : {"D1", "B2"})
+                 b.RowOf(b.ID(name))->SetSelected(true);
+             return true;
+         },
+         PopupAnswered(&TBQMainForm::btnSumLabor, common::mrYes)},
         // ---- main materials and equipment
         {"InsertMainMaterial", AtWithResourceRows("N2"), PopupAnswered(&TBQMainForm::btnAddMainRes)},
         {"InsertEquipment", AtWithResourceRows("N3"), PopupAnswered(&TBQMainForm::btnAddMainDevice)},
