@@ -1381,3 +1381,52 @@ TEST_F(RunCommand, TheFindDemoGoesFromMatchToMatch) {
         if (row.kind == 3) quantities.push_back(row.quantity);
     EXPECT_EQ(quantities, (std::vector<double>{160, 90}));
 }
+
+// ---- commands that ask first
+
+// The commissioning labour demo: in an installation bill the bill item takes its division's
+// labour as its quantity after the question, as a direct-entry item; undone with its price.
+TEST_F(RunCommand, TheCommissioningLabourDemoSumsTheDivisionsLabour) {
+    const std::string demo = Demo("commissioning labour demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("labour.tqs", demo);
+    const RunResult r = Run("run p.qdb labour.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("您确定汇总系统调试人工费? -> yes"), std::string::npos) << r.err;
+
+    // Without the installation specialty the item is not offered: the click fails.
+    WriteScript("plain.tqs", "click btnOldStyle\nfocus path 1\nanswer yes\nclick btnSumLabor\n");
+    const RunResult plain = Run("run p.qdb plain.tqs");
+    EXPECT_EQ(plain.exitCode, 1) << plain.err;
+    EXPECT_NE(plain.err.find("btnSumLabor"), std::string::npos) << plain.err;
+}
+
+// The primary settings demo: 批量设置 opens with the rule and count of last time, and the
+// project keeps them in its extra-value records.
+TEST_F(RunCommand, ThePrimarySettingsDemoOpensWithTheLastSettings) {
+    const std::string demo = Demo("primary settings demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("settings.tqs", demo);
+    const RunResult r = Run("run p.qdb settings.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Work("p.qdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT ID, Name, TextValue FROM ExtraValue WHERE ID LIKE 'VOL%' ORDER BY ID",
+                           -1, &st, nullptr),
+        SQLITE_OK);
+    std::vector<std::string> records;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string line;
+        for (int i = 0; i < 3; ++i)
+            line += std::string(i ? "|" : "") + reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        records.push_back(line);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(records, (std::vector<std::string>{"VOLCOUNT|VOLCOUNT|1", "VOLINDEX|VOLINDEX|1",
+                                                 "VOLRATIO|VOLRATIO|5"}));
+}
