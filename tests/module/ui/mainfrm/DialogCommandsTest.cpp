@@ -186,3 +186,78 @@ TEST(VolumeSettings, TextsThatAreNoNumbersReadAsTheirDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- 锁定清单单价 over a selection
+
+TEST(PriceLock, SelectedBillsLockButADirectOneStaysAndTheItemFollowsTheLastRow) {
+    TBillBuilder b;
+    b.Open();
+    ASSERT_TRUE(b.Click(b.ID("B1")));
+    for (const char* name : {"X1", "B2"})
+        b.RowOf(b.ID(name))->SetSelected(true);
+    quantor::TBQMainForm* form = b.Module().MainForm();
+    ASSERT_EQ(form->btnPriceLock->Caption(), "锁定清单单价");
+    b.Grid().ContextPopup(0, 0);
+    ASSERT_TRUE(form->btnPriceLock->Enabled());
+    form->btnPriceLock->Click();
+
+    EXPECT_EQ(b.Item(b.ID("B1"))->SubType, iodata::stPriceLocked);
+    EXPECT_EQ(b.Item(b.ID("B2"))->SubType, iodata::stPriceLocked);
+    EXPECT_NE(b.Item(b.ID("X1"))->SubType, iodata::stPriceLocked) << "a direct-entry item has no lock";
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 锁定清单单价");
+    // The last selected row is a locked bill item: the item now unlocks.
+    const treelist::TdxTreeListNode* last = b.Grid().SelectedNodes().back();
+    ASSERT_NE(last, b.RowOf(b.ID("X1")));
+    EXPECT_EQ(form->btnPriceLock->Caption(), "解除清单锁定");
+    EXPECT_EQ(form->btnPriceLock->ImageIndex(), 11);
+    b.CheckGrids("after the lock");
+
+    form->btnPriceLock->Click();
+    EXPECT_NE(b.Item(b.ID("B1"))->SubType, iodata::stPriceLocked);
+    EXPECT_EQ(form->btnPriceLock->Caption(), "锁定清单单价");
+    ASSERT_TRUE(b.Io().Undo());
+    EXPECT_EQ(b.Item(b.ID("B2"))->SubType, iodata::stPriceLocked);
+}
+
+} // namespace
+
+namespace {
+
+// ---- deleting: the question by tender state, none where nothing may go
+
+TEST(DeleteQuestion, TheBidQuestionWhileBiddingAndNoneWhereNothingMayGo) {
+    TBillBuilder b;
+    b.Open();
+    quantor::TBQMainForm* form = b.Module().MainForm();
+    const iodata::TIoUndo* step = b.Io().LastUndoStep();
+
+    ASSERT_TRUE(b.Click(b.ID("root")));
+    form->DeleteSelected(&b.Grid());
+    EXPECT_TRUE(b.Dialogs().Log().empty()) << "the root is not deletable: nothing asked";
+    form->DeleteSelected(nullptr);
+    EXPECT_TRUE(b.Dialogs().Log().empty());
+
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    b.Dialogs().QueueAnswer(common::mrNo);
+    form->DeleteSelected(&b.Grid());
+    ASSERT_EQ(b.Dialogs().Texts(common::TMsgKind::Query),
+              (std::vector<std::string>{"确定要删除当前选中的所有节点吗？"}));
+    EXPECT_EQ(b.Io().LastUndoStep(), step) << "answered No";
+    EXPECT_NE(b.Item(b.ID("N2")), nullptr);
+
+    b.Dialogs().Clear();
+    b.Man().SetTenderState(quantor::tsBidding);
+    form->SetTenderState(2);
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    b.Dialogs().QueueAnswer(common::mrYes);
+    form->DeleteSelected(&b.Grid());
+    EXPECT_EQ(b.Dialogs().Texts(common::TMsgKind::Query),
+              (std::vector<std::string>{
+                  "当前处于“投标”状态，只能删除子目(定额/材料)。\r\n你确定要删除选中节点下的所有子目吗?"}));
+    EXPECT_EQ(b.Item(b.ID("N2")), nullptr);
+    EXPECT_EQ(b.Io().UndoCaption().rfind("分部分项 - ", 0), 0u);
+}
+
+} // namespace
