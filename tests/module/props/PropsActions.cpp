@@ -1184,6 +1184,19 @@ const std::vector<TAction>& Actions() {
              return At("B1")(b);
          },
          [](TBillBuilder& b) { return b.Module().Recalculate(true, false, false); }},
+        // ---- the sibling views' requests: the norm-adjustment view replaces the focused norm
+        // item; a resource-usage view rebuilds the focused pouring item (it names none)
+        {"ReplaceRequestOfTheAdjustmentView", At("N1"),
+         [](TBillBuilder& b) {
+             bool ok = false;
+             b.Module().ReplaceRationRequest("A1-6", false, ok);
+             return ok;
+         }},
+        {"PouringRebuildOfTheFocusedItem", [](TBillBuilder& b) { return PreparePouring(b, 1, false); },
+         [](TBillBuilder& b) {
+             b.Module().RebuildJDZZRation(nullptr, true);
+             return true;
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {
