@@ -47,6 +47,7 @@ TPopupCSCLForm::TPopupCSCLForm() {
     sbClose->SetParent(plTop);
     sbClose->SetBounds(PopupWidth - 22, 2, 18, 18);
     sbClose->SetFlat(true);
+    sbClose->SetCaption("×");
     sbClose->SetHint("退出");
     sbClose->SetShowHint(true);
     sbClose->OnClick.Bind(this, &TPopupCSCLForm::sbCloseClick);
