@@ -1434,3 +1434,31 @@ TEST_F(RunCommand, TheHostRecalculationDemoIsOneUndoableStep) {
 }
 
 } // namespace
+
+namespace {
+
+// The material popup demo: the popup is shown when A2-12 is added (a script that does not
+// answer it stops there), and not once the option is off.
+TEST_F(RunCommand, TheMaterialPopupDemoShowsThePopupUntilTheOptionIsOff) {
+    const std::string demo = Demo("material popup demo");
+    ASSERT_FALSE(demo.empty());
+    ASSERT_EQ(Run("new p.qdb --template 标准模板").exitCode, 0);
+    WriteScript("popup.tqs", demo);
+    const RunResult r = Run("run p.qdb popup.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    EXPECT_EQ(Codes(bills[0], 5), (std::vector<std::string>{"A2-12"}));
+
+    std::string unanswered = demo;
+    unanswered.erase(unanswered.find("dialog ok"),
+                     unanswered.find('\n', unanswered.find("dialog ok")) + 1 - unanswered.find("dialog ok"));
+    WriteScript("unanswered.tqs", unanswered);
+    const RunResult refused = Run("run p.qdb unanswered.tqs");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("unanswered.tqs:5: the module showed the form \"材设处理\""),
+              std::string::npos)
+        << refused.err;
+}
+
+} // namespace
