@@ -310,17 +310,13 @@ vcl::TRect CellScreenRect(treelist::TdxTreeListNode* Row, treelist::TdxTreeListC
     int left = grid->ShowIndicator ? grid->IndicatorWidth : 0;
     int width = 0;
     for (int i = 0; i < grid->ColumnCount(); ++i) {
-        treelist::TdxTreeListColumn* column = grid->Columns(i);
+        const treelist::TdxTreeListColumn* column = grid->Columns(i);
         if (!column->Visible()) continue;
-        if (column == Column) {
+        if (!Column || column == Column) {
             width = column->Width();
             break;
         }
-        if (Column) left += column->Width();
-        if (!Column) {
-            width = column->Width();
-            break;
-        }
+        left += column->Width();
     }
     int top = grid->NodeTop(Row);
     if (top < 0) top = grid->ShowHeader ? grid->HeaderHeight : 0;
