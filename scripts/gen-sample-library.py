@@ -989,6 +989,12 @@ POURING_RATIONS = [
     ("A4", "砖基础 现场搅拌砂浆M5 砌筑", 10),
 ]
 
+# Norm items whose main materials are chosen in the 材设处理 popup when they are added
+# (chapter, name): sub-type 2.
+POPUP_RATIONS = [
+    ("A2", "静压预应力管桩 Φ500"),
+]
+
 # Production data: produced material, production norm item (chapter, name), position text,
 # production factor, adjustment factor.
 PRODUCTIONS = [
@@ -1684,7 +1690,8 @@ def build():
     w("-- 0x01 labour, 0x08 main material, 0x20 equipment, 0x800 concrete and 0x40000 mortar mixed on")
     w("-- site (produced materials), 0x4000000 handed over as it stands, 0x200000, 0x400000 and")
     w("-- 0x800000 the pumping kinds of concrete (underwater, ordinary, ready-mixed).")
-    w("-- ration_subtype lists the pouring norm items (sub-type 9 or 10); jdzz holds the production")
+    w("-- ration_subtype lists the pouring norm items (sub-type 9 or 10) and those whose main materials")
+    w("-- are chosen in a popup when they are added (sub-type 2); jdzz holds the production")
     w("-- data of each produced material (the script's header describes the columns).")
     w("-- Consumptions are per unit of the norm item (a norm item of unit \"100m3\" lists what")
     w("-- 100 m3 consume).")
@@ -1867,6 +1874,10 @@ def build():
     for code, uses in res_of.items():
         if any(c in made for c in uses) and code not in {code_of[(c, n)] for c, n, _ in POURING_RATIONS}:
             fail("norm item %s consumes a produced material but is no pouring norm item" % code)
+    for ch, name in POPUP_RATIONS:
+        if (ch, name) not in code_of:
+            fail("popup norm item %s %s unknown" % (ch, name))
+        sub_rows.append("  (%s, 2)" % sql_text(code_of[(ch, name)]))
     w("INSERT INTO ration_subtype VALUES")
     w(",\n".join(sub_rows) + ";")
     w("")

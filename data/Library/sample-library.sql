@@ -8,7 +8,8 @@
 -- 0x01 labour, 0x08 main material, 0x20 equipment, 0x800 concrete and 0x40000 mortar mixed on
 -- site (produced materials), 0x4000000 handed over as it stands, 0x200000, 0x400000 and
 -- 0x800000 the pumping kinds of concrete (underwater, ordinary, ready-mixed).
--- ration_subtype lists the pouring norm items (sub-type 9 or 10); jdzz holds the production
+-- ration_subtype lists the pouring norm items (sub-type 9 or 10) and those whose main materials
+-- are chosen in a popup when they are added (sub-type 2); jdzz holds the production
 -- data of each produced material (the script's header describes the columns).
 -- Consumptions are per unit of the norm item (a norm item of unit "100m3" lists what
 -- 100 m3 consume).
@@ -3322,7 +3323,8 @@ INSERT INTO ration_subtype VALUES
   ('A5-94', 9),
   ('A5-95', 9),
   ('A5-96', 9),
-  ('A4-38', 10);
+  ('A4-38', 10),
+  ('A2-12', 2);
 
 INSERT INTO jdzz VALUES
   ('80212001', 'A5-97', '混凝土制作', 1.00, 1.00, '80212001'),

@@ -130,9 +130,11 @@ void TResUsageMan::CreateRation(iodata::TBQItemTable* Table, const std::string& 
         if (!rec.Code.empty()) lib->GetRationResources(Code, libRes);
     }
     if (!rec.Code.empty()) {
-        // A pouring norm item of the library stays one unless the caller asked for another kind.
+        // A pouring norm item of the library stays one unless the caller asked for another kind;
+        // so does one whose main materials are chosen in the popup.
         if (SubType == iodata::stNormal &&
-            (rec.SubType == iodata::stJDZZ || rec.SubType == iodata::stJDZZAlt))
+            (rec.SubType == iodata::stJDZZ || rec.SubType == iodata::stJDZZAlt ||
+             rec.SubType == iodata::stResPopup))
             item->SubType = rec.SubType;
         item->Name = rec.Name;
         item->Unit = rec.Unit;

@@ -121,7 +121,9 @@ public:
     /* 41 */ bool AddBQItems(const iodata::TBQRecArray& Items, const std::string& Text, bool All,
                              std::intptr_t Ignored) override;
     // TotalsOnly: the root rolled up again; otherwise the whole bill (SyncMainRes B,
-    // ResolveCostSys A). False without the tree manager, and as the recalculation answers.
+    // ResolveCostSys A). One command "重新计算" (a part of the host's step when the host has
+    // one open); a failed write takes it all back. False without the tree manager, and as the
+    // recalculation answers.
     /* 47 */ bool Recalculate(bool TotalsOnly, bool A, bool B) override;
     // ---- queries of the bill for the host and the siblings (InstBQQueries.cpp)
     /* 29 */ std::uint8_t GetPricingMode() override;
@@ -196,6 +198,21 @@ public:
     /* 71 */ bool ReplaceResource(const std::string& Code, const iodata::TResourceRec& Res) override;
     /* 72 */ void ReextractRations() override;
     /* 73 */ bool ClearPrices(int Mode) override;
+
+    // --- modes, the selection and refreshes for the host and the siblings (InstBQSlots.cpp)
+    // The tree manager, then the window, take State; the pricing-scheme sibling hears of it
+    // while this module's page is the document's active one.
+    /* 32 */ void SetTenderState(std::uint8_t State) override;
+    // The field, the norm-adjustment view's region and the tree manager's category.
+    /* 33 */ void SetRegionCategory(int Category) override;
+    // List := the selected rows' nodes, each replaced by its enclosing node of Kind (1 the
+    // division; 0 and 2 the bill item; otherwise the node itself), each node once. False
+    // when that leaves none.
+    /* 38 */ bool GetSelectedOfKind(TNodeList& List, int Kind) override;
+    // The window's two fee-method columns follow the fee module's list.
+    /* 64 */ void RefreshCostSysColumns() override;
+    // The row of the item ID shows its item again; false without such a node or row.
+    /* 70 */ bool RefreshNode(const std::string& ID) override;
 
     // --- summary sums, highway fees and pouring items (InstBQPouring.cpp) ---
     // The bill grid's formwork-support sum and the pumping surcharge by the norm codes,
@@ -292,7 +309,9 @@ public:
     void SetReduceRates(iodata::TBQItem* Item, double Rate1, double Rate2);
     void AdjustMortar(iodata::TBQItem* Item);
     void MortarNodeAdjusted(iodata::TIoMemNode* Node);
-    // The 材设处理 popup of a norm-item row; it comes with the popup window and does nothing yet.
+    // The 材设处理 popup of a norm-item row (option PopupHalf, with the resource-usage view):
+    // the sibling's popup view shows the row's item in a popup at the cell's bottom-left
+    // corner, modally; afterwards the views show the focused item again.
     void ShowResPopup(iodata::TIoMemNode* Node, treelist::TdxTreeListNode* Row,
                       treelist::TdxTreeListColumn* Column, const std::string& Text, int Mode);
     void AddMainResChild(TBQTreeMan* Sender, iodata::TBQItem* Ration, const std::string& Code, double Factor,
@@ -325,7 +344,8 @@ public:
     // The norm-adjustment view asks for the focused norm item to be replaced: Ok := the tree
     // manager's ReplaceRation (Code, its norm library, Keep).
     void ReplaceRationRequest(const std::string& Code, bool Keep, bool& Ok);
-    // Pouring re-application asked for by a view: it comes with the pouring rules.
+    // Pouring re-application asked for by a view: the pouring item Node (nil: the focused
+    // node) has its related norm items built again, one command "浇捣制作定额".
     void RebuildJDZZRation(iodata::TIoMemNode* Node, bool Flag);
 
     // --- the steps of Open and Save

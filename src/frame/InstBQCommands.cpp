@@ -3,21 +3,21 @@
 // two phases of an option change, the host's recalculation and clearing the prices.
 #include "frame/AppOption.h"
 #include "frame/InstBQ.h"
-#include "iodata/Tabletypes.h"
-#include "tools/BQTreeManEx.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
+#include "iodata/Tabletypes.h"
 #include "rtl/Utf8.h"
 #include "suite/FeeCalcModule.h"
 #include "suite/ModuleHost.h"
 #include "suite/PricingSchemeModule.h"
 #include "suite/ProjectDocument.h"
 #include "suite/ResUsageModule.h"
+#include "tools/BQTreeManEx.h"
 #include "tools/BQ_JDZZMan.h"
 #include "tree/BQTreeMan.h"
-#include "tree/GuardedCall.h"
 #include "tree/BQTypes.h"
+#include "tree/GuardedCall.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 
@@ -184,8 +184,13 @@ void TInstBQ::RunCalcCommand() {
 
 bool TInstBQ::Recalculate(bool TotalsOnly, bool A, bool B) {
     if (!TreeMan) return false;
-    return GuardedValue(false,
-                        [&] { return TotalsOnly ? TreeMan->CalcTotals() : TreeMan->CalcAll(B, A, false, false); });
+    // One step of its own, or a part of the host's when the host has one open; a failed
+    // write takes the whole recalculation back.
+    return GuardedValue(false, [&] {
+        TBQCommandScope command(*TreeMan, "重新计算");
+        const bool done = TotalsOnly ? TreeMan->CalcTotals() : TreeMan->CalcAll(B, A, false, false);
+        return done && command.Commit();
+    });
 }
 
 bool TInstBQ::IsBusy() {

@@ -19,6 +19,9 @@
 #include "treelist/DxTreeList.h"
 #include "treelist/DxTreeListColumn.h"
 #include "ui/BQMainFrm.h"
+#include "ui/PopupCSCLForm.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
 namespace quantor {
@@ -285,9 +288,85 @@ void TInstBQ::MortarNodeAdjusted(iodata::TIoMemNode* Node) {
     SetUsageItem(Node->Item());
 }
 
-void TInstBQ::ShowResPopup(iodata::TIoMemNode*, treelist::TdxTreeListNode*, treelist::TdxTreeListColumn*,
-                           const std::string&, int) {
-    // The popup window is not built yet; PopupResUsageForm stays unset.
+namespace {
+
+// The control's top-left corner on the screen: its own and its parents' positions added up
+// (a form's position is on the screen).
+vcl::TPoint ScreenOrigin(const vcl::TControl* Control) {
+    vcl::TPoint origin;
+    for (const vcl::TControl* c = Control; c; c = c->Parent()) {
+        origin.X += c->Left();
+        origin.Y += c->Top();
+    }
+    return origin;
+}
+
+// The cell of Row and Column on the screen; the grid's first row when the row is not shown,
+// the row's first cell without a column.
+vcl::TRect CellScreenRect(treelist::TdxTreeListNode* Row, treelist::TdxTreeListColumn* Column) {
+    treelist::TdxTreeList* grid = Row ? Row->Owner() : nullptr;
+    if (!grid) return {};
+    const vcl::TPoint origin = ScreenOrigin(grid);
+    int left = grid->ShowIndicator ? grid->IndicatorWidth : 0;
+    int width = 0;
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        const treelist::TdxTreeListColumn* column = grid->Columns(i);
+        if (!column->Visible()) continue;
+        if (!Column || column == Column) {
+            width = column->Width();
+            break;
+        }
+        left += column->Width();
+    }
+    int top = grid->NodeTop(Row);
+    if (top < 0) top = grid->ShowHeader ? grid->HeaderHeight : 0;
+    return vcl::Rect(origin.X + left, origin.Y + top, origin.X + left + width,
+                     origin.Y + top + grid->DefaultRowHeight);
+}
+
+} // namespace
+
+void TInstBQ::ShowResPopup(iodata::TIoMemNode* Node, treelist::TdxTreeListNode* Row,
+                           treelist::TdxTreeListColumn* Column, const std::string&, int) {
+    if (!GetPopupHalf(ProjectOptions) || !Node || !Node->Item() || !ResUsageForm || !ResUsageModule) return;
+    std::unique_ptr<suite::TResUsageView> created = ResUsageModule->CreatePopupForm();
+    if (!created) return;
+    suite::TResUsageView* view = created.get();
+    vcl::TFormPtr<TPopupCSCLForm> popup = vcl::MakeForm<TPopupCSCLForm>();
+    popup->SetClient(std::move(created));
+    PopupResUsageForm = view;
+    // Afterwards, also when the popup failed: the views show the focused item again and the
+    // popup goes with its view.
+    struct TPopupEnd {
+        TInstBQ& Module;
+        vcl::TFormPtr<TPopupCSCLForm>& Popup;
+        ~TPopupEnd() {
+            if (Module.TreeMan && Module.TreeMan->FocusedItem && Module.ResUsageForm)
+                Module.RefreshResUsageForms(Module.TreeMan->FocusedNode);
+            Module.PopupResUsageForm = nullptr;
+            Popup.reset();
+        }
+    } end{*this, popup};
+
+    view->SetMode(1);
+    view->SetPopup(1);
+    view->TakeSharedValue(ResUsageForm->SharedValue);
+    view->Flag = false;
+    view->OwnerModule = this;
+    BindResUsageForm(view);
+    if (ProjectOptions) {
+        const TPrecisionOptions* precision = PrecisionOf(ProjectOptions);
+        view->SetResQtyDecimals(GetResQtyPrecision(precision));
+        view->SetPriceDecimals(GetPricePrecision(precision));
+        view->SetTotalDecimals(GetTotalPrecision(precision));
+    }
+    view->ShowItem(Node->Item(), Node);
+    view->ManualDock(popup->Panel1);
+    view->SetAlign(vcl::alClient);
+    view->Show();
+
+    const vcl::TRect cell = CellScreenRect(Row, Column);
+    popup->ShowAt("材设处理", vcl::Rect(cell.Left, cell.Bottom, cell.Right, cell.Bottom + cell.Height()));
 }
 
 void TInstBQ::AddMainResChild(TBQTreeMan*, iodata::TBQItem* Ration, const std::string& Code, double Factor,
@@ -365,7 +444,10 @@ void TInstBQ::RelayUsageToResForms(suite::TSiblingArg A, suite::TSiblingArg B, s
 }
 
 void TInstBQ::RebuildJDZZRation(iodata::TIoMemNode* Node, bool Flag) {
-    if (!TreeMan || !Node) return;
+    if (!TreeMan) return;
+    // A view that names no item means the one the user is on.
+    if (!Node) Node = TreeMan->FocusedNode;
+    if (!Node) return;
     GuardedCall([&] {
         TBQCommandScope cmd(*TreeMan, "浇捣制作定额");
         TreeMan->RebuildJDZZRation(Node, Flag);

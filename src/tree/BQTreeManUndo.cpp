@@ -68,9 +68,14 @@ bool TBQTreeMan::SaveOrFail(TItem* Item) {
         FailCommand("无法保存: 没有要保存的项目");
         return false;
     }
+    // A recalculation cannot write a damaged row back: the row stays as it is stored and the
+    // rest of the bill is still recalculated and saved (an edit of it is refused before).
+    if (Item->DamageFound() && Item->ItemTable() && Item->ItemTable()->OnlyCalcSave()) return false;
     if (Item->Save()) return true;
     // The data module has logged a database failure; outside a command that was all.
-    if (InCommand()) FailCommand(Item->Table() ? std::string() : "cannot save bill item " + Item->ID + ": it belongs to no table");
+    if (InCommand())
+        FailCommand(Item->Table() ? std::string()
+                                  : "cannot save bill item " + Item->ID + ": it belongs to no table");
     return false;
 }
 
@@ -112,7 +117,8 @@ void TBQTreeMan::ReloadAfterRollback(const std::string& FocusID, const std::stri
 // ---- TBQCommandScope
 
 TBQCommandScope::TBQCommandScope(TBQTreeMan& Man, const std::string& Caption, bool Focused)
-    : man_(Man), refresh_(Man), caption_(Man.GetUndoPrefix() + Caption), uncaught_(std::uncaught_exceptions()) {
+    : man_(Man), refresh_(Man), caption_(Man.GetUndoPrefix() + Caption),
+      uncaught_(std::uncaught_exceptions()) {
     const bool groupWasOpen = man_.IoModule && man_.IoModule->InUndoGroup();
     outermost_ = man_.commandDepth_ == 0 && !groupWasOpen;
     if (man_.commandDepth_ == 0) {
@@ -187,7 +193,8 @@ bool TBQCommandScope::End(bool Commit) {
         }
     }
     if (showMessage) {
-        common::ShowErrorMsg("操作未能完成, 所做的修改已撤消: " + caption_ + (reason.empty() ? "" : "\n" + reason));
+        common::ShowErrorMsg("操作未能完成, 所做的修改已撤消: " + caption_ +
+                             (reason.empty() ? "" : "\n" + reason));
     }
     return false;
 }

@@ -288,7 +288,8 @@ TBillBuilder::TBillBuilder(TBillKind kind) {
     std::filesystem::create_directories(tmp_.File("proj"));
     std::filesystem::create_directories(tmp_.File("Data/Scheme"));
     // The run-time plug-ins of the application folder are the build's.
-    std::filesystem::create_directory_symlink(std::string(QUANTOR_BIN_DIR) + "/plugins", tmp_.File("plugins"));
+    std::filesystem::create_directory_symlink(std::string(QUANTOR_BIN_DIR) + "/plugins",
+                                              tmp_.File("plugins"));
     EXPECT_TRUE(io_.CreateProject(tmp_.File("proj/bill.qdb"))) << io_.LastError();
     // A project of the current version: the upgrade of old projects on open stays out.
     std::ofstream(tmp_.File("proj/Option.INI")) << "[Ver]\n1=10.11.30\n";
@@ -443,6 +444,8 @@ void TBillBuilder::Open(bool twoGrid) {
     // The library's codes are looked up as they stand.
     Man().ZeroPrefixCodes = false;
     ASSERT_TRUE(bill_->Recalculate(false, false, false));
+    // The pricing is the seed's, not a step of the user's.
+    io_.ClearUndo();
     billCheck_ = std::make_unique<GridChecker>(Grid());
     lowerCheck_ = std::make_unique<GridChecker>(Detail());
     if (twoGrid != TwoGrid()) PressLayoutKey();

@@ -1430,3 +1430,83 @@ TEST_F(RunCommand, ThePrimarySettingsDemoOpensWithTheLastSettings) {
     EXPECT_EQ(records, (std::vector<std::string>{"VOLCOUNT|VOLCOUNT|1", "VOLINDEX|VOLINDEX|1",
                                                  "VOLRATIO|VOLRATIO|5"}));
 }
+// ---- the host's and the siblings' calls on the bill
+
+namespace {
+
+// The contract slots demo: the selection handed out by kind, each enclosing item once; the
+// tender state set and read back; a row refreshed, an unknown item refused.
+TEST_F(RunCommand, TheContractSlotsDemoAnswersTheSelectionAndTheModes) {
+    const std::string demo = Demo("contract slots demo");
+    ASSERT_FALSE(demo.empty());
+    ASSERT_EQ(Run("new p.qdb --template 标准模板").exitCode, 0);
+    WriteScript("slots.tqs", demo);
+    const RunResult r = Run("run p.qdb slots.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* line :
+         {"GetSelectedOfKind: true; 3 00010101001 平整场地; 4 00010101004 挖基坑土方; 8 "
+          "00010401001 砖基础\n",
+          "GetSelectedOfKind: true; 2 0101 土石方工程; 7 0104 砌筑工程\n", "GetTenderState: 2\n",
+          "RefreshNode: true\nRefreshNode: false\n", "RefreshCostSysColumns: done\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// The host recalculation demo on a project another writer left unpriced: CALC prices it as
+// one step, and one undo takes exactly that step back (the file too).
+TEST_F(RunCommand, TheHostRecalculationDemoIsOneUndoableStep) {
+    const std::string demo = Demo("host recalculation demo");
+    ASSERT_FALSE(demo.empty());
+    ASSERT_EQ(Run("new p.qdb --template 标准模板").exitCode, 0);
+    WriteScript("setup.tqs", "click btnOldStyle\nfocus code 010101001001\ntype quantity 100\n"
+                             "click btnAddRation\ntype code A1-1\ntype quantity 100\nsave\n");
+    ASSERT_EQ(Run("run p.qdb setup.tqs").exitCode, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Work("p.qdb").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "UPDATE BQItem SET Quantity = 2 WHERE Code = 'A1-1'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+
+    WriteScript("calc.tqs", demo);
+    const RunResult r = Run("run p.qdb calc.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const RunResult shown = Run("show p.qdb --format csv");
+    EXPECT_NE(shown.out.find("3,5,A1-1,人工平整场地,100m2,2.000,579.60,579.60"), std::string::npos)
+        << shown.out;
+    // Without the undo the recalculation stays.
+    WriteScript("calc2.tqs", "host CALC\nsave\n");
+    ASSERT_EQ(Run("run p.qdb calc2.tqs").exitCode, 0);
+    EXPECT_NE(Run("show p.qdb --format csv").out.find("3,5,A1-1,人工平整场地,100m2,2.000,579.60,1159.20"),
+              std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The material popup demo: the popup is shown when A2-12 is added (a script that does not
+// answer it stops there), and not once the option is off.
+TEST_F(RunCommand, TheMaterialPopupDemoShowsThePopupUntilTheOptionIsOff) {
+    const std::string demo = Demo("material popup demo");
+    ASSERT_FALSE(demo.empty());
+    ASSERT_EQ(Run("new p.qdb --template 标准模板").exitCode, 0);
+    WriteScript("popup.tqs", demo);
+    const RunResult r = Run("run p.qdb popup.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+    EXPECT_EQ(Codes(bills[0], 5), (std::vector<std::string>{"A2-12"}));
+
+    std::string unanswered = demo;
+    unanswered.erase(unanswered.find("dialog ok"),
+                     unanswered.find('\n', unanswered.find("dialog ok")) + 1 - unanswered.find("dialog ok"));
+    WriteScript("unanswered.tqs", unanswered);
+    const RunResult refused = Run("run p.qdb unanswered.tqs");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("unanswered.tqs:5: the module showed the form \"材设处理\""),
+              std::string::npos)
+        << refused.err;
+}
+
+} // namespace

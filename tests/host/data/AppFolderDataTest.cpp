@@ -300,11 +300,19 @@ TEST_F(SampleLibraryData, EveryProducedMaterialHasAProductionNormItemOfItsUnit) 
 }
 
 TEST_F(SampleLibraryData, PouringNormItemsAreExactlyThoseThatConsumeAProducedMaterial) {
+    // Sub-type 2 marks the norm items whose main materials are chosen in a popup; the others
+    // are pouring norm items.
     std::map<std::string, int> subTypes;
+    int popups = 0;
     for (const auto& r : Rows("SELECT ration_code, sub_type FROM ration_subtype")) {
+        if (r[1] == "2") {
+            ++popups;
+            continue;
+        }
         EXPECT_TRUE(r[1] == "9" || r[1] == "10") << r[0];
         subTypes[r[0]] = std::stoi(r[1]);
     }
+    EXPECT_GT(popups, 0);
     ASSERT_FALSE(subTypes.empty());
     const auto consumers =
         Rows("SELECT DISTINCT x.ration_code FROM ration_res x JOIN resource s ON s.code = x.res_code "

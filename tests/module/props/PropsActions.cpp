@@ -1174,6 +1174,39 @@ const std::vector<TAction>& Actions() {
              b.Module().RecalcItems({});
              return true;
          }},
+        // ---- the host's recalculation (slot 47, as its CALC runs it): the same stale norm
+        // item; then only the sums, over a root total another writer left wrong
+        {"RecalculateWholeBill",
+         [](TBillBuilder& b) {
+             iodata::TBQItem* norm = b.Item(b.ID("N1"));
+             norm->Quantity *= 2;
+             if (!norm->Save()) return false;
+             b.Module().Reload(std::string(), std::string(), false);
+             return At("B1")(b);
+         },
+         [](TBillBuilder& b) { return b.Module().Recalculate(false, true, false); }},
+        {"RecalculateTotalsOnly",
+         [](TBillBuilder& b) {
+             iodata::TBQItem* root = b.Item(b.ID("root"));
+             root->Total += 1000;
+             if (!root->Save()) return false;
+             b.Module().Reload(std::string(), std::string(), false);
+             return At("B1")(b);
+         },
+         [](TBillBuilder& b) { return b.Module().Recalculate(true, false, false); }},
+        // ---- the sibling views' requests: the norm-adjustment view replaces the focused norm
+        // item; a resource-usage view rebuilds the focused pouring item (it names none)
+        {"ReplaceRequestOfTheAdjustmentView", At("N1"),
+         [](TBillBuilder& b) {
+             bool ok = false;
+             b.Module().ReplaceRationRequest("A1-6", false, ok);
+             return ok;
+         }},
+        {"PouringRebuildOfTheFocusedItem", [](TBillBuilder& b) { return PreparePouring(b, 1, false); },
+         [](TBillBuilder& b) {
+             b.Module().RebuildJDZZRation(nullptr, true);
+             return true;
+         }},
         // ---- the layout key
         {"LayoutKey", At("B2"),
          [](TBillBuilder& b) {

@@ -110,6 +110,20 @@ TEST_F(Pouring, KindOneAddsOneRelatedNormItemAfterThePouringItemAndKeepsItInStep
     EXPECT_TRUE(Link().empty());
 }
 
+// A view that asks without naming an item means the focused one; nothing else is touched.
+TEST_F(Pouring, AViewsRequestWithoutAnItemRebuildsTheFocusedPouringItem) {
+    Build(1);
+    ASSERT_TRUE(b.Click(b.ID("N1")));
+    b.Module().RebuildJDZZRation(nullptr, true);
+    EXPECT_TRUE(Related().empty()) << "N1 is no pouring item";
+    EXPECT_FALSE(b.Io().CanUndo());
+    ASSERT_TRUE(b.Click(b.ID("P")));
+    b.Module().RebuildJDZZRation(nullptr, true);
+    ASSERT_EQ(Related().size(), 1u);
+    EXPECT_EQ(Link(), Related()[0]->ID);
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 浇捣制作定额");
+}
+
 TEST_F(Pouring, KindZeroFoldsTheProductionIntoThePouringItem) {
     Build(0);
     Rebuild();

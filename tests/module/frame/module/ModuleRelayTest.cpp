@@ -3,6 +3,7 @@
 #include "ModuleFixture.h"
 
 #include "iodata/IoMemTree.h"
+#include "rtl/IniFile.h"
 #include "rtl/StringList.h"
 #include "suite/FeeCalcModule.h"
 #include "suite/LibraryModule.h"
@@ -13,10 +14,17 @@
 #include "tbx/TBX.h"
 #include "tools/BQTreeManEx.h"
 #include "tools/BQ_JDZZMan.h"
+#include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
+#include "ui/PopupCSCLForm.h"
+#include "vcl/Buttons.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
+
+#include <stdexcept>
 
 namespace moduletest {
 namespace {
@@ -85,10 +93,36 @@ public:
     void UsageChanged(iodata::TBQItem* Item, bool) override { Record("UsageChanged " + Id(Item)); }
 };
 
+// The popup's view: records what it is told and whether it is gone.
+class LogPopupView : public LogUsageView {
+public:
+    explicit LogPopupView(bool& Freed) : freed_(Freed) {}
+    ~LogPopupView() override { freed_ = true; }
+    void SetMode(int Mode) override { Record("SetMode " + std::to_string(Mode)); }
+    void SetPopup(int Popup) override { Record("SetPopup " + std::to_string(Popup)); }
+    void SetResQtyDecimals(int Digits) override { Record("SetResQtyDecimals " + std::to_string(Digits)); }
+    void PrepareShow() override { Record("PrepareShow"); }
+    bool MayClose() override { return AllowClose; }
+    bool AllowClose = true;
+
+private:
+    bool& freed_;
+};
+
 class LogResUsage : public suite::TResUsageModule {
 public:
     std::vector<LogUsageView*> Views;
     LogManager* Manager = nullptr;
+    LogPopupView* Popup = nullptr; // while it lives
+    int PopupsMade = 0;
+    bool PopupFreed = false;
+    std::unique_ptr<suite::TResUsageView> CreatePopupForm() override {
+        ++PopupsMade;
+        PopupFreed = false;
+        auto view = std::make_unique<LogPopupView>(PopupFreed);
+        Popup = view.get();
+        return view;
+    }
     std::unique_ptr<suite::TResUsageView> CreateUsageForm(int) override {
         auto view = std::make_unique<LogUsageView>();
         Views.push_back(view.get());
@@ -423,6 +457,152 @@ TEST_F(RelayFixture, TheSpecialtyGivesTheCodePrefixOnlyOnAnExactMatch) {
         man->OnGetCodePrefix(man, prefix);
         EXPECT_EQ(prefix, expected);
     }
+}
+
+// ---- the 材设处理 popup of a norm-item row
+
+class ResPopup : public RelayFixture {
+protected:
+    void SetUp() override {
+        projectOptions = std::make_unique<quantor::TProjectOptions>(&store);
+        OpenWithSiblings(true);
+        module->MainForm()->tlBQ->FullExpand();
+        Focus(bill);
+        for (LogUsageView* view : usage->Views)
+            view->ClearCalls();
+    }
+    // The tree manager asks for the popup of the row of id, at its code cell.
+    void Ask(const std::string& id) {
+        treelist::TdxTreeList* grid = module->MainForm()->tlBQ;
+        man->OnProcessRationRes(module->GetMemTree()->FindNode(id), RowOf(id),
+                                grid->Columns(quantor::bqcol::Code), std::string(), 0);
+    }
+    rtl::TMemIniFile store;
+};
+
+TEST_F(ResPopup, ShowsTheRowsItemInTheSiblingsPopupViewModallyThenFreesIt) {
+    int shown = 0;
+    quantor::TPopupCSCLForm* popup = nullptr;
+    vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+        ++shown;
+        popup = dynamic_cast<quantor::TPopupCSCLForm*>(&form);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(form.Caption(), "材设处理");
+        EXPECT_EQ(popup->stCaption->Caption(), "材设处理");
+        EXPECT_EQ(popup->stCaption->Hint(), "材设处理");
+        EXPECT_EQ(popup->Width(), 540);
+        EXPECT_EQ(popup->Height(), 130);
+        // The view is the popup's, docked into its panel, and the module's popup view while open;
+        // it takes the project's resource-quantity digits (4 unless set).
+        ASSERT_NE(usage->Popup, nullptr);
+        EXPECT_EQ(popup->Client(), usage->Popup);
+        EXPECT_EQ(usage->Popup->HostDockSite(), popup->Panel1);
+        EXPECT_EQ(module->PopupResUsageForm, usage->Popup);
+        EXPECT_EQ(usage->Popup->Calls,
+                  (std::vector<std::string>{"SetMode 1", "SetPopup 1", "TakeSharedValue 0",
+                                            "SetResQtyDecimals 4", "ShowItem " + content, "PrepareShow"}));
+        EXPECT_EQ(usage->Popup->OwnerModule, module.get());
+        // While it is open the popup's view answers the usage relay.
+        usage->Popup->Answer = 7;
+        MainView().Answer = 9;
+        int result = 0;
+        adjust->View->OnUsageRelay(1, 0, 0, result);
+        EXPECT_EQ(result, 7);
+        form.SetModalResult(vcl::mrOk);
+    });
+    Ask(content);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(usage->PopupFreed);
+    EXPECT_EQ(module->PopupResUsageForm, nullptr);
+    // Afterwards both views show the focused item again.
+    EXPECT_EQ(UsageView().LastOf("ShowItem"), "ShowItem " + bill);
+    EXPECT_EQ(MainView().LastOf("ShowItem"), "ShowItem " + bill);
+}
+
+TEST_F(ResPopup, OpensBelowTheCellOfItsRow) {
+    std::vector<vcl::TRect> cells;
+    std::vector<vcl::TPoint> corners;
+    vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+        auto& popup = dynamic_cast<quantor::TPopupCSCLForm&>(form);
+        cells.push_back(popup.CellRect());
+        corners.push_back({form.Left(), form.Top()});
+    });
+    Ask(bill);
+    Ask(content);
+    ASSERT_EQ(cells.size(), 2u);
+    const int rowHeight = module->MainForm()->tlBQ->DefaultRowHeight;
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(corners[i].X, cells[i].Left);
+        EXPECT_EQ(corners[i].Y, cells[i].Top);
+    }
+    // The next row's popup opens one row lower, at the same column.
+    EXPECT_EQ(cells[1].Top - cells[0].Top, rowHeight);
+    EXPECT_EQ(cells[1].Left, cells[0].Left);
+}
+
+TEST_F(ResPopup, IsLeftOutWithoutTheOptionTheUsageViewOrAnItem) {
+    int shown = 0;
+    vcl::TModalRunnerScope runner([&](vcl::TForm&) { ++shown; });
+    store.WriteInteger("PopupHalf", "Value", 0);
+    Ask(content);
+    store.WriteInteger("PopupHalf", "Value", 1);
+    man->OnProcessRationRes(nullptr, RowOf(content), nullptr, std::string(), 0);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(usage->PopupsMade, 0);
+}
+
+TEST_F(ResPopup, AFailingPopupStillFreesItsViewAndRefreshesTheViews) {
+    vcl::TModalRunnerScope runner([&](vcl::TForm&) { throw std::runtime_error("the editor failed"); });
+    EXPECT_THROW(Ask(content), std::runtime_error);
+    EXPECT_TRUE(usage->PopupFreed);
+    EXPECT_EQ(module->PopupResUsageForm, nullptr);
+    EXPECT_EQ(UsageView().LastOf("ShowItem"), "ShowItem " + bill);
+}
+
+// Esc and Enter close the popup only when its editor agrees; the close button always does.
+TEST(PopupCSCLForm, ClosesWhenItsEditorAgrees) {
+    auto popup = vcl::MakeForm<quantor::TPopupCSCLForm>();
+    bool freed = false;
+    auto view = std::make_unique<LogPopupView>(freed);
+    LogPopupView* editor = view.get();
+    view->ManualDock(popup->Panel1);
+    popup->SetClient(std::move(view));
+    struct Case {
+        vcl::TKey Key;
+        bool Agrees;
+        bool Closes;
+    };
+    const Case cases[] = {
+        {vcl::VK_RETURN, false, false},
+        {vcl::VK_RETURN, true, true},
+        {vcl::VK_ESCAPE, true, true},
+        {'A', true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        editor->AllowClose = c.Agrees;
+        bool closed = false;
+        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+            form.PressKey(c.Key);
+            closed = !form.Visible();
+            if (!closed) form.SetModalResult(vcl::mrOk);
+        });
+        popup->ShowAt("材设处理", vcl::Rect(10, 20, 90, 40));
+        EXPECT_EQ(closed, c.Closes);
+        EXPECT_FALSE(popup->Visible());
+    }
+    EXPECT_EQ(popup->Left(), 10);
+    EXPECT_EQ(popup->Top(), 20);
+    editor->AllowClose = false;
+    bool closed = false;
+    vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+        popup->sbClose->Click();
+        closed = !form.Visible();
+    });
+    popup->ShowAt("材设处理", vcl::Rect(0, 0, 10, 10));
+    EXPECT_TRUE(closed);
+    popup.reset();
+    EXPECT_TRUE(freed);
 }
 
 } // namespace
