@@ -62,6 +62,7 @@ void TBQMainForm::BindCommands() {
     BindFindCommands();
     BindWindowCommands();
     BindFittingCommands();
+    BindSupplyCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
@@ -134,6 +135,7 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
     btnAddMainDevice->SetEnabled(btnAddMainRes->Enabled());
     btnReBillCodeSeq->SetEnabled(btnBqDelete->Enabled());
     UpdateSumItems(loaded);
+    UpdateSupplyItems();
 
     if (Contains(spec, "建筑") || Contains(spec, "装饰")) {
         UpdateSmallAreaItems();

@@ -589,12 +589,11 @@ TEST(SpecialtyTest, PrefixTable) {
 } // namespace
 
 TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
-    // The insert and delete items have their commands; summing the labour and supplying the
-    // library have none yet.
+    // The insert and delete items have their commands; summing the labour has none yet.
     EXPECT_TRUE(form->btnAddBranch->Available());
     EXPECT_TRUE(form->btnBqDelete->Available());
     EXPECT_TRUE(form->btnBqDelete2->Available());
-    for (tbx::TTBXItem* item : {form->btnSumLabor, form->btnSupplyBQ}) {
+    for (tbx::TTBXItem* item : {form->btnSumLabor}) {
         SCOPED_TRACE(item->Name);
         EXPECT_FALSE(item->Available());
         item->SetEnabled(true);
