@@ -17,6 +17,7 @@
 // SetCurrentItem replace whichever of the two names is not empty. Lookups always go to the
 // one library database.
 #include "siblings/LibraryDatabase.h"
+#include "siblings/LibrarySupplement.h"
 #include "suite/LibraryModule.h"
 
 #include <memory>
@@ -123,8 +124,14 @@ public:
     suite::TBranchPopup* GetBranchPopup(const std::string& ProjectGUID) override;
     suite::TRationPopup* GetRationPopup(const std::string& ProjectGUID) override;
     TLibraryDatabase& Database() { return db_; }
-    // The bundled library is read-only: the user is told so and nothing changes.
+    // 补充清单 (Target 1) / 补充定额 (Target 2): the modal form "补充清单" or "补充定额" shows the
+    // item's library code, name and unit in "edtCode", "edtName", "edtUnit" (empty for no item);
+    // on OK the entry goes into the user's supplement (the bundled library is read-only) and
+    // the user is told. A code that is empty or that the library or the supplement already
+    // has is refused with a message; Cancel changes nothing. Other targets do nothing.
     void AddToLibrary(int Target, iodata::TBQItem* Item) override;
+    // The user's supplement, which the bill-item and norm-item lookups read after the library.
+    TLibrarySupplement& Supplement() { return supplement_; }
 
     int GuideMode() const { return guideMode_; }
     const std::string& GuideCode() const { return guideCode_; }
@@ -137,6 +144,7 @@ private:
     void ReadNames();
 
     TLibraryDatabase db_;
+    TLibrarySupplement supplement_;
     std::unique_ptr<TLibBranchPopup> branchPopup_;
     std::unique_ptr<TLibRationPopup> rationPopup_;
     std::string lastError_;
