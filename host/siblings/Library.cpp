@@ -1,4 +1,5 @@
 #include "siblings/Library.h"
+#include "siblings/LibraryGuide.h"
 
 #include "common/Dialogs.h"
 #include "common/PathUtils.h"
@@ -146,6 +147,20 @@ void TLibraryMod::ShowGuide(int Mode, const std::string& Library, const std::str
         SetCurrentLibrary({}, Library);
     else
         SetCurrentLibrary(Library, {});
+    if (!db_.IsOpen()) {
+        common::ShowInforMsg("没有打开的库，不能显示项目指引。");
+        return;
+    }
+    TLibraryGuideForm form;
+    Guard([&] {
+        form.Fill(db_, Mode,
+                  Mode == 1   ? currentRation_
+                  : Mode == 2 ? db_.Meta("res_library")
+                              : currentBQ_,
+                  Code);
+        return true;
+    });
+    form.ShowModal();
 }
 
 bool TLibraryMod::SelectResource(iodata::TResourceRec& Rec, const std::string& Code, int A, int B, int C) {

@@ -98,8 +98,9 @@ public:
     void SetCurrentLibrary(const std::string& BQLibrary, const std::string& RationLibrary) override;
     void LocateRation(const std::string& Library, const std::string& Code) override;
     void GetRationChapter(const std::string& Code, iodata::TBQRec& Chapter) override;
-    // The library guide opens at the norm library for Mode 1, else at the bill library, and
-    // at Code when given; a given library becomes the current one of its kind.
+    // The library guide "项目指引" (LibraryGuide.h), shown modally: the norm library for Mode 1,
+    // the resources for Mode 2, else the bill library, opened at Code when given; a given
+    // library becomes the current one of its kind. Without an open library the user is told.
     void ShowGuide(int Mode, const std::string& Library, const std::string& Code, int A, int B) override;
     // The resource picker: the modal form "选择工料机" with the code in "edtCode"; on OK the
     // resource of the edit's code fills Rec (true); Cancel or a code the library lacks: false,

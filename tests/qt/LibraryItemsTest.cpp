@@ -4,6 +4,8 @@
 #include "frame/InstBQ.h"
 #include "qt/FormView.h"
 #include "qt/HostFrame.h"
+#include "siblings/Library.h"
+#include "siblings/LibraryGuide.h"
 #include "suite/ResUsageModule.h"
 #include "support/BillBuilder.h"
 #include "tbx/TBX.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -143,3 +146,32 @@ TEST(PopupCSCLForm, RendersItsStripAndTheDockedEditor) {
 }
 
 } // namespace
+
+// The reference library's guide over the sample library, opened at a bill item of its second
+// chapter level: the grid shows the chapter tree with the entry focused.
+TEST(LibraryGuideForm, RendersTheChapterTreeAtTheCode) {
+    siblings::TLibraryMod lib;
+    ASSERT_TRUE(lib.OpenLibrary(siblings::TLibraryMod::DefaultLibraryPath())) << lib.LastError();
+    bool painted = false;
+    std::string focused;
+    int shownRows = 0;
+    vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+        auto* guide = dynamic_cast<siblings::TLibraryGuideForm*>(&form);
+        ASSERT_NE(guide, nullptr);
+        qtui::TFormView view(form);
+        view.resize(form.Width(), form.Height());
+        view.show();
+        QApplication::processEvents();
+        const QImage image = view.grab().toImage();
+        painted = !image.isNull() && image.width() == form.Width();
+        focused = guide->FocusedCode();
+        if (auto* tree = qobject_cast<QTreeView*>(view.WidgetOf(guide->tlGuide)))
+            shownRows = tree->model()->rowCount();
+        if (std::getenv("TALLYRA_KEEP_PNG")) image.save("library-guide.png");
+        form.SetModalResult(vcl::mrCancel);
+    });
+    lib.ShowGuide(0, {}, "010101002001", 0, 1);
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(focused, "010101002");
+    EXPECT_GT(shownRows, 1) << "the library's top chapters";
+}

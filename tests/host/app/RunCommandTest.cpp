@@ -1412,3 +1412,19 @@ TEST_F(RunCommand, TheSupplyDemoMakesTheUsersCodeALibraryCode) {
     EXPECT_EQ(division.exitCode, 1);
     EXPECT_NE(division.err.find("is disabled"), std::string::npos) << division.err;
 }
+
+// The guide demo: F4 and 项目指引 open the library's guide, which a script has to answer (a
+// guide that no dialog line answers fails the line); the bill stays as it was.
+TEST_F(RunCommand, TheGuideDemoOpensTheLibrarysGuide) {
+    const std::string demo = Demo("guide demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("guide.tqs", demo);
+    const RunResult r = Run("run p.qdb guide.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    WriteScript("unanswered.tqs", "click btnOldStyle\nfocus code 010101002001\npress F4\n");
+    const RunResult unanswered = Run("run p.qdb unanswered.tqs");
+    EXPECT_EQ(unanswered.exitCode, 1);
+    EXPECT_NE(unanswered.err.find("the module showed the form \"项目指引\""), std::string::npos)
+        << unanswered.err;
+}
