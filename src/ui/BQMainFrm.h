@@ -274,7 +274,8 @@ public:
     void SupplyToLibrary(int Target);
     // 统计当前节点数: the bill's rows counted by kind in one message, then the toolbar's counts.
     void ShowNodeCounts();
-    // The two library items are enabled while the library module takes the focused item.
+    // The two library items are enabled while the library module takes the focused item;
+    // without the library module 插入系统工程内容 is disabled too.
     void UpdateSupplyItems();
 
     // ---- host keys

@@ -45,6 +45,8 @@ void TBQMainForm::UpdateSupplyItems() {
     const iodata::TBQItem* item = TreeMan ? TreeMan->FocusedItem : nullptr;
     btnSupplyBQ->SetEnabled(LibraryModule && SuppliesAs(item, ikBQ));
     btnSupplyRat->SetEnabled(LibraryModule && SuppliesAs(item, ikRation));
+    // The library's work contents come from the library module too (also for Ctrl+R).
+    if (!LibraryModule) btnAddSysBqContent->SetEnabled(false);
 }
 
 } // namespace quantor

@@ -90,3 +90,35 @@ TEST_F(SupplyItemsFixture, TheNodeCountShowsTheRowsByKind) {
 
 } // namespace
 } // namespace moduletest
+
+namespace moduletest {
+namespace {
+
+// Without the library module the items that go to it are disabled, Ctrl+R included.
+class NoLibraryFixture : public ModuleFixture {
+protected:
+    void SetUp() override {
+        root = AddItem("0", 0, 0);
+        d1 = AddItem(root, 1, 1, "土建");
+        b1 = AddItem(d1, 3, 1, "平整场地");
+        CreateAndOpen();
+        form = module->MainForm();
+    }
+    std::string root, d1, b1;
+    quantor::TBQMainForm* form = nullptr;
+};
+
+TEST_F(NoLibraryFixture, TheLibraryItemsAreDisabled) {
+    for (treelist::TdxTreeListNode* row = form->tlBQ->TopNode(); row; row = row->GetNext())
+        if (row->Data() == module->GetMemTree()->FindNode(b1)) row->SetFocused(true);
+    form->pmBq->SetPopupComponent(form->tlBQ);
+    form->pmBq->Popup(0, 0);
+    for (tbx::TTBXItem* item : {form->btnSupplyBQ, form->btnSupplyRat, form->btnAddSysBqContent,
+                                form->btnDirector, form->btnBqCount}) {
+        SCOPED_TRACE(item->Name);
+        EXPECT_FALSE(item->Enabled());
+    }
+}
+
+} // namespace
+} // namespace moduletest
