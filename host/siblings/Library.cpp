@@ -1,10 +1,14 @@
 #include "siblings/Library.h"
+#include "siblings/LibraryGuide.h"
 
 #include "common/Dialogs.h"
 #include "common/PathUtils.h"
+#include "iodata/BQItemKind.h"
+#include "iodata/BQItemTable.h"
 #include "rtl/Convert.h"
 #include "rtl/Error.h"
 #include "rtl/FileIO.h"
+#include "rtl/Utf8.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
@@ -81,7 +85,7 @@ void TLibraryMod::GetResLibraryName(std::string& Name) {
 
 void TLibraryMod::GetBQRecord(const std::string& Code, iodata::TBQRec& Rec) {
     iodata::TBQRec rec;
-    Guard([&] { return db_.FindBQItem(Code, rec); });
+    if (!Guard([&] { return db_.FindBQItem(Code, rec); })) supplement_.FindBQItem(Code, rec);
     Rec = std::move(rec);
 }
 
@@ -96,7 +100,7 @@ void TLibraryMod::GetBQChapterPath(const std::string& Code, iodata::TBQRecArray&
 
 void TLibraryMod::GetRationRec(const std::string& Code, iodata::TRationRec& Rec) {
     iodata::TRationRec rec;
-    Guard([&] { return db_.FindRation(Code, rec); });
+    if (!Guard([&] { return db_.FindRation(Code, rec); })) supplement_.FindRation(Code, rec);
     Rec = std::move(rec);
 }
 
@@ -143,6 +147,20 @@ void TLibraryMod::ShowGuide(int Mode, const std::string& Library, const std::str
         SetCurrentLibrary({}, Library);
     else
         SetCurrentLibrary(Library, {});
+    if (!db_.IsOpen()) {
+        common::ShowInforMsg("没有打开的库，不能显示项目指引。");
+        return;
+    }
+    TLibraryGuideForm form;
+    Guard([&] {
+        form.Fill(db_, Mode,
+                  Mode == 1   ? currentRation_
+                  : Mode == 2 ? db_.Meta("res_library")
+                              : currentBQ_,
+                  Code);
+        return true;
+    });
+    form.ShowModal();
 }
 
 bool TLibraryMod::SelectResource(iodata::TResourceRec& Rec, const std::string& Code, int A, int B, int C) {
@@ -181,10 +199,97 @@ void TLibraryMod::GetAttrGuide(bool IsDivision, const std::string& Code, const s
     Hint = join(rec.WorkContents);
 }
 
+namespace {
+
+// The library code an item is supplied under: its library code, else its code. A bill code of
+// the project loses the three-digit serial after the library's nine digits and the building
+// edition's mark (two leading zeros before the eleven digits of a marked code).
+std::string SupplyCode(const iodata::TBQItem& Item) {
+    std::string code = Item.LibCode.empty() ? Item.Code : Item.LibCode;
+    if (Item.Kind != iodata::ikBQ || code.find_first_not_of("0123456789") != std::string::npos) return code;
+    if (code.size() == 12 && Item.LibCode.empty()) code.resize(9);
+    if (code.size() == 11 && code.starts_with("00")) code.erase(0, 2);
+    return code;
+}
+
+vcl::TEdit* SupplyEdit(vcl::TForm& Form, const char* Name, const char* Label, int Top,
+                       const std::string& Text) {
+    auto* label = vcl::Make<vcl::TLabel>(&Form);
+    label->SetCaption(Label);
+    label->SetBounds(16, Top + 4, 60, 16);
+    label->SetParent(&Form);
+    auto* edit = vcl::Make<vcl::TEdit>(&Form);
+    edit->Name = Name;
+    edit->SetBounds(80, Top, 260, 22);
+    edit->SetText(Text);
+    edit->SetParent(&Form);
+    return edit;
+}
+
+vcl::TButton* SupplyButton(vcl::TForm& Form, const char* Name, const char* Caption, int Left,
+                           vcl::TModalResult Result) {
+    auto* button = vcl::Make<vcl::TButton>(&Form);
+    button->Name = Name;
+    button->SetCaption(Caption);
+    button->SetBounds(Left, 112, 80, 26);
+    button->SetModalResult(Result);
+    button->SetParent(&Form);
+    return button;
+}
+
+} // namespace
+
 void TLibraryMod::AddToLibrary(int Target, iodata::TBQItem* Item) {
-    (void)Item;
     if (Target != 1 && Target != 2) return;
-    common::ShowInforMsg(Target == 1 ? "清单库为只读，不能补充清单。" : "定额库为只读，不能补充定额。");
+    const bool bill = Target == 1;
+    const char* what = bill ? "清单" : "定额";
+    vcl::TForm form;
+    form.Name = bill ? "SupplyBQForm" : "SupplyRationForm";
+    form.SetCaption(bill ? "补充清单" : "补充定额");
+    form.SetBorderStyle(vcl::bsDialog);
+    form.SetPosition(vcl::poScreenCenter);
+    form.SetBounds(0, 0, 360, 180);
+    vcl::TEdit* code = SupplyEdit(form, "edtCode", "编码", 12, Item ? SupplyCode(*Item) : std::string());
+    vcl::TEdit* name = SupplyEdit(form, "edtName", "名称", 44, Item ? Item->Name : std::string());
+    vcl::TEdit* unit = SupplyEdit(form, "edtUnit", "单位", 76, Item ? Item->Unit : std::string());
+    SupplyButton(form, "btnOk", "确定", 160, vcl::mrOk)->SetDefault(true);
+    SupplyButton(form, "btnCancel", "取消", 252, vcl::mrCancel)->SetCancel(true);
+    if (form.ShowModal() != vcl::mrOk) return;
+
+    const std::string c = rtl::Trim(code->Text());
+    if (c.empty()) {
+        common::ShowInforMsg(std::string("编码为空，没有补充") + what + "。");
+        return;
+    }
+    iodata::TBQRec bq;
+    iodata::TRationRec norm;
+    const bool known =
+        bill ? Guard([&] { return db_.FindBQItem(c, bq); }) || supplement_.FindBQItem(c, bq)
+             : Guard([&] { return db_.FindRation(c, norm); }) || supplement_.FindRation(c, norm);
+    if (known) {
+        common::ShowInforMsg(std::string(what) + "库中已有编码 " + c + "，没有补充。");
+        return;
+    }
+    bool added = false;
+    if (bill) {
+        bq.Code = c;
+        bq.Name = rtl::Trim(name->Text());
+        bq.Unit = rtl::Trim(unit->Text());
+        bq.Kind = iodata::ikBQ;
+        if (Item) bq.Attrs = {Item->AttrText};
+        if (!bq.Attrs.empty() && bq.Attrs.front().empty()) bq.Attrs.clear();
+        added = supplement_.AddBQItem(bq);
+    } else {
+        norm.Code = c;
+        norm.Name = rtl::Trim(name->Text());
+        norm.Unit = rtl::Trim(unit->Text());
+        norm.Library = currentRation_;
+        added = supplement_.AddRation(norm);
+    }
+    if (added)
+        common::ShowInforMsg(std::string("已将") + what + " " + c + " 补充到" + what + "库。");
+    else
+        common::ShowErrorMsg(std::string("不能补充") + what + "：" + supplement_.LastError());
 }
 
 bool TLibraryMod::GetJDZZRec(const std::string& Description, const std::string& ResCode, int ResFlags,

@@ -17,6 +17,7 @@
 // SetCurrentItem replace whichever of the two names is not empty. Lookups always go to the
 // one library database.
 #include "siblings/LibraryDatabase.h"
+#include "siblings/LibrarySupplement.h"
 #include "suite/LibraryModule.h"
 
 #include <memory>
@@ -97,8 +98,9 @@ public:
     void SetCurrentLibrary(const std::string& BQLibrary, const std::string& RationLibrary) override;
     void LocateRation(const std::string& Library, const std::string& Code) override;
     void GetRationChapter(const std::string& Code, iodata::TBQRec& Chapter) override;
-    // The library guide opens at the norm library for Mode 1, else at the bill library, and
-    // at Code when given; a given library becomes the current one of its kind.
+    // The library guide "项目指引" (LibraryGuide.h), shown modally: the norm library for Mode 1,
+    // the resources for Mode 2, else the bill library, opened at Code when given; a given
+    // library becomes the current one of its kind. Without an open library the user is told.
     void ShowGuide(int Mode, const std::string& Library, const std::string& Code, int A, int B) override;
     // The resource picker: the modal form "选择工料机" with the code in "edtCode"; on OK the
     // resource of the edit's code fills Rec (true); Cancel or a code the library lacks: false,
@@ -123,8 +125,14 @@ public:
     suite::TBranchPopup* GetBranchPopup(const std::string& ProjectGUID) override;
     suite::TRationPopup* GetRationPopup(const std::string& ProjectGUID) override;
     TLibraryDatabase& Database() { return db_; }
-    // The bundled library is read-only: the user is told so and nothing changes.
+    // 补充清单 (Target 1) / 补充定额 (Target 2): the modal form "补充清单" or "补充定额" shows the
+    // item's library code, name and unit in "edtCode", "edtName", "edtUnit" (empty for no item);
+    // on OK the entry goes into the user's supplement (the bundled library is read-only) and
+    // the user is told. A code that is empty or that the library or the supplement already
+    // has is refused with a message; Cancel changes nothing. Other targets do nothing.
     void AddToLibrary(int Target, iodata::TBQItem* Item) override;
+    // The user's supplement, which the bill-item and norm-item lookups read after the library.
+    TLibrarySupplement& Supplement() { return supplement_; }
 
     int GuideMode() const { return guideMode_; }
     const std::string& GuideCode() const { return guideCode_; }
@@ -137,6 +145,7 @@ private:
     void ReadNames();
 
     TLibraryDatabase db_;
+    TLibrarySupplement supplement_;
     std::unique_ptr<TLibBranchPopup> branchPopup_;
     std::unique_ptr<TLibRationPopup> rationPopup_;
     std::string lastError_;

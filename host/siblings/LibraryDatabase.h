@@ -89,6 +89,16 @@ public:
     // Norm items whose code begins with Prefix (every one for an empty prefix), in library
     // order, at most Limit: code, name, unit and work content.
     std::vector<iodata::TRationRec> RationsByPrefix(const std::string& Prefix, int Limit);
+    // One line of the library guide: a chapter or an entry under it, Level 0 at the top.
+    struct TGuideEntry {
+        int Level = 0;
+        bool Chapter = false;
+        std::string Code, Name, Unit;
+    };
+    // The guide's lines (LibraryGuide.cpp): Lib 1 the bill library's chapters with their bill
+    // items, Lib 2 the norm library's chapters with their norm items, each depth first in
+    // library order; Lib 3 the resources by code, without chapters.
+    std::vector<TGuideEntry> GuideEntries(int Lib);
 
 private:
     bool Prepare();

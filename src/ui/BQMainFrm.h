@@ -281,6 +281,16 @@ public:
     bool StoreVolumeSettings(int Rule, int Count, double Ratio);
     iodata::TExtraValueTable* VolumeSettingsTable() const;
 
+    // ---- the library items (BQMainFrmSupply.cpp)
+    // 添加清单到清单库 (Target 1) / 添加定额到定额库 (Target 2): the focused bill item or norm item,
+    // or none, handed to the library module; nothing for a focused row of another kind.
+    void SupplyToLibrary(int Target);
+    // 统计当前节点数: the bill's rows counted by kind in one message, then the toolbar's counts.
+    void ShowNodeCounts();
+    // The two library items are enabled while the library module takes the focused item;
+    // without the library module 插入系统工程内容 is disabled too.
+    void UpdateSupplyItems();
+
     // ---- host keys
     // A key the host passes on from its document window while the module's page is active
     // (Key: a virtual-key code; Shift: the ssShift, ssAlt and ssCtrl bits). The first row of
@@ -406,6 +416,7 @@ private:
     void BindFindCommands();
     void FindNextText();
     void BindWindowCommands();
+    void BindSupplyCommands();
     // The rate column's button: the preset rates dialog; the chosen rate goes into the focused
     // bill-grid row's rate cell as a typed edit.
     void ChooseRate();

@@ -63,6 +63,7 @@ void TBQMainForm::BindCommands() {
     BindWindowCommands();
     BindFittingCommands();
     BindDialogCommands();
+    BindSupplyCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnPriceLock->OnClick.Bind(this, &TBQMainForm::btnPriceLockClick);
@@ -135,6 +136,7 @@ void TBQMainForm::UpdatePopupItems(treelist::TdxTreeList* Grid) {
     btnAddMainDevice->SetEnabled(btnAddMainRes->Enabled());
     btnReBillCodeSeq->SetEnabled(btnBqDelete->Enabled());
     UpdateSumItems(loaded);
+    UpdateSupplyItems();
 
     if (Contains(spec, "建筑") || Contains(spec, "装饰")) {
         UpdateSmallAreaItems();

@@ -1510,3 +1510,49 @@ TEST_F(RunCommand, TheMaterialPopupDemoShowsThePopupUntilTheOptionIsOff) {
 }
 
 } // namespace
+// The supply demo: a bill item of the user's own goes into the supplement library of the user's
+// data folder, and its code is a library code from then on, also in another project; the node
+// count names the rows by kind.
+TEST_F(RunCommand, TheSupplyDemoMakesTheUsersCodeALibraryCode) {
+    const std::string demo = Demo("supply demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("supply.tqs", demo);
+    const RunResult r = Run("run p.qdb supply.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("已将清单 010199001 补充到清单库。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("清单节点    : 2"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir.Path() + "/home/.local/share/tallyra/Library/supplement.db"));
+    const auto bills = Bills(r.out);
+    ASSERT_EQ(bills.size(), 1u) << r.out;
+
+    // Another project: the code is known without a question; a second supply is refused, and
+    // on a division both items are disabled.
+    ASSERT_EQ(Run("new q.qdb").exitCode, 0);
+    WriteScript("again.tqs", "click btnOldStyle\nfocus path 1\nclick btnAddBranch\nclick btnAddBq\n"
+                             "answer no\ntype code 010199001\nexpect 010199001001 name 场地围挡\n"
+                             "dialog ok\nclick btnSupplyBQ\nsave\n");
+    const RunResult again = Run("run q.qdb again.tqs");
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find("清单库中已有编码 010199001，没有补充。"), std::string::npos) << again.err;
+    WriteScript("division.tqs", "click btnOldStyle\nfocus path 1\nclick btnAddBranch\nclick btnSupplyBQ\n");
+    const RunResult division = Run("run q.qdb division.tqs");
+    EXPECT_EQ(division.exitCode, 1);
+    EXPECT_NE(division.err.find("is disabled"), std::string::npos) << division.err;
+}
+
+// The guide demo: F4 and 项目指引 open the library's guide, which a script has to answer (a
+// guide that no dialog line answers fails the line); the bill stays as it was.
+TEST_F(RunCommand, TheGuideDemoOpensTheLibrarysGuide) {
+    const std::string demo = Demo("guide demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("guide.tqs", demo);
+    const RunResult r = Run("run p.qdb guide.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    WriteScript("unanswered.tqs", "click btnOldStyle\nfocus code 010101002001\npress F4\n");
+    const RunResult unanswered = Run("run p.qdb unanswered.tqs");
+    EXPECT_EQ(unanswered.exitCode, 1);
+    EXPECT_NE(unanswered.err.find("the module showed the form \"项目指引\""), std::string::npos)
+        << unanswered.err;
+}

@@ -395,12 +395,7 @@ TEST_F(LibraryPickers, AttrGuideGuideAndAdditions) {
     std::string name;
     lib.GetRationLibraryName(name);
     EXPECT_EQ(name, "RA4");
-
-    lib.AddToLibrary(1, nullptr);
-    lib.AddToLibrary(2, nullptr);
-    lib.AddToLibrary(0, nullptr);
-    EXPECT_EQ(dialogs.Texts(common::TMsgKind::Information),
-              (std::vector<std::string>{"清单库为只读，不能补充清单。", "定额库为只读，不能补充定额。"}));
+    // The additions: LibrarySupplyTest.cpp.
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 // The preset rates dialog: reading the pages, the chosen rate, and 选择 with nothing focused.
 #include "ui/AppRateFrm.h"
 
+#include "module/frame/AppDirGuard.h"
 #include "pages/NxPageControl.h"
+#include "rtl/FileIO.h"
+#include "support/TempDir.h"
 #include "treelist/DxTreeList.h"
 #include "vcl/StdCtrls.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -64,3 +69,20 @@ TEST(RateForm, ChoosingGivesTheFocusedRowsRateAndNothingFocusedDoesNothing) {
 }
 
 } // namespace
+
+// The rate file beside the application is GBK text, as the suite ships it.
+TEST(RateForm, ReadsTheGbkFileOfTheApplicationFolder) {
+    testsupport::TempDir dir;
+    frametest::AppDirGuard appDir{dir.Path()};
+    std::filesystem::create_directories(dir.File("Data"));
+    // "[安装工程]\r\n名称@基础@2.5@\r\n" in GBK.
+    const std::string gbk = "[\xB0\xB2\xD7\xB0\xB9\xA4\xB3\xCC]\r\n\xC3\xFB\xB3\xC6@\xBB\xF9\xB4\xA1@2.5@\r\n";
+    rtl::WriteFileAtomic(quantor::RateSettingsFile(), gbk);
+    auto form = vcl::MakeForm<quantor::TAppRateForm>();
+    EXPECT_EQ(form->pcCur->Pages(0)->Caption(), "安装工程");
+    ASSERT_EQ(form->tlInfo[0]->Count(), 1);
+    EXPECT_EQ(form->tlInfo[0]->Items(0)->Strings(1), "名称");
+    EXPECT_EQ(form->tlInfo[0]->Items(0)->Strings(2), "基础");
+    form->tlInfo[0]->Items(0)->SetFocused(true);
+    EXPECT_EQ(form->GetSelectedRate(), 2.5);
+}

@@ -589,11 +589,14 @@ TEST(SpecialtyTest, PrefixTable) {
 } // namespace
 
 TEST_F(MainFormTest, ItemsWithoutACommandAreDisabledWhateverTheStateSays) {
-    // The insert and delete items have their commands; supplying the library has none yet.
-    EXPECT_TRUE(form->btnAddBranch->Available());
-    EXPECT_TRUE(form->btnBqDelete->Available());
-    EXPECT_TRUE(form->btnBqDelete2->Available());
-    for (tbx::TTBXItem* item : {form->btnSupplyBQ}) {
+    // The insert and delete items, supplying the library and summing the labour have their
+    // commands; an item whose command is taken away is disabled whatever its state says.
+    for (tbx::TTBXItem* item :
+         {form->btnAddBranch, form->btnBqDelete, form->btnBqDelete2, form->btnSupplyBQ, form->btnSumLabor})
+        EXPECT_TRUE(item->Available()) << item->Name;
+    form->btnSumLabor->OnClick = {};
+    form->MarkUnbuiltItems();
+    for (tbx::TTBXItem* item : {form->btnSumLabor}) {
         SCOPED_TRACE(item->Name);
         EXPECT_FALSE(item->Available());
         item->SetEnabled(true);
