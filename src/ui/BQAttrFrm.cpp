@@ -256,22 +256,20 @@ void TBQAttrForm::tlAttrEdited(treelist::TdxTreeList* Sender, treelist::TdxTreeL
     const std::string value = Row->Strings(attrcol::Value);
     const std::string unit = Row->Strings(attrcol::Unit);
     iodata::TBQItem* item = item_;
-    bool stored = false;
     if (Row == pendingRow_.Get()) {
         // Only a name makes the pending row a characteristic; a value or unit waits for it.
         if (column != attrcol::Name || rtl::Trim(name).empty()) return;
-        stored = RunOnItem(
-            [&](TBQTreeMan& man, iodata::TBQItem* it) { return man.AddAttr(it, name, value, unit); });
+        RunOnItem([&](TBQTreeMan& man, iodata::TBQItem* it) { return man.AddAttr(it, name, value, unit); });
     } else {
-        stored = RunOnItem([&](TBQTreeMan& man, iodata::TBQItem* it) {
+        RunOnItem([&](TBQTreeMan& man, iodata::TBQItem* it) {
             return man.EditAttr(it, static_cast<std::size_t>(index), column, name, value, unit);
         });
     }
-    if (item_ == item) {
-        ShowAttrList();
-        if (index < tlAttr->Count()) tlAttr->SetFocusedNode(tlAttr->Items(index));
-    }
-    (void)stored;
+    // A command that was rolled back rebuilt the tree: the main window shows it anew.
+    if (item_ != item) return;
+    // Shown again as stored (a refused edit puts the cell back).
+    ShowAttrList();
+    if (index < tlAttr->Count()) tlAttr->SetFocusedNode(tlAttr->Items(index));
     OnAttrChanged(item);
 }
 
