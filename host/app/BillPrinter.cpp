@@ -71,6 +71,7 @@ const std::vector<TBillColumn> Columns = {
     {"primary", true, false, TBillValue::Flag, [](R r, D) { return Flag(r.Primary); }},
     {"reportType", true, true, TBillValue::Integer, [](R r, D) { return std::to_string(r.ReportType); }},
     {"attr", true, false, TBillValue::Text, [](R r, D) { return r.Attr; }},
+    {"content", true, false, TBillValue::Text, [](R r, D) { return r.Content; }},
 };
 
 bool Printed(const TBillColumn& c, TBillFormat f) {
@@ -324,6 +325,7 @@ TBill CollectBill(const iodata::TIoMemTree& Tree, const std::string& RootCaption
         }
         row.Seq = item->DefSeq;
         row.Attr = AttrLine(item->AttrText);
+        row.Content = AttrLine(item->ContentText);
         row.Name = item->Name.empty() && row.Level == 0 ? RootCaption : item->Name;
         row.Unit = item->Unit;
         row.Quantity = item->Quantity;

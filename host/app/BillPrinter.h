@@ -55,6 +55,7 @@ struct TBillRow {
     bool Primary = false;
     int ReportType = 0;
     std::string Attr;    // the characteristic text, its lines joined by "；"
+    std::string Content; // the work-content text, likewise
     std::string Damaged; // the damaged stream's column name; empty: none
 };
 

@@ -266,11 +266,11 @@ void THostFrame::FocusFirstControl() {
     QWidget* target = window_->ActiveControl() ? view_->Peers().WidgetOf(window_->ActiveControl()) : nullptr;
     if (!target || !target->isVisibleTo(this)) {
         target = nullptr;
-        for (TTreeListView* grid : view_->findChildren<TTreeListView*>())
-            if (grid->isVisibleTo(this)) {
-                target = grid;
-                break;
-            }
+        // The window's own grids before those of the panes docked into it.
+        for (const bool own : {true, false})
+            for (TTreeListView* grid : view_->findChildren<TTreeListView*>())
+                if (!target && grid->isVisibleTo(this) && (!own || grid->Grid()->Owner() == window_))
+                    target = grid;
     }
     if (target) target->setFocus(Qt::OtherFocusReason);
 }

@@ -732,8 +732,10 @@ void TBqAttrStream::Decode(TByteReader& r) {
     *this = std::move(f);
 }
 
-int TBqContentStream::Add(std::string name) {
+int TBqContentStream::Add(std::string name, bool ticked) {
     Items.push_back(std::move(name));
+    Ticks.resize(Items.size() - 1, false);
+    Ticks.push_back(ticked);
     return static_cast<int>(Items.size()) - 1;
 }
 int TBqContentStream::IndexOf(std::string_view name) const {
@@ -744,18 +746,61 @@ int TBqContentStream::IndexOf(std::string_view name) const {
 bool TBqContentStream::Delete(std::size_t index) {
     if (index >= Items.size()) return false;
     Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < Ticks.size()) Ticks.erase(Ticks.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+bool TBqContentStream::SetChecked(std::size_t index, bool ticked) {
+    if (index >= Items.size()) return false;
+    if (Ticks.size() < Items.size()) Ticks.resize(Items.size(), false);
+    Ticks[index] = ticked;
+    return true;
+}
+bool TBqContentStream::AnyChecked() const {
+    for (std::size_t i = 0; i < Items.size(); ++i)
+        if (Checked(i)) return true;
+    return false;
+}
+bool TBqContentStream::operator==(const TBqContentStream& o) const {
+    if (Items != o.Items) return false;
+    for (std::size_t i = 0; i < Items.size(); ++i)
+        if (Checked(i) != o.Checked(i)) return false;
     return true;
 }
 std::string TBqContentStream::ToString(bool numbered) const {
-    return JoinCRLF(Items, numbered);
+    std::vector<std::string> ticked;
+    for (std::size_t i = 0; i < Items.size(); ++i)
+        if (Checked(i)) ticked.push_back(Items[i]);
+    return JoinCRLF(ticked, numbered);
 }
+namespace {
+constexpr std::int32_t kTickedContentVersion = 2;
+} // namespace
 void TBqContentStream::Encode(TByteWriter& w) const {
-    WriteHeader(w, "CONT");
+    // Names only while nothing is ticked: the layout every earlier file has.
+    const bool ticked = AnyChecked();
+    w.Raw(std::string_view("CONT", 4));
+    w.Int32(ticked ? kTickedContentVersion : kVersion);
     EncodeStrings(w, Items);
+    if (!ticked) return;
+    for (std::size_t i = 0; i < Items.size(); ++i)
+        w.Bool(Checked(i));
 }
 void TBqContentStream::Decode(TByteReader& r) {
-    ReadHeader(r, "CONT");
-    Items = DecodeStrings(r);
+    if (r.Raw(4) != std::string_view("CONT", 4)) r.Fail("wrong tag");
+    const std::int32_t version = r.Int32();
+    if (version != kVersion && version != kTickedContentVersion)
+        r.Fail("unsupported version " + std::to_string(version));
+    TBqContentStream fresh;
+    fresh.Items = DecodeStrings(r);
+    if (version == kTickedContentVersion) {
+        for (std::size_t i = 0; i < fresh.Items.size(); ++i)
+            fresh.Ticks.push_back(r.Bool());
+        // Only a list with a tick is written so; any other is not one this writer made.
+        if (!fresh.AnyChecked()) r.Fail("ticked work contents without a tick");
+    } else {
+        fresh.Ticks.assign(fresh.Items.size(), false);
+    }
+    *this = std::move(fresh);
 }
 
 int TBqRelationStream::AddRation(std::string id) {

@@ -293,19 +293,30 @@ public:
     void Decode(TByteReader& r);
 };
 
-// Work contents of a bill item.
+// Work contents of a bill item: named entries, each ticked or not. A list without ticks is
+// stored in version 1 (names only); one with a tick in version 2 (names, then a flag each).
 class TBqContentStream : public TIoStreamBase<TBqContentStream> {
 public:
     static constexpr const char* kWhat = "work contents";
     std::vector<std::string> Items;
+    std::vector<bool> Ticks; // Ticks[i] for Items[i]; missing ones read as not ticked
     std::size_t GetCount() const { return Items.size(); }
-    int Add(std::string name); // index of the new entry
+    int Add(std::string name, bool ticked = false); // index of the new entry
     int IndexOf(std::string_view name) const;
     bool Delete(std::size_t index);
-    void Clear() { Items.clear(); }
-    // Entries joined by CR LF; "n. " numbering when numbered.
+    void Clear() {
+        Items.clear();
+        Ticks.clear();
+    }
+    bool Checked(std::size_t index) const { return index < Ticks.size() && Ticks[index]; }
+    // False for an index outside the list.
+    bool SetChecked(std::size_t index, bool ticked);
+    void ClearChecks() { Ticks.assign(Items.size(), false); }
+    bool AnyChecked() const;
+    // The ticked entries joined by CR LF (the work the item's text names); "n. " numbering
+    // when numbered.
     std::string ToString(bool numbered = false) const;
-    bool operator==(const TBqContentStream&) const = default;
+    bool operator==(const TBqContentStream& o) const;
     void Encode(TByteWriter& w) const;
     void Decode(TByteReader& r);
 };

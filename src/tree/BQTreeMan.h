@@ -1221,8 +1221,41 @@ public:
     bool StoreAttrText(TItem* Item, const std::string& Text);
     // --- end characteristic texts ---
 
+    // --- characteristic and work-content lists (BQTreeManAttrEdit.cpp) ---
+    // Each is one undo step on Item and answers false when refused (bid state, the root, an
+    // index outside the list, nothing to change) or when the write failed. Item's row shows
+    // its characteristic text again.
+    // A characteristic added by the user (flag 1): the trimmed name (not blank), value and
+    // unit; the text := the list's text, trimmed. Only up to bill items. "项目特征修改".
+    bool AddAttr(TItem* Item, const std::string& Name, const std::string& Value, const std::string& Unit);
+    // Characteristic Index edited in a cell of Column: 0 the name; 1 the value (when it
+    // differs; the name and unit as the row shows them go along); 2 the unit (when it
+    // differs). The text := the list's text (trimmed after a name or unit). "项目特征修改".
+    bool EditAttr(TItem* Item, std::size_t Index, int Column, const std::string& Name, const std::string& Value,
+                  const std::string& Unit);
+    // Characteristic Index deleted; the text := the list's text. "项目特征删除".
+    bool DeleteAttr(TItem* Item, std::size_t Index);
+    // The characteristic text := a case's text. "引用特征案例".
+    bool ApplyAttrCase(TItem* Item, const std::string& Text);
+    // Work content Index ticked (Column 0) or renamed (Column 1), when that differs; the
+    // work-content text := the ticked entries, trimmed. "工程内容修改".
+    bool EditContent(TItem* Item, std::size_t Index, int Column, bool Ticked, const std::string& Name);
+    // The work-content text as typed (trimmed); every tick cleared. "工程内容修改".
+    bool StoreContentText(TItem* Item, const std::string& Text);
+    // The work contents of the bill item of Node (Node or the first bill item above it)
+    // ticked where a work-content row of that name has rows under it, the others not; its
+    // text := the ticked entries. "根据定额名称刷新清单工程内容". The bill item, or nullptr.
+    TItem* CheckContentsByRations(TNode* Node);
+    // The same for every bill item. "根据定额抽取全部清单工程内容"; false when nothing ran.
+    bool FillContentsFromRations();
+    // --- end characteristic and work-content lists ---
+
 private:
     void FillAttrTexts(TNode* Node, bool Numbered, bool Overwrite);
+    bool CanEditAttrsOf(const TItem* Item) const;
+    bool SaveAttrItem(TItem* Item);
+    bool TickContents(TNode* Bill);
+    void FillContents(TNode* Node);
     // --- undo groups ---
     friend class TBQCommandScope;
     int commandDepth_ = 0;

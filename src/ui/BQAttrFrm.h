@@ -1,29 +1,25 @@
 #pragma once
 // TBQAttrForm: the characteristics and work-content pane docked at the right of the main window.
-// It shows the characteristic text of the bill item that owns the focused row, stores it as
-// typed when the text is left, and fills characteristic texts from the norm items' names.
+// It shows the bill item that owns the focused row: its characteristics (a list of name, value
+// and unit, and a text) and its work contents (named entries, each ticked or not, and a text),
+// the library's characteristic hint and quantity rule, and the characteristic cases of the
+// pricing schemes. Every change is one undo step of the tree manager; the characteristic text
+// reaches the bill grid through OnAttrChanged.
+#include "forms/BQAttrFrmLayout.h"
 #include "iodata/IoDataFwd.h"
 #include "rtl/Event.h"
+#include "treelist/DxTreeListNode.h"
 #include "vcl/Forms.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace vcl {
-class TMemo;
-}
-namespace tbx {
-class TTBXToolbar;
-class TTBXItem;
-class TTBXSubmenuItem;
-} // namespace tbx
-
 namespace quantor {
 
 class TBQTreeMan;
 
-class TBQAttrForm : public vcl::TForm {
+class TBQAttrForm : public vcl::TForm, public TBQAttrFormComponents {
 public:
     TBQAttrForm();
 
@@ -36,61 +32,67 @@ public:
     void SetPricingMode(std::uint8_t mode);
     std::uint8_t TenderState() const { return tenderState_; }
     void SetTenderState(std::uint8_t state);
-    // The font size of the pane's texts.
-    int FontSize() const { return Font().Size(); }
-    void SetFontSize(int size) { Font().SetSize(size); }
+    // The font size of the pane's lists and texts.
+    int FontSize() const { return fontSize_; }
+    void SetFontSize(int size);
 
     // The item whose characteristics and work contents the pane shows (nullptr: none).
     void LoadItem(iodata::TBQItem* Item);
     iodata::TBQItem* Item() const { return item_; }
     // The library's guide for the item: the hint text and the rule text.
-    void SetHintAndRule(const std::string& Hint, const std::string& Rule) {
-        hint_ = Hint;
-        rule_ = Rule;
-    }
-    const std::string& Hint() const { return hint_; }
-    const std::string& Rule() const { return rule_; }
-    // The characteristic cases the pricing schemes offer for the item; nullptr: none.
-    void SetAttrCases(const std::vector<std::string>* Cases) {
-        cases_ = Cases ? *Cases : std::vector<std::string>();
-        hasCases_ = Cases != nullptr;
-    }
-    bool HasAttrCases() const { return hasCases_; }
-    const std::vector<std::string>& AttrCases() const { return cases_; }
+    void SetHintAndRule(const std::string& Hint, const std::string& Rule);
+    // The characteristic cases the pricing schemes offer for the item; nullptr or none: the
+    // list is emptied.
+    void SetAttrCases(const std::vector<std::string>* Cases);
     // Shows the texts of the item again and reports the characteristic text changed.
     void RefreshTexts();
     // Stores the characteristic text being typed (before a pricing scheme is saved). True.
     bool CommitAttrText();
+    // The row "增加特征" added that holds no characteristic yet (nullptr: none).
+    treelist::TdxTreeListNode* PendingRow() const { return pendingRow_.Get(); }
 
-    tbx::TTBXToolbar* tbAttr = nullptr;
-    tbx::TTBXItem* btnRatRefAttrs = nullptr;       // this bill item from its norm items
-    tbx::TTBXSubmenuItem* smDistillAttr = nullptr; // every bill item from its norm items:
-    tbx::TTBXItem* btnDistillAttrSeq = nullptr;    //   numbered
-    tbx::TTBXItem* BtnDistillAttr = nullptr;       //   plain
-    vcl::TMemo* memAtrrCon = nullptr;              // the characteristic text
-
-    iodata::TIoMemNode* Node = nullptr;         // the node of the item shown; not owned
+    iodata::TIoMemNode* Node = nullptr;         // the node of the focused row; not owned
     iodata::TIoModule* ProjectModule = nullptr; // not owned
     // The characteristic text of an item was changed here.
     rtl::TEvent<iodata::TBQItem*> OnAttrChanged;
 
 private:
+    bool Editable() const;
     void ApplyReadOnly();
     void ShowAttrText();
+    void ShowAttrList();
+    void ShowContents();
+    void ShowContentText();
+    void UpdateItems();
+    // ---- the characteristic text and its fills
     void memAtrrConExit(vcl::TComponent* Sender);
     void btnRatRefAttrsClick(vcl::TComponent* Sender);
-    void btnDistillAttrSeqClick(vcl::TComponent* Sender);
-    void BtnDistillAttrClick(vcl::TComponent* Sender);
     void DistillAttrs(bool Numbered);
-    void UpdateItems();
+    // ---- the characteristic list
+    void tlAttrEditing(treelist::TdxTreeList* Sender, treelist::TdxTreeListNode* Row, bool& Allow);
+    void tlAttrEdited(treelist::TdxTreeList* Sender, treelist::TdxTreeListNode* Row);
+    void popmnuAttrTreePopup(vcl::TComponent* Sender);
+    void itemAddAttrClick(vcl::TComponent* Sender);
+    void itemDelAttrClick(vcl::TComponent* Sender);
+    // ---- the work contents
+    void tlContentEditing(treelist::TdxTreeList* Sender, treelist::TdxTreeListNode* Row, bool& Allow);
+    void tlContentEdited(treelist::TdxTreeList* Sender, treelist::TdxTreeListNode* Row);
+    void memContentStrExit(vcl::TComponent* Sender);
+    void btnRatRefContClick(vcl::TComponent* Sender);
+    void btnDistillContClick(vcl::TComponent* Sender);
+    // ---- the cases
+    void tlAttrCaseDblClick(treelist::TdxTreeList* Sender);
+    // Runs a tree-manager command on the item shown; shows the item again when it is still the
+    // one shown (a rolled back command rebuilds the tree: the main window then loads anew).
+    template <typename F> bool RunOnItem(F&& Command);
 
     TBQTreeMan* treeMan_ = nullptr;
     std::uint8_t pricingMode_ = 0;
     std::uint8_t tenderState_ = 0;
+    int fontSize_ = 9;
     iodata::TBQItem* item_ = nullptr;
-    std::string hint_, rule_;
-    std::vector<std::string> cases_;
-    bool hasCases_ = false;
+    treelist::TNodeRef pendingRow_;
+    bool edited_ = false;
 };
 
 } // namespace quantor

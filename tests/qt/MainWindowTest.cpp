@@ -295,7 +295,8 @@ TEST_F(MainWindowTest, TheCharacteristicsPaneIsDrawnBesideTheGrid) {
     ASSERT_NE(open, nullptr);
     open->Click();
     QApplication::processEvents();
-    QWidget* memo = frame->View().Peers().WidgetByName("memAtrrCon");
+    // The characteristic list is the page shown first; the text is on the page beside it.
+    QWidget* memo = frame->View().Peers().WidgetByName("tlAttr");
     QWidget* bar = frame->View().Peers().WidgetByName("tbAttr");
     ASSERT_NE(memo, nullptr);
     ASSERT_NE(bar, nullptr);

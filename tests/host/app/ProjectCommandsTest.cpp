@@ -519,7 +519,7 @@ TEST_F(ShownBill, FullAndJsonPrintEveryColumnWithTheGridsCode) {
     EXPECT_EQ(
         lines[0],
         "level  kind  code          seq  name             unit  quantity  price   total   rate  calcBase  "
-        "refCode  express  direct  priceLock  readOnly  notCollect  primary  reportType  attr");
+        "refCode  express  direct  priceLock  readOnly  notCollect  primary  reportType  attr  content");
     EXPECT_EQ(
         lines[7],
         "    1  清单  010103001002  7    回填方                    0.000   0.00    0.00  12.50  RGF       "

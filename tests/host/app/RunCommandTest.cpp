@@ -1222,6 +1222,22 @@ TEST_F(RunCommand, TheAttrFillDemoWritesEveryBillItemsTextFromItsNormItems) {
     EXPECT_EQ(shown.out.find("1、"), std::string::npos) << shown.out;
 }
 
+// The characteristic-list demo: characteristics edited, deleted and added in the pane's list
+// (the demo's expect lines check the text after each), a work content ticked by hand and then
+// by the norm items; the saved project keeps the list's text and the ticked content.
+TEST_F(RunCommand, TheAttrListDemoEditsTheCharacteristicsAndTicksTheWorkContents) {
+    const std::string demo = Demo("attr list demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("list.tqs", demo);
+    const RunResult r = Run("run p.qdb list.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const RunResult shown = Run("show p.qdb --format full");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("土壤类别:三类土；弃土运距:5km  场地找平\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("取土运距"), std::string::npos) << shown.out;
+}
+
 // The formwork demo: the support steel of the formwork norm item gathered under "MBZC", the
 // norm item's own quantity kept, one undo taking it back (the demo's expect lines check it).
 TEST_F(RunCommand, TheFormworkDemoGathersTheSupportSteelUnderMBZC) {

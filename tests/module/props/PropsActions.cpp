@@ -3,6 +3,7 @@
 #include "PropsFixture.h"
 #include "platform/zip/ZipFixture.h"
 
+#include "PropsAttrLists.h"
 #include "common/Dialogs.h"
 #include "common/PathUtils.h"
 #include "frame/InstBQ.h"
@@ -743,7 +744,7 @@ TStep RebuildPouring() {
 }
 
 const std::vector<TAction>& Actions() {
-    static const std::vector<TAction> actions = {
+    static const std::vector<TAction> actions = WithAttrListActions({
         // ---- cells of every commit column, on the kinds where they are editable
         {"DivisionCode", At("D1"), Cell("D1", col::Code, "0199")},
         {"DivisionName", At("D1"), Cell("D1", col::Name, "土方及基础工程")},
@@ -1214,7 +1215,7 @@ const std::vector<TAction>& Actions() {
              return true;
          },
          false},
-    };
+    });
     return actions;
 }
 

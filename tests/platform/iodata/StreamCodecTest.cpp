@@ -55,6 +55,12 @@ std::vector<StreamCase> AllCases() {
         Case<TBQExpressStream>("expressions", [] { return FilledItem().Express(); }),
         Case<TBqAttrStream>("characteristics", [] { return FilledItem().Attrs(); }),
         Case<TBqContentStream>("contents", [] { return FilledItem().Contents(); }),
+        Case<TBqContentStream>("ticked contents",
+                               [] {
+                                   TBqContentStream s = FilledItem().Contents();
+                                   s.SetChecked(1, true);
+                                   return s;
+                               }),
         Case<TBqRelationStream>("relations", [] { return FilledItem().Relations(); }),
         Case<TBQConvListStream>("conversions", [] { return FilledItem().ConvList(); }),
         Case<TBQRatBasePriceStream>("base price", [] { return FilledItem().BasePrice(); }),
@@ -121,6 +127,36 @@ TEST(IoStreams, LengthOrCountPastTheEndIsRefusedWithoutHugeAllocation) {
         ASSERT_EQ(target.GetCount(), 1u);
         EXPECT_EQ(target.Items[0], "keep");
     }
+}
+
+TEST(IoStreams, WorkContentTicksKeepTheNamesOnlyLayoutUntilOneIsTicked) {
+    TBqContentStream s;
+    s.Add("挖土");
+    s.Add("运土");
+    const std::string plain = s.ToBytes();
+    EXPECT_EQ(plain.substr(4, 4), std::string("\x01\0\0\0", 4)) << "version 1 while nothing is ticked";
+    s.SetChecked(1, true);
+    const std::string ticked = s.ToBytes();
+    EXPECT_EQ(ticked.substr(4, 4), std::string("\x02\0\0\0", 4));
+    EXPECT_EQ(ticked.size(), plain.size() + 2);
+    TBqContentStream back;
+    back.FromBytes(ticked);
+    EXPECT_FALSE(back.Checked(0));
+    EXPECT_TRUE(back.Checked(1));
+    EXPECT_EQ(back, s);
+    back.FromBytes(plain);
+    EXPECT_FALSE(back.AnyChecked());
+    // A version-2 list with no tick is not one a writer makes; a flag other than 0 and 1 neither.
+    std::string untidy = ticked;
+    untidy.back() = 0;
+    EXPECT_THROW(back.FromBytes(untidy), rtl::EPlatformError);
+    untidy.back() = 2;
+    EXPECT_THROW(back.FromBytes(untidy), rtl::EPlatformError);
+    EXPECT_THROW(back.FromBytes(ticked.substr(0, ticked.size() - 1)), rtl::EPlatformError);
+    // Deleting an entry takes its tick along.
+    ASSERT_TRUE(s.Delete(0));
+    EXPECT_TRUE(s.Checked(0));
+    EXPECT_FALSE(s.SetChecked(5, true));
 }
 
 TEST(IoStreams, DeepFeeTreeIsRefused) {
