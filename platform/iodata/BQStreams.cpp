@@ -22,6 +22,24 @@ void ReadHeader(TByteReader& r, const char (&tag)[5]) {
     if (t != std::string_view(tag, 4)) r.Fail("wrong tag");
     r.ExpectVersion(kVersion);
 }
+// Streams that grew fields: written in their latest version, read from 1 up to it.
+void WriteHeaderV(TByteWriter& w, const char (&tag)[5], std::int32_t version) {
+    w.Raw(std::string_view(tag, 4));
+    w.Int32(version);
+}
+std::int32_t ReadHeaderUpTo(TByteReader& r, const char (&tag)[5], std::int32_t latest) {
+    auto t = r.Raw(4);
+    if (t != std::string_view(tag, 4)) r.Fail("wrong tag");
+    const std::int32_t v = r.Int32();
+    if (v < kVersion || v > latest)
+        r.Fail("unsupported version " + std::to_string(v) + " (expected " + std::to_string(kVersion) +
+               " to " + std::to_string(latest) + ")");
+    return v;
+}
+// Version 2 of the unadjusted usage keeps each entry's related norm item; version 2 of the
+// conversion list keeps each entry's type and added norm items and the list's name texts.
+constexpr std::int32_t kOrgUsageVersion = 2;
+constexpr std::int32_t kConvListVersion = 2;
 
 template <typename T> void LoadFromTStream(T& target, rtl::TStream& source, const char* what) {
     T fresh;
@@ -249,6 +267,46 @@ bool TBQResUsageStream::Delete(std::size_t index) {
     Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }
+int TBQResUsageStream::CombinUsage() {
+    int merged = 0;
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        for (std::size_t j = i + 1; j < Items.size();) {
+            if (Items[j].Code != Items[i].Code || Items[i].Code.empty()) {
+                ++j;
+                continue;
+            }
+            TBQResUsageItem& keep = Items[i];
+            const TBQResUsageItem& gone = Items[j];
+            keep.Usage += gone.Usage;
+            keep.ProductionQty += gone.ProductionQty;
+            if (keep.LinkID.empty()) keep.LinkID = gone.LinkID;
+            if (keep.ProductionCode.empty()) keep.ProductionCode = gone.ProductionCode;
+            if (keep.ResID.empty()) {
+                keep.ResID = gone.ResID;
+                keep.ResObject = gone.ResObject;
+            }
+            keep.Flag |= gone.Flag;
+            Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(j));
+            ++merged;
+        }
+    }
+    return merged;
+}
+bool TBQResUsageStream::CombinRelationQty(std::string_view oldCode, std::string_view newCode) {
+    const int to = FindCode(newCode);
+    if (oldCode == newCode || to < 0 || FindCode(oldCode) < 0) return false;
+    TBQResUsageItem& target = Items[static_cast<std::size_t>(to)];
+    for (TBQResUsageItem& from : Items) {
+        if (from.Code != oldCode) continue;
+        target.ProductionQty += from.ProductionQty;
+        if (target.ProductionCode.empty()) target.ProductionCode = from.ProductionCode;
+        if (target.LinkID.empty()) target.LinkID = from.LinkID;
+        from.ProductionQty = 0;
+        from.ProductionCode.clear();
+        from.LinkID.clear();
+    }
+    return true;
+}
 bool TBQResUsageStream::operator==(const TBQResUsageStream& o) const {
     return Items == o.Items && LaborReduceRate == o.LaborReduceRate &&
            MaterialReduceRate == o.MaterialReduceRate && MachineReduceRate == o.MachineReduceRate &&
@@ -305,24 +363,45 @@ int TBQOrgResUsageStream::FindCode(std::string_view code) const {
         if (Items[i].Code == code) return static_cast<int>(i);
     return -1;
 }
+bool TBQOrgResUsageStream::SetRelationRatID(std::string_view code, std::string_view id) {
+    bool found = false;
+    for (auto& it : Items)
+        if (it.Code == code) {
+            it.LinkID = id;
+            found = true;
+        }
+    return found;
+}
+int TBQOrgResUsageStream::ClearRelationRatID(std::string_view id) {
+    int cleared = 0;
+    if (id.empty()) return 0;
+    for (auto& it : Items)
+        if (it.LinkID == id) {
+            it.LinkID.clear();
+            ++cleared;
+        }
+    return cleared;
+}
 void TBQOrgResUsageStream::Encode(TByteWriter& w) const {
-    WriteHeader(w, "OUSE");
+    WriteHeaderV(w, "OUSE", kOrgUsageVersion);
     w.Int32(static_cast<std::int32_t>(Items.size()));
     for (auto& it : Items) {
         w.Str(it.ResID);
         w.Str(it.Code);
         w.Double(it.Usage);
+        w.Str(it.LinkID);
     }
 }
 void TBQOrgResUsageStream::Decode(TByteReader& r) {
-    ReadHeader(r, "OUSE");
+    const std::int32_t version = ReadHeaderUpTo(r, "OUSE", kOrgUsageVersion);
     TBQOrgResUsageStream f;
-    auto n = r.Count(4 * 2 + 8);
+    auto n = r.Count(4 * 2 + 8 + (version >= 2 ? 4 : 0));
     for (std::size_t i = 0; i < n; ++i) {
         auto& it = f.Items.emplace_back();
         it.ResID = r.Str();
         it.Code = r.Str();
         it.Usage = r.Double();
+        if (version >= 2) it.LinkID = r.Str();
     }
     *this = std::move(f);
 }
@@ -823,25 +902,41 @@ void TBqRelationStream::Decode(TByteReader& r) {
 }
 
 void TBQConvListStream::Encode(TByteWriter& w) const {
-    WriteHeader(w, "CONV");
+    WriteHeaderV(w, "CONV", kConvListVersion);
     w.Int32(static_cast<std::int32_t>(Items.size()));
     for (auto& it : Items) {
         w.Str(it.Code);
         w.Str(it.Name);
         w.Double(it.Factor);
         w.Str(it.Text);
+        w.Int32(it.Type);
+        w.Int32(static_cast<std::int32_t>(it.AddedRations.size()));
+        for (const std::string& code : it.AddedRations)
+            w.Str(code);
     }
+    w.Str(NameText);
+    w.Str(NameText2);
 }
 void TBQConvListStream::Decode(TByteReader& r) {
-    ReadHeader(r, "CONV");
+    const std::int32_t version = ReadHeaderUpTo(r, "CONV", kConvListVersion);
     TBQConvListStream f;
-    auto n = r.Count(4 * 3 + 8);
+    auto n = r.Count(4 * 3 + 8 + (version >= 2 ? 8 : 0));
     for (std::size_t i = 0; i < n; ++i) {
         auto& it = f.Items.emplace_back();
         it.Code = r.Str();
         it.Name = r.Str();
         it.Factor = r.Double();
         it.Text = r.Str();
+        if (version < 2) continue;
+        it.Type = r.Int32();
+        const auto added = r.Count(4);
+        it.AddedRations.reserve(added);
+        for (std::size_t k = 0; k < added; ++k)
+            it.AddedRations.push_back(r.Str());
+    }
+    if (version >= 2) {
+        f.NameText = r.Str();
+        f.NameText2 = r.Str();
     }
     *this = std::move(f);
 }

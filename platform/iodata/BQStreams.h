@@ -144,6 +144,14 @@ public:
     int FindCode(std::string_view code) const; // index or -1
     int FindResID(std::string_view id) const;  // index or -1
     bool Delete(std::size_t index);
+    // Merges the entries of one resource code into the first of them: consumptions and
+    // production quantities add up, the first related ID, production code and summary ID
+    // that an entry has are kept, the flags are joined. Answers how many entries went.
+    int CombinUsage();
+    // The production quantity, production code and related ID of the entries of OldCode go
+    // to the first entry of NewCode (quantities add; a code or ID it has stays) and are
+    // cleared on the old entries. False when either code has no entry or the codes are equal.
+    bool CombinRelationQty(std::string_view oldCode, std::string_view newCode);
     double GetLaborReduceRate() const { return LaborReduceRate; }
     double GetMaterialReduceRate() const { return MaterialReduceRate; }
     double GetMachineReduceRate() const { return MachineReduceRate; }
@@ -159,6 +167,7 @@ struct TBQOrgResUsageItem {
     std::string ResID;
     std::string Code;
     double Usage = 0;
+    std::string LinkID; // related norm item of a pouring item, mirrored from its usage
     bool operator==(const TBQOrgResUsageItem&) const = default;
 };
 
@@ -169,6 +178,10 @@ public:
     std::size_t GetCount() const { return Items.size(); }
     TBQOrgResUsageItem& Add(std::string resID, double usage, std::string code = {});
     int FindCode(std::string_view code) const;
+    // Links the entries of the code to a related norm item; false when the code has none.
+    bool SetRelationRatID(std::string_view code, std::string_view id);
+    // Every entry linked to the related norm item loses the link; answers how many did.
+    int ClearRelationRatID(std::string_view id);
     bool operator==(const TBQOrgResUsageStream&) const = default;
     void Encode(TByteWriter& w) const;
     void Decode(TByteReader& r);
@@ -342,13 +355,21 @@ struct TBQConvItem {
     std::string Name;
     double Factor = 1;
     std::string Text;
+    int Type = 0;                          // 3: the conversion adds norm items (AddedRations)
+    std::vector<std::string> AddedRations; // codes of the norm items the conversion adds
     bool operator==(const TBQConvItem&) const = default;
 };
+
+// Conversion type that adds norm items to the converted one.
+constexpr int ctAddRations = 3;
 
 class TBQConvListStream : public TIoStreamBase<TBQConvListStream> {
 public:
     static constexpr const char* kWhat = "conversion list";
     std::vector<TBQConvItem> Items;
+    // The item's name as the conversions left it, and the second name text (the suffixes
+    // the conversions add to the library name).
+    std::string NameText, NameText2;
     std::size_t GetCount() const { return Items.size(); }
     bool operator==(const TBQConvListStream&) const = default;
     void Encode(TByteWriter& w) const;

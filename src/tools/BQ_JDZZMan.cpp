@@ -122,25 +122,31 @@ iodata::TIoMemNode* TBQ_JDZZMan::BuildRelatedRations(treelist::TdxTreeList* Grid
         candidates.push_back(usage.Code);
     }
     bool changed = false;
+    std::vector<TReplacement> replacements;
     for (const std::string& code : candidates) {
         const int at = item->ResUsage().FindCode(code);
         if (at < 0) continue;
         iodata::TBQResUsageItem& usage = item->ResUsage().Items[static_cast<std::size_t>(at)];
         if (kind == 1 && !usage.LinkID.empty()) continue;
         const iodata::TResSum* res = ResOf(man->ResSumTable, usage);
-        const std::string description = "[" + item->Code + "] " + (res ? res->Name : std::string());
+        const std::string description = DescriptionText(*item, code, res ? res->Name : std::string());
         iodata::TJDZZRec rec;
         if (!lib->GetJDZZRec(description, code, res ? res->Flags : 0, q, q * usage.Usage, rec)) continue;
         std::string current;
         lib->GetRationLibraryName(current);
         if (!rec.LibID.empty() && rec.LibID != current) lib->SetCurrentLibrary(std::string(), rec.LibID);
-        if (kind == 0)
-            changed = FoldIn(node, usage, rec) || changed;
-        else if (kind == 1)
+        if (kind == 0) {
+            changed = FoldIn(node, usage, rec) || changed; // usage may have moved: by code below
+            iodata::TResourceRec yielded;
+            if (!rec.ResCode.empty()) lib->GetResourceRec(rec.ResCode, 0, yielded);
+            if (!yielded.Code.empty() && yielded.Code != code) replacements.push_back({code, yielded});
+        } else if (kind == 1) {
             changed = AddOrRefreshRelated(Grid, node, code, rec, Text, Seq, Position) || changed;
-        else if (kind == 2)
+        } else if (kind == 2) {
             HandOver(item, usage, rec);
+        }
     }
+    if (!replacements.empty()) changed = ApplyReplacements(item, q, replacements) || changed;
     if (changed) {
         man->SaveOrFail(item);
         man->MarkChanged(item);
@@ -172,8 +178,12 @@ bool TBQ_JDZZMan::FoldIn(iodata::TIoMemNode* Node, iodata::TBQResUsageItem& Usag
     iodata::TBQRatBasePriceStream& base = item->BasePrice();
     for (std::size_t i = 0; i < base.ManageFees.size(); ++i)
         base.ManageFees[i] += production.ManageFees[i];
-    if (!production.Name.empty() && item->Name.find(production.Name) == std::string::npos)
-        item->Name += "(" + production.Name + ")";
+    if (!production.Name.empty() && item->Name.find(production.Name) == std::string::npos) {
+        const std::string suffix = "(" + production.Name + ")";
+        item->Name += suffix;
+        item->ConvList().NameText = item->Name;
+        item->ConvList().NameText2 += suffix;
+    }
     return true;
 }
 
@@ -192,16 +202,21 @@ bool TBQ_JDZZMan::AddOrRefreshRelated(treelist::TdxTreeList* Grid, iodata::TIoMe
         TNode* linked = man->Tree->FindNode(usage.LinkID);
         if (ItemOf(linked) && linked->Item()->Code == Rec.ProductionCode) related = linked;
     }
-    const int at = item->ResUsage().FindCode(ResCode);
-    if (at < 0) return false;
+    if (item->ResUsage().FindCode(ResCode) < 0) return false;
+    // The material the production yields, as the library knows it.
+    iodata::TResourceRec yielded;
+    if (!Rec.ResCode.empty()) man->LibraryIntf->GetResourceRec(Rec.ResCode, 0, yielded);
     if (related) {
         TItem* relatedItem = related->Item();
         // The production quantity is an amount of the material, in the unit it is typed in.
         man->SetItemQuantity(relatedItem, Rec.ProductionQty, false, std::string());
-        item->ResUsage().Items[static_cast<std::size_t>(at)].LinkID = relatedItem->ID;
         man->CalcRation(item, false, false);
         man->MarkChanged(relatedItem);
         if (treelist::TdxTreeListNode* row = RowOfNode(related)) man->DoSyncGuiNode(row, related);
+        if (yielded.Code.empty())
+            LinkUsage(item, ResCode, relatedItem->ID);
+        else
+            ReplaceResource(item, ResCode, yielded, relatedItem->ID);
         return true;
     }
     T_RatInfoRec rec;
@@ -217,12 +232,19 @@ bool TBQ_JDZZMan::AddOrRefreshRelated(treelist::TdxTreeList* Grid, iodata::TIoMe
     if (!pos.AfterNode) pos.AfterNode = Node;
     TNode* added = man->AddRationRec(Grid, rec, pos, Seq, Text);
     Text.clear();
-    if (!ItemOf(added)) return false;
-    TItem* addedItem = added->Item();
+    TItem* addedItem = ItemOf(added);
+    const std::string addedID = addedItem ? addedItem->ID : std::string();
+    if (yielded.Code.empty()) {
+        if (addedItem) LinkUsage(item, ResCode, addedID);
+    } else {
+        ReplaceResource(item, ResCode, yielded, addedID);
+        if (treelist::TdxTreeListNode* row = RowOfNode(Node)) man->DoSyncGuiNode(row, Node);
+    }
+    if (!addedItem) return true; // the usage may have changed all the same
     addedItem->SubType = iodata::stJDZZRelated;
     addedItem->Name += "(" + item->Code + ")";
+    addedItem->ConvList().NameText = addedItem->Name;
     if (!man->SaveOrFail(addedItem)) return false;
-    item->ResUsage().Items[static_cast<std::size_t>(at)].LinkID = addedItem->ID;
     man->JDZZNodes.push_back(added);
     man->MarkChanged(addedItem);
     if (treelist::TdxTreeListNode* row = RowOfNode(added)) man->DoSyncGuiNode(row, added);
@@ -279,6 +301,7 @@ void TBQ_JDZZMan::UpdateRelatedRations(iodata::TIoMemNode* Node, TNodeList& List
     for (iodata::TBQResUsageItem& usage : item->ResUsage().Items) {
         auto found = index.find(usage.LinkID);
         if (found == index.end() || consumed[found->second]) continue;
+        item->OrgResUsage().ClearRelationRatID(usage.LinkID);
         usage.LinkID.clear();
         dropped = true;
     }

@@ -16,6 +16,7 @@
 #include "rtl/Event.h"
 
 #include <string>
+#include <vector>
 
 namespace iodata {
 class TBQItem;
@@ -61,8 +62,28 @@ public:
     void DeleteRelatedRations(iodata::TBQItem* Item);
     void DeleteRelatedRationsByIds(const rtl::TStringList* IDs);
 
+    // A material the folded production yields under another code: the usage of OldCode
+    // goes over to the resource NewRes.
+    struct TReplacement {
+        std::string OldCode;
+        iodata::TResourceRec NewRes;
+    };
+
 private:
     bool FoldIn(iodata::TIoMemNode* Node, iodata::TBQResUsageItem& Usage, const iodata::TJDZZRec& Rec);
+    // The text the library is given for a produced material: "[code] name", the code being
+    // the norm item a conversion added that brings the material in, else the pouring item's.
+    std::string DescriptionText(const iodata::TBQItem& Item, const std::string& ResCode,
+                                const std::string& ResName) const;
+    // The usages of the queued codes go over to their new resources (moving their amounts
+    // in the resource summary); false when a write failed.
+    bool ApplyReplacements(iodata::TBQItem* Item, double Quantity, const std::vector<TReplacement>& List);
+    // The usage of OldCode takes the library resource Res through the resource usage
+    // (OnResCodeEntered); then the usage now holding the resource links to RelatedID.
+    void ReplaceResource(iodata::TBQItem* Item, const std::string& OldCode, const iodata::TResourceRec& Res,
+                         const std::string& RelatedID);
+    // The usage of the code (and its base usage) links to the related norm item.
+    static void LinkUsage(iodata::TBQItem* Item, const std::string& Code, const std::string& RelatedID);
     bool AddOrRefreshRelated(treelist::TdxTreeList* Grid, iodata::TIoMemNode* Node,
                              const std::string& ResCode, const iodata::TJDZZRec& Rec, std::string& Text,
                              int& Seq, const TRationInsertPos& Position);

@@ -196,9 +196,9 @@ void FakeLibrary::GetRationResources(const std::string& Code, iodata::TRatResRec
     if (auto it = RationResources.find(Code); it != RationResources.end()) List = it->second;
 }
 
-bool FakeLibrary::GetJDZZRec(const std::string&, const std::string& ResCode, int, double Quantity,
+bool FakeLibrary::GetJDZZRec(const std::string& Description, const std::string& ResCode, int, double Quantity,
                              double Amount, iodata::TJDZZRec& Rec) {
-    Record("GetJDZZRec " + ResCode);
+    Record("GetJDZZRec " + ResCode + "|" + Description);
     auto found = Productions.find(ResCode);
     if (found == Productions.end()) return false;
     Rec = found->second;

@@ -736,6 +736,20 @@ bool PreparePouring(TBillBuilder& b, int Kind, bool Related) {
     return At("N3")(b);
 }
 
+// As PreparePouring, the production yielding its material under another code the library
+// knows: kind 0 moves the usage over in the resource summary, kind 1 through the resource usage.
+bool PreparePouringYield(TBillBuilder& b, int Kind) {
+    if (!PreparePouring(b, Kind, false)) return false;
+    iodata::TResourceRec res;
+    res.Code = "80212009";
+    res.Name = "商品混凝土";
+    res.Unit = "m3";
+    res.Price = 350;
+    b.Library().Resources[res.Code] = res;
+    b.Library().Productions["80212001"].ResCode = res.Code;
+    return true;
+}
+
 TStep RebuildPouring() {
     return [](TBillBuilder& b) {
         b.Module().RebuildJDZZRation(b.Module().GetMemTree()->FindNode(b.ID("N3")), true);
@@ -1127,6 +1141,9 @@ const std::vector<TAction>& Actions() {
         {"PouringFoldIn", [](TBillBuilder& b) { return PreparePouring(b, 0, false); }, RebuildPouring()},
         {"PouringAddsRelated", [](TBillBuilder& b) { return PreparePouring(b, 1, false); }, RebuildPouring()},
         {"PouringHandsOver", [](TBillBuilder& b) { return PreparePouring(b, 2, false); }, RebuildPouring(), false},
+        {"PouringFoldInYieldsAnother", [](TBillBuilder& b) { return PreparePouringYield(b, 0); }, RebuildPouring()},
+        {"PouringRelatedYieldsAnother", [](TBillBuilder& b) { return PreparePouringYield(b, 1); },
+         RebuildPouring()},
         {"PouringDeleted", [](TBillBuilder& b) { return PreparePouring(b, 1, true); },
          PopupAnswered(&TBQMainForm::btnBqDelete, common::mrYes)},
         {"PouringRelatedDeletedByHost", [](TBillBuilder& b) { return PreparePouring(b, 1, true); },

@@ -63,7 +63,7 @@ inline void FillItem(iodata::TBQItem& it, int n) {
         it.ResUsage().Add("res" + std::to_string(r), 0.5 * r, "C" + std::to_string(r));
     it.ResUsage().Items[1].LinkID = "77";
     it.ResUsage().LaborReduceRate = 0.2;
-    it.OrgResUsage().Add("res0", 0.75, "C0");
+    it.OrgResUsage().Add("res0", 0.75, "C0").LinkID = "21";
     it.LinkUsage().Add("res9", 1, "C9").LinkID = "12";
     auto& fee = it.RatAddiFee().Add();
     fee.Code = "ZJF-0";
@@ -76,7 +76,10 @@ inline void FillItem(iodata::TBQItem& it, int n) {
     it.Contents().Add("挖土");
     it.Contents().Add("运土");
     it.Relations().AddRation("5");
-    it.ConvList().Items.push_back({"H1", "换算", 1.1, "t"});
+    it.ConvList().Items.push_back({"H1", "换算", 1.1, "t", 0, {}});
+    it.ConvList().Items.push_back({"H2", "添加", 1, "", iodata::ctAddRations, {"A5-97", "A5-98"}});
+    it.ConvList().NameText = "构造柱(现场搅拌混凝土)";
+    it.ConvList().NameText2 = "(现场搅拌混凝土)";
     it.BasePrice().ManageFees[3] = 6.5;
 }
 

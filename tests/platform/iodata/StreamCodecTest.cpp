@@ -305,3 +305,77 @@ TEST(IoRecords, RecordSizesAndZeroTest) {
     TRatInfoRecArray a{r};
     EXPECT_EQ(a[0].Code, "A1-1");
 }
+
+// Files written before the unadjusted usage kept related norm items and the conversion list
+// kept its types, added norm items and name texts still open, with those fields empty.
+TEST(IoStreams, TheFirstVersionOfTheUnadjustedUsageAndTheConversionListStillReads) {
+    TByteWriter usage;
+    usage.Raw("OUSE");
+    usage.Int32(1);
+    usage.Int32(1);
+    usage.Str("res0");
+    usage.Str("C0");
+    usage.Double(0.75);
+    TBQOrgResUsageStream org;
+    org.FromBytes(usage.Bytes());
+    ASSERT_EQ(org.Items.size(), 1u);
+    EXPECT_EQ(org.Items[0].Code, "C0");
+    EXPECT_DOUBLE_EQ(org.Items[0].Usage, 0.75);
+    EXPECT_TRUE(org.Items[0].LinkID.empty());
+
+    TByteWriter conv;
+    conv.Raw("CONV");
+    conv.Int32(1);
+    conv.Int32(1);
+    conv.Str("H1");
+    conv.Str("换算");
+    conv.Double(1.1);
+    conv.Str("t");
+    TBQConvListStream list;
+    list.FromBytes(conv.Bytes());
+    ASSERT_EQ(list.Items.size(), 1u);
+    EXPECT_EQ(list.Items[0].Text, "t");
+    EXPECT_EQ(list.Items[0].Type, 0);
+    EXPECT_TRUE(list.Items[0].AddedRations.empty());
+    EXPECT_TRUE(list.NameText.empty());
+    // Written again, it is the latest version and reads back the same.
+    TBQConvListStream again;
+    again.FromBytes(list.ToBytes());
+    EXPECT_EQ(again, list);
+}
+
+TEST(IoStreams, DuplicateUsagesMergeAndCarryTheirProductionAndRelation) {
+    TBQResUsageStream s;
+    s.Add("1", 2, "A").ProductionQty = 0.5;
+    s.Add("2", 1, "B");
+    auto& dup = s.Add("", 3, "A");
+    dup.LinkID = "9";
+    dup.ProductionCode = "P1";
+    dup.ProductionQty = 1.5;
+    EXPECT_EQ(s.CombinUsage(), 1);
+    ASSERT_EQ(s.Items.size(), 2u);
+    EXPECT_DOUBLE_EQ(s.Items[0].Usage, 5);
+    EXPECT_DOUBLE_EQ(s.Items[0].ProductionQty, 2);
+    EXPECT_EQ(s.Items[0].LinkID, "9");
+    EXPECT_EQ(s.Items[0].ProductionCode, "P1");
+    EXPECT_EQ(s.Items[0].ResID, "1");
+    EXPECT_EQ(s.CombinUsage(), 0);
+
+    // The production of A moves to B.
+    EXPECT_TRUE(s.CombinRelationQty("A", "B"));
+    EXPECT_DOUBLE_EQ(s.Items[1].ProductionQty, 2);
+    EXPECT_EQ(s.Items[1].LinkID, "9");
+    EXPECT_TRUE(s.Items[0].LinkID.empty());
+    EXPECT_DOUBLE_EQ(s.Items[0].ProductionQty, 0);
+    EXPECT_FALSE(s.CombinRelationQty("A", "A"));
+    EXPECT_FALSE(s.CombinRelationQty("A", "none"));
+
+    TBQOrgResUsageStream org;
+    org.Add("", 1, "A");
+    org.Add("", 1, "B");
+    EXPECT_TRUE(org.SetRelationRatID("A", "9"));
+    EXPECT_FALSE(org.SetRelationRatID("Z", "9"));
+    EXPECT_EQ(org.ClearRelationRatID("9"), 1);
+    EXPECT_TRUE(org.Items[0].LinkID.empty());
+    EXPECT_EQ(org.ClearRelationRatID(""), 0);
+}
