@@ -9,6 +9,7 @@
 #include "ProjectRows.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -159,6 +160,39 @@ void BM_FullSaveOneGroup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The data framework's part of an unchanged CalcAll: every item saved through the calc-only
+// switch, as the recalculation saves it, with nothing changed. Writes no row, leaves no step.
+void BM_UnchangedCalcSave(benchmark::State& state) {
+    int rows = static_cast<int>(state.range(0));
+    std::string p = ProjectFile(rows);
+    TIoModule m;
+    m.OpenProject(p);
+    auto* t = m.GetIoTable<TBQItemTable>();
+    TIoMemTree tree(t);
+    tree.LoadFromTable();
+    std::vector<TIoMemNode*> all;
+    tree.ToList(all);
+    double total = 0;
+    long long written = 0;
+    for (auto _ : state) {
+        const long long before = sqlite3_total_changes64(m.Db());
+        auto t0 = Clock::now();
+        m.BeginUndo(nullptr, 120, "calc");
+        t->SetOnlyCalcSave(true);
+        for (auto* n : all)
+            Written(n->Item()->Save(2));
+        t->SetOnlyCalcSave(false);
+        Written(m.EndUndo());
+        total += Ms(Clock::now() - t0);
+        written += sqlite3_total_changes64(m.Db()) - before;
+        if (m.CanUndo()) state.SkipWithError("an unchanged save left a step");
+    }
+    // Goal: a small part of the 0.3 s the whole file-backed CalcAll may take at 100,000 rows.
+    AgainstGoal(state, total, 50.0 * rows / 100000);
+    state.counters["rows_written"] = static_cast<double>(written) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 void BM_UndoRedoGroup(benchmark::State& state) {
     int rows = static_cast<int>(state.range(0));
     std::string p = ProjectFile(rows);
@@ -237,5 +271,6 @@ BENCHMARK(BM_FileBillFirstSaveOneGroup)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_UnchangedCalcSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UndoRedoGroup)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

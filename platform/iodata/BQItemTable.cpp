@@ -7,6 +7,7 @@
 #include "rtl/Streams.h"
 
 #include <optional>
+#include <sqlite3.h>
 #include <unordered_map>
 #include <variant>
 
@@ -100,6 +101,9 @@ const TStreamColumn kStreams[] = {IODATA_BQ_STREAMS(IODATA_STREAM_COLUMN)};
 constexpr int kStreamCount = static_cast<int>(std::size(kStreams));
 
 constexpr int kFirstStream = 1 + kScalarCount; // column index of the first stream
+// Image columns of the place of a row (the parent index's columns besides ID).
+constexpr int kParentIDColumn = 1;
+constexpr int kSeqColumn = 2;
 
 std::string ColumnList() {
     std::string s = "ID";
@@ -145,6 +149,36 @@ const std::initializer_list<const char*> kCalcColumns = {"Quantity",  "Price",  
                                                          "CostSysID", "CostCalc", "RatAddiFee", "Express"};
 const std::initializer_list<const char*> kQtyColumns = {"Quantity", "Express"};
 const std::initializer_list<const char*> kCodeSeqColumns = {"CodeSeq"};
+const std::initializer_list<const char*> kSeqColumns = {"Seq"};
+const std::initializer_list<const char*> kRelationColumns = {"Relations"};
+
+std::vector<int> ImageColumnsOf(std::initializer_list<const char*> names) {
+    std::vector<int> cols;
+    for (const char* name : names)
+        cols.push_back(ColumnIndexOf(name));
+    return cols;
+}
+// The image columns of each partial save, found once.
+const std::vector<int>& CalcImageColumns() {
+    static const std::vector<int> cols = ImageColumnsOf(kCalcColumns);
+    return cols;
+}
+const std::vector<int>& QtyImageColumns() {
+    static const std::vector<int> cols = ImageColumnsOf(kQtyColumns);
+    return cols;
+}
+const std::vector<int>& CodeSeqImageColumns() {
+    static const std::vector<int> cols = ImageColumnsOf(kCodeSeqColumns);
+    return cols;
+}
+const std::vector<int>& SeqImageColumns() {
+    static const std::vector<int> cols = ImageColumnsOf(kSeqColumns);
+    return cols;
+}
+const std::vector<int>& RelationImageColumns() {
+    static const std::vector<int> cols = ImageColumnsOf(kRelationColumns);
+    return cols;
+}
 
 constexpr char kRecordTag[4] = {'B', 'Q', 'I', 'T'};
 constexpr std::int32_t kRecordVersion = 1;
@@ -323,14 +357,23 @@ TBQItemTable::TBQItemTable(TIoModule& module) : TIoTable(module, "BQItem", kTabl
         for (auto& c : kStreams)
             set += "," + std::string(c.Name) + "=?" + std::to_string(p++);
         updateAll_ = std::make_unique<TStatement>(db, "UPDATE BQItem SET " + set + " WHERE ID=?1");
+        set.clear();
+        p = 2;
+        for (auto& c : kScalars)
+            if (ColumnIndexOf(c.Name) != kParentIDColumn && ColumnIndexOf(c.Name) != kSeqColumn)
+                set += (set.empty() ? "" : ",") + std::string(c.Name) + "=?" + std::to_string(p++);
+        for (auto& c : kStreams)
+            set += "," + std::string(c.Name) + "=?" + std::to_string(p++);
+        if (ColumnIndexOf("ParentID") == kParentIDColumn && ColumnIndexOf("Seq") == kSeqColumn)
+            updateInPlace_ = std::make_unique<TStatement>(db, "UPDATE BQItem SET " + set + " WHERE ID=?1");
     }
     selectOne_ = std::make_unique<TStatement>(db, "SELECT " + cols + " FROM BQItem WHERE ID=?1");
     selectAll_ =
         std::make_unique<TStatement>(db, "SELECT " + cols + " FROM BQItem ORDER BY ParentID, Seq, ID");
     delete_ = std::make_unique<TStatement>(db, "DELETE FROM BQItem WHERE ID=?1");
     count_ = std::make_unique<TStatement>(db, "SELECT COUNT(*) FROM BQItem");
-    updateSeq_ = std::make_unique<TStatement>(db, UpdateSQL({"Seq"}));
-    updateRelation_ = std::make_unique<TStatement>(db, UpdateSQL({"Relations"}));
+    updateSeq_ = std::make_unique<TStatement>(db, UpdateSQL(kSeqColumns));
+    updateRelation_ = std::make_unique<TStatement>(db, UpdateSQL(kRelationColumns));
     updateCalc_ = std::make_unique<TStatement>(db, UpdateSQL(kCalcColumns));
     updateQty_ = std::make_unique<TStatement>(db, UpdateSQL(kQtyColumns));
     updateCodeSeq_ = std::make_unique<TStatement>(db, UpdateSQL(kCodeSeqColumns));
@@ -462,6 +505,12 @@ const TRowImage* TBQItemTable::KeptImage(std::string_view id) const {
     return it == images_.end() ? nullptr : &it->second;
 }
 
+TRowImage* TBQItemTable::KeptImageSlot(std::string_view id) {
+    if (!KeepsImages()) return nullptr;
+    auto it = images_.find(id);
+    return it == images_.end() ? nullptr : &it->second;
+}
+
 void TBQItemTable::KeepImage(std::string_view id, TRowImage image) {
     if (!KeepsImages()) return;
     if (auto it = images_.find(id); it != images_.end())
@@ -530,9 +579,9 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
         RowWritten(item.ID);
         return true;
     }
-    TRowImage image;
+    TRowImage& image = scratch_;
     MakeImage(item, image);
-    const TRowImage* kept = KeptImage(item.ID);
+    TRowImage* kept = KeptImageSlot(item.ID);
     if (kept && !kept->Empty() && *kept == image) {
         // Nothing to write; a failed group still refuses the save.
         if (Module().GroupFailed()) Module().RecordBefore(*this, item.ID);
@@ -552,10 +601,12 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
     }
     // A write that fails leaves the row, and the image kept of it, as they were (a group
     // that fails is rolled back whole, and its images forgotten).
-    BindImage(*updateAll_, image, false);
-    if (updateAll_->Exec() == 0) {
-        BindImage(*insert_, image, false);
-        insert_->Exec();
+    if (!kept || kept->Empty() || !UpdateInPlace(*kept, image)) {
+        BindImage(*updateAll_, image, false);
+        if (updateAll_->Exec() == 0) {
+            BindImage(*insert_, image, false);
+            insert_->Exec();
+        }
     }
     RowWritten(item.ID);
     if (change) {
@@ -569,17 +620,54 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
             change->AfterKnown = true;
         }
     }
-    KeepImage(item.ID, std::move(image));
+    // References into the kept images stay valid while rows are added to them.
+    if (kept)
+        *kept = std::move(image);
+    else
+        KeepImage(item.ID, std::move(image));
+    image = TRowImage();
     return true;
 }
 
-bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, std::initializer_list<const char*> names) {
-    std::vector<int> cols;
-    for (const char* name : names)
-        cols.push_back(ColumnIndexOf(name));
+// A stored row whose place (parent and sequence) stays is rewritten without them, so that
+// SQLite leaves the parent index alone. False when the place changes or no row was updated.
+bool TBQItemTable::UpdateInPlace(const TRowImage& stored, const TRowImage& image) {
+    if (!updateInPlace_ || !stored.SameColumns(image, kParentIDColumn, 2)) return false;
+    int col = 0, p = 2;
+    TStatement& st = *updateInPlace_;
+    image.ForEach([&](const TRowImage::TCell& v) {
+        const int c = col++;
+        if (c == kParentIDColumn || c == kSeqColumn) return;
+        const int i = c == 0 ? 1 : p++;
+        switch (v.Type) {
+        case TRowImage::ctInt:
+            st.Bind(i, v.Int);
+            break;
+        case TRowImage::ctFloat:
+            st.Bind(i, v.Float);
+            break;
+        case TRowImage::ctText:
+            st.BindTextRef(i, v.Bytes);
+            break;
+        case TRowImage::ctBlob:
+            if (v.Bytes.empty())
+                sqlite3_bind_zeroblob(st.Handle(), i, 0);
+            else
+                st.BindBlobRef(i, v.Bytes);
+            break;
+        default:
+            st.BindNull(i);
+            break;
+        }
+    });
+    return st.Exec() > 0;
+}
+
+bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, const std::vector<int>& cols) {
     const TRowImage* kept = KeptImage(item.ID);
     if (kept && kept->Empty()) return false; // no row yet: written whole
-    TRowImage cells;
+    TRowImage& cells = scratch_;
+    cells.Clear();
     if (kept) {
         for (int col : cols)
             AppendCell(item, col, cells);
@@ -646,11 +734,11 @@ bool TBQItemTable::SaveItem(TBQItem& item) {
         if (!partialSave) return WriteWhole(item);
         bool done = false;
         if (onlyCodeSeq_)
-            done = WritePartial(item, *updateCodeSeq_, kCodeSeqColumns);
+            done = WritePartial(item, *updateCodeSeq_, CodeSeqImageColumns());
         else if (onlyBranchQty_)
-            done = WritePartial(item, *updateQty_, kQtyColumns);
+            done = WritePartial(item, *updateQty_, QtyImageColumns());
         else if (onlyCalc_)
-            done = WritePartial(item, *updateCalc_, kCalcColumns);
+            done = WritePartial(item, *updateCalc_, CalcImageColumns());
         // A record not yet stored is written whole.
         return done || WriteWhole(item);
     } catch (const rtl::EPlatformError& e) {
@@ -729,7 +817,7 @@ bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
         TIoModule::TWriteScope scope(Module());
         for (TBQItem* it : items) {
             if (!it) continue;
-            if (!WritePartial(*it, *updateSeq_, {"Seq"}) && KeptElsewhere(it->ID)) WriteWhole(*it);
+            if (!WritePartial(*it, *updateSeq_, SeqImageColumns()) && KeptElsewhere(it->ID)) WriteWhole(*it);
         }
         scope.Commit();
         return true;
@@ -747,7 +835,8 @@ bool TBQItemTable::SaveRelation(TBQItem& item) {
     }
     try {
         TIoModule::TWriteScope scope(Module());
-        if (!WritePartial(item, *updateRelation_, {"Relations"}) && KeptElsewhere(item.ID)) WriteWhole(item);
+        if (!WritePartial(item, *updateRelation_, RelationImageColumns()) && KeptElsewhere(item.ID))
+            WriteWhole(item);
         scope.Commit();
         return true;
     } catch (const rtl::EPlatformError& e) {

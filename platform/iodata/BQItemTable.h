@@ -366,16 +366,19 @@ private:
     bool WriteWhole(TBQItem& item);
     // Writes the columns of the switch that is set (image columns in `cols`); false when no
     // row was there to update.
-    bool WritePartial(TBQItem& item, TStatement& st, std::initializer_list<const char*> names);
+    bool WritePartial(TBQItem& item, TStatement& st, const std::vector<int>& cols);
     // Appends the cell of image column `col` as the item stores it.
     void AppendCell(const TBQItem& item, int col, TRowImage& image) const;
     const TRowImage* KeptImage(std::string_view id) const;
+    TRowImage* KeptImageSlot(std::string_view id);
+    bool UpdateInPlace(const TRowImage& stored, const TRowImage& image);
     void KeepImage(std::string_view id, TRowImage image);
     void KeepNoRow(std::string_view id);
     void ForgetImage(std::string_view id);
     // Keeps the image of the statement's row (selectOne_, selectAll_).
     void KeepRowImage(TStatement& st, std::string_view id);
     bool imageInColumnOrder_ = false; // images and rows have the same column order
+    TRowImage scratch_;               // the image or cells a save compares, reused from save to save
     struct TIDHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
@@ -387,7 +390,7 @@ private:
     bool onlyCalc_ = false, onlyBranchQty_ = false, onlyCodeSeq_ = false;
     std::int64_t nextID_ = 1;
     std::unique_ptr<TStatement> insert_, updateAll_, selectOne_, selectAll_, delete_, count_, updateSeq_,
-        updateRelation_, updateCalc_, updateQty_, updateCodeSeq_, subtree_;
+        updateRelation_, updateCalc_, updateQty_, updateCodeSeq_, subtree_, updateInPlace_;
 };
 
 } // namespace iodata

@@ -37,6 +37,12 @@ void StoreNewGUID(sqlite3* db) {
     put.Bind(1, std::string_view(common::GenLiteGUID())).Exec();
 }
 
+// The step of a group opened without an undo class: its hooks do nothing.
+class TPlainUndo final : public TIoUndo {
+public:
+    bool SeesPackedChanges() const override { return false; }
+};
+
 std::int64_t PragmaInt(sqlite3* db, const char* sql) {
     TStatement st(db, sql);
     if (!st.Step()) return 0;
@@ -436,8 +442,8 @@ bool TIoModule::BeginUndo(const TIoUndoClass& undoClass, int moduleID, const std
         ++depth_;
         return true;
     }
-    std::unique_ptr<TIoUndo> step = undoClass ? undoClass() : std::make_unique<TIoUndo>();
-    if (!step) step = std::make_unique<TIoUndo>();
+    std::unique_ptr<TIoUndo> step = undoClass ? undoClass() : nullptr;
+    if (!step) step = std::make_unique<TPlainUndo>();
     step->module_ = this;
     step->caption_ = caption;
     step->moduleID_ = moduleID;
@@ -557,17 +563,18 @@ bool TIoModule::EndUndo(std::unique_ptr<TIoUndoData> data) {
             TIoUndoChange& c = step->changes_[i];
             if (c.Packed) {
                 if (c.Delta.Empty()) continue;
+                c.Kind = ckModify;
+                keep[i] = 1;
+                if (!step->SeesPackedChanges()) continue;
                 // The hook sees whole images; the step keeps what changed.
                 TRowImage current;
                 if (!c.Table->ReadImage(c.ID, current))
                     rtl::Raise("the row " + c.ID + " of the command is gone");
                 c.Before = c.Delta.BeforeOf(current);
                 c.After = std::move(current);
-                c.Kind = ckModify;
                 step->BeforeModifyData(c);
                 c.Before = TRowImage();
                 c.After = TRowImage();
-                keep[i] = 1;
                 continue;
             }
             if (!c.AfterKnown) c.HasAfter = c.Table->ReadImage(c.ID, c.After);

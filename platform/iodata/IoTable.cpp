@@ -113,17 +113,59 @@ std::vector<std::size_t> TRowImage::CellStarts(int cells) const {
     return starts;
 }
 
+namespace {
+// Bytes of the cell starting at p (its type byte included).
+std::size_t CellSize(const char* p) {
+    switch (static_cast<TRowImage::TCellType>(static_cast<unsigned char>(*p))) {
+    case TRowImage::ctInt:
+    case TRowImage::ctFloat:
+        return 9;
+    case TRowImage::ctText:
+    case TRowImage::ctBlob: {
+        std::uint32_t n;
+        std::memcpy(&n, p + 1, 4);
+        return 5 + n;
+    }
+    default:
+        return 1;
+    }
+}
+} // namespace
+
 bool TRowImage::SameCells(const std::vector<int>& cols, const TRowImage& cells) const {
     if (cells.count_ != static_cast<int>(cols.size())) return false;
     if (cols.empty()) return true;
     if (cols.back() >= count_) return false;
-    const std::vector<std::size_t> mine = CellStarts(cols.back() + 1), theirs = cells.CellStarts();
-    std::string_view a(data_), b(cells.data_);
+    // One walk over both buffers, no offsets table: this runs for every calc-only save.
+    const char* a = data_.data();
+    const char* b = cells.data_.data();
+    int col = 0;
     for (std::size_t k = 0; k < cols.size(); ++k) {
-        const auto c = static_cast<std::size_t>(cols[k]);
-        if (cols[k] < 0 || cols[k] >= count_ || (k > 0 && cols[k] <= cols[k - 1])) return false;
-        if (a.substr(mine[c], mine[c + 1] - mine[c]) != b.substr(theirs[k], theirs[k + 1] - theirs[k]))
-            return false;
+        if (cols[k] < 0 || (k > 0 && cols[k] <= cols[k - 1])) return false;
+        for (; col < cols[k]; ++col)
+            a += CellSize(a);
+        const std::size_t n = CellSize(a);
+        if (n != CellSize(b) || std::memcmp(a, b, n) != 0) return false;
+        a += n;
+        b += n;
+        ++col;
+    }
+    return true;
+}
+
+bool TRowImage::SameColumns(const TRowImage& o, int first, int count) const {
+    if (first < 0 || count < 0 || first + count > count_ || first + count > o.count_) return false;
+    const char* a = data_.data();
+    const char* b = o.data_.data();
+    for (int col = 0; col < first; ++col) {
+        a += CellSize(a);
+        b += CellSize(b);
+    }
+    for (int k = 0; k < count; ++k) {
+        const std::size_t n = CellSize(a);
+        if (n != CellSize(b) || std::memcmp(a, b, n) != 0) return false;
+        a += n;
+        b += n;
     }
     return true;
 }

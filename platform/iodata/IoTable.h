@@ -69,6 +69,8 @@ public:
 
     // The cells at the columns `cols` (ascending) are the cells of `cells`, in order.
     bool SameCells(const std::vector<int>& cols, const TRowImage& cells) const;
+    // The `count` cells from column `first` on are those of the other image.
+    bool SameColumns(const TRowImage& o, int first, int count) const;
     // This image with the cells at `cols` (ascending) replaced by the cells of `cells`.
     TRowImage Replaced(const std::vector<int>& cols, const TRowImage& cells) const;
     // Bytes of the buffer, for a delta between two images of one row.

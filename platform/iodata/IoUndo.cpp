@@ -3,6 +3,7 @@
 #include "rtl/Error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace iodata {
@@ -12,8 +13,35 @@ namespace {
 // Differing bytes closer than this join one run.
 constexpr std::size_t kRunGap = 16;
 
+std::uint64_t Word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Tells an image that is not the one a delta was made from (a check, not a security
+// measure): eight bytes at a time, as every modified row of a group is hashed twice.
 std::size_t HashOf(const TRowImage& image) {
-    return std::hash<std::string_view>()(image.Bytes()) ^ static_cast<std::size_t>(image.ColumnCount());
+    const std::string_view b = image.Bytes();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (b.size() * 0xBF58476D1CE4E5B9ull) ^
+                      static_cast<std::uint64_t>(image.ColumnCount());
+    std::size_t i = 0;
+    for (; i + 8 <= b.size(); i += 8)
+        h = (h ^ Word(b.data() + i)) * 0x100000001B3ull + (h >> 29);
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, b.data() + i, b.size() - i);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+// The first offset from `from` at which a and b (of equal length n) differ; n when none.
+std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std::size_t n) {
+    std::size_t i = from;
+    while (i + 8 <= n && Word(a + i) == Word(b + i))
+        i += 8;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
 }
 
 std::string ChangeKey(const TIoTable& table, std::string_view id) {
@@ -32,9 +60,7 @@ TRowDelta TRowDelta::Between(const TRowImage& before, const TRowImage& after) {
     d.afterHash_ = HashOf(after);
     const std::string_view a = before.Bytes(), b = after.Bytes();
     const std::size_t common = std::min(a.size(), b.size());
-    std::size_t p = 0;
-    while (p < common && a[p] == b[p])
-        ++p;
+    std::size_t p = FirstDifference(a.data(), b.data(), 0, common);
     if (p == a.size() && p == b.size()) {
         if (before.ColumnCount() != after.ColumnCount())
             d.runs_.push_back({0, std::string(a), std::string(b)});
@@ -50,10 +76,8 @@ TRowDelta TRowDelta::Between(const TRowImage& before, const TRowImage& after) {
     }
     // Same length: the runs of differing bytes, at the same offsets in both.
     for (std::size_t i = p; i < a.size();) {
-        if (a[i] == b[i]) {
-            ++i;
-            continue;
-        }
+        i = FirstDifference(a.data(), b.data(), i, a.size());
+        if (i == a.size()) break;
         const std::size_t start = i;
         std::size_t last = i;
         for (++i; i < a.size() && i - last <= kRunGap; ++i)

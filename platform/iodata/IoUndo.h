@@ -102,6 +102,10 @@ public:
     virtual void BeforeAddData(const TIoUndoChange& change) { (void)change; }
     virtual void BeforeDeleteData(const TIoUndoChange& change) { (void)change; }
     virtual void BeforeModifyData(const TIoUndoChange& change) { (void)change; }
+    // Whether BeforeModifyData must be called for the modified rows a table keeps packed (see
+    // TIoUndoChange::Packed): those rows are made whole for the call, which costs a copy and
+    // two passes over each row. A step whose modify hook does nothing answers false.
+    virtual bool SeesPackedChanges() const { return true; }
     // Runs once the module has set caption and module ID, when the group opens.
     virtual void Create() {}
     // Writes the before images (undo) or after images (redo) of every change; the module

@@ -52,6 +52,7 @@ public:
     void BeforeAddData(const iodata::TIoUndoChange& Change) override;
     void BeforeDeleteData(const iodata::TIoUndoChange& Change) override;
     void BeforeModifyData(const iodata::TIoUndoChange& Change) override;
+    bool SeesPackedChanges() const override { return false; } // the hooks add nothing
 };
 
 // Bottom-page edits: the owner's page comes to the front, the owner reloads and focuses the
@@ -63,6 +64,7 @@ public:
     void BeforeAddData(const iodata::TIoUndoChange& Change) override;
     void BeforeDeleteData(const iodata::TIoUndoChange& Change) override;
     void BeforeModifyData(const iodata::TIoUndoChange& Change) override;
+    bool SeesPackedChanges() const override { return false; } // the hooks add nothing
 };
 
 // Brings the owner's page to the front through its project document; nothing without
