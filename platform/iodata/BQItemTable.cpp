@@ -220,8 +220,12 @@ TBQItemTable* TBQItem::ItemTable() const {
 }
 
 bool TBQItem::Damaged() const {
-    for (auto& c : kStreams)
-        if (c.Damaged(*this)) return true;
+    // Each stream asked in turn, without a call through the column table: the recalculation
+    // asks this of every row it sums.
+#define IODATA_STREAM_DAMAGED(name, type)                                                                    \
+    if (name##_.Damaged()) return true;
+    IODATA_BQ_STREAMS(IODATA_STREAM_DAMAGED)
+#undef IODATA_STREAM_DAMAGED
     return false;
 }
 

@@ -76,6 +76,8 @@ public:
     // Decodes the BLOB when not done yet; true when it does not decode. The message of the
     // decoder is then Damage().
     bool Damaged() const {
+        // An empty stream decodes to the default record: nothing to decode, nothing damaged.
+        if (!obj_ && raw_.empty()) return false;
         if (!obj_) Decode();
         return !damage_.empty();
     }

@@ -15,6 +15,7 @@
 #include "rtl/StringList.h"
 #include "suite/SiblingTypes.h"
 #include "tree/BQCalcRules.h"
+#include "tree/BQChildSums.h"
 #include "tree/BQTypes.h"
 #include "tree/CostParser.h"
 #include "tree/DxTreeMan.h"
@@ -185,6 +186,9 @@ public:
     bool CalcBaseToTotal = false;
     bool KeepAddiFeeLast = false;
     bool KeepReduceLast = true;
+    // A division or the root with at least this many children keeps its sums per child
+    // (BQChildSums.h), so that an edit of one child does not re-sum all the others; 0: never.
+    std::size_t WideSumsFrom = 128;
     THashedStringList BookMarkIDs;
     iodata::TCalcTree RefFeeTree;
     rtl::TEvent<TBQTreeMan*, const rtl::TStringList& /*IDs*/> OnNodesChanged;
@@ -1181,6 +1185,8 @@ public:
     // --- end of recalculation ---
 
 private:
+    // The kept sums of the wide divisions (WideSumsFrom), by node.
+    std::unordered_map<const TNode*, std::unique_ptr<TBQChildSums>> childSums_;
     friend class TBQRefreshScope;
     std::unordered_set<std::string> changedIDs_;
     bool allChanged_ = false;

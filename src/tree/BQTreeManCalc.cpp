@@ -337,6 +337,16 @@ void TBQTreeMan::SumDirectChildren(TNode* Node, TItem* D, double& T, TCalcTreeIn
     if (!Node || !D) return;
     const TTotalRounding round = TotalRounding();
     iodata::TCostCalcStream& cost = D->CostCalc();
+    if (WideSumsFrom > 0 && Node->Count() >= WideSumsFrom) {
+        std::vector<const TItem*> children(Node->Count());
+        for (std::size_t i = 0; i < children.size(); ++i)
+            children[i] = Node->Child(i)->Item();
+        std::unique_ptr<TBQChildSums>& sums = childSums_[Node];
+        if (!sums) sums = std::make_unique<TBQChildSums>();
+        if (sums->Sum(children, cost, Index, T, round)) return;
+    } else if (!childSums_.empty()) {
+        childSums_.erase(Node);
+    }
     for (std::size_t i = 0; i < Node->Count(); ++i) {
         const TItem* child = Node->Child(i)->Item();
         if (!child || child->NotCollect || child->Kind < ikBranch || child->Kind > ikResource) continue;

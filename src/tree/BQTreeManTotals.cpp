@@ -123,6 +123,8 @@ bool TBQTreeMan::CalcAll(bool SyncMainRes, bool ResolveCostSys, bool DialogFrom3
     RefItems.Clear();
     CalcBaseItems.Clear();
     NotCollectItems.Clear();
+    // Sums kept for nodes that may have gone since: the wide ones are kept again below.
+    childSums_.clear();
     TNode* const rootNode = GetRootIoNode();
 
     for (std::size_t i = 0; i < list.size(); ++i) {
