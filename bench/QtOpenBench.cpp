@@ -4,9 +4,11 @@
 // time, each page painted.
 //
 // The project: the root, 100 divisions, 100 bill items in each, 9 norm items under each bill
-// item (100,101 rows), shown in the single-list window style, so that the bill grid holds
-// every row. Each phase is timed by hand; the iteration time is the open to first
-// paint.
+// item (100,101 rows). The open is timed in both window styles: the two-grid style (the
+// default: the bill grid holds divisions and bill items, the lower list the focused bill
+// item's norm items) and the single-list style, where the bill grid holds every row; the
+// scrolling runs in the single-list style. Each phase is timed by hand; the iteration time is
+// the open to first paint, and the ratio to the goal of one second is printed.
 #include "contract/IntfMod.h"
 #include "frame/AppOption.h"
 #include "frame/InstBqArch.h"
@@ -53,6 +55,9 @@ double Ms(Clock::duration d) {
 constexpr int kDivisions = 100;
 constexpr int kBillsPerDivision = 100;
 constexpr int kNormsPerBill = 9;
+// Goals: open to first paint within a second, a page scrolled within 8 ms.
+constexpr double kOpenGoalMs = 1000;
+constexpr double kPageGoalMs = 8;
 
 // The project file, built once per run.
 const std::string& ProjectFile() {
@@ -103,7 +108,7 @@ const std::string& ProjectFile() {
 
 // The module on the project, as a host opens it.
 struct TOpenProject {
-    TOpenProject() {
+    explicit TOpenProject(bool twoGrids) {
         if (!io.OpenProject(ProjectFile())) std::abort();
         document.Host = &host;
         host.Documents.push_back(&document);
@@ -113,8 +118,7 @@ struct TOpenProject {
         module->ProjectOptions = &projectOptions;
         module->UserOptions = &userOptions;
         module->SetIoModule(&io);
-        // The single-list window style: the bill grid holds every row, norm items too.
-        quantor::SaveGUIStyle(&userOptions, 120, false);
+        quantor::SaveGUIStyle(&userOptions, 120, twoGrids);
         document.Modules.push_back(module.get());
         module->Initialize();
         if (!module->Open()) std::abort();
@@ -140,12 +144,14 @@ qtui::TTreeListView* BillView(qtui::THostFrame& frame) {
     return dynamic_cast<qtui::TTreeListView*>(frame.View().Peers().WidgetByName("tlBQ"));
 }
 
+// Arg 1: the two-grid style; 0: the single-list style.
 void BM_OpenToFirstPaint(benchmark::State& state) {
     ProjectFile();
+    const bool twoGrids = state.range(0) != 0;
     double open = 0, show = 0, window = 0, paint = 0, rows = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        auto project = std::make_unique<TOpenProject>();
+        auto project = std::make_unique<TOpenProject>(twoGrids);
         const auto t1 = Clock::now();
         // The window's OnShow applies the layout style: the module's part of showing.
         project->module->Form->Show();
@@ -170,10 +176,11 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     state.counters["frame_ms"] = window / n;
     state.counters["first_paint_ms"] = paint / n;
     state.counters["grid_rows"] = rows;
+    state.counters["ratio_to_goal"] = (open + show + window + paint) / n / kOpenGoalMs;
 }
 
 void BM_ScrollTopToBottom(benchmark::State& state) {
-    TOpenProject project;
+    TOpenProject project(false);
     const auto e0 = Clock::now();
     project.Grid().FullExpand();
     const double expandGrid = Ms(Clock::now() - e0);
@@ -216,12 +223,13 @@ void BM_ScrollTopToBottom(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["pages"] = pages;
     state.counters["ms_per_page"] = pages > 0 ? scroll / n / pages : 0;
+    state.counters["ratio_to_goal"] = pages > 0 ? scroll / n / pages / kPageGoalMs : 0;
     state.counters["jump_to_bottom_ms"] = jump / n;
     state.counters["expand_all_ms"] = expandGrid;
     state.counters["grid_rows"] = project.Grid().AbsoluteCount();
 }
 
-BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstPaint)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollTopToBottom)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/Dialogs.h"
 #include "contract/IntfBQ.h"
 #include "frame/AppFuncs.h"
+#include "frame/AppOption.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
 #include "iodata/IoUndo.h"
@@ -100,6 +101,10 @@ bool TBQMainForm::LoadTree() {
 
     bool result = false;
     if (TreeMan) {
+        // The grids are filled in the layout the window shows: the style its OnShow would
+        // apply, applied first, so that showing rebuilds nothing. A shown window keeps the
+        // style it has.
+        if (!Visible()) SetStyle(GetGUIStyle(UserOptions(), ModuleID));
         TreeMan->SetSingleList(!NewStyle);
         result = TreeMan->FillTree();
     }

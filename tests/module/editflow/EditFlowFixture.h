@@ -145,6 +145,8 @@ protected:
         usage->Costs["A1-2"] = cost;
 
         Seed();
+        // Every flow opens in the classic single list; the split variants switch with Split().
+        StoreWindowStyle(false);
         CreateAndOpen();
         ASSERT_NE(usage->Manager, nullptr);
         // The library's codes are looked up as typed (no "00" before a leading zero).

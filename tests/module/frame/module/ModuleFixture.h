@@ -2,6 +2,7 @@
 // A module object created as the factory creates it, on a temporary project, with the
 // application folder pointing at a temporary folder (templates live under Data/Scheme).
 #include "../AppDirGuard.h"
+#include "contract/AppConsts.h"
 #include "contract/IntfMod.h"
 #include "frame/AppOption.h"
 #include "frame/InstBqArch.h"
@@ -63,6 +64,11 @@ protected:
         Create();
         EXPECT_EQ(module->Initialize(), 1);
         return *module;
+    }
+    // Stores the window style the user chose last, which Open fills the grids in: the classic
+    // single list (norm items in the bill grid) or the two grids. Unset, it is the two grids.
+    void StoreWindowStyle(bool TwoGrids) {
+        ASSERT_TRUE(quantor::SaveGUIStyle(userOptions.get(), quantor::BQModuleID, TwoGrids));
     }
     quantor::TInstBqArch& CreateAndOpen() {
         CreateAndInit();

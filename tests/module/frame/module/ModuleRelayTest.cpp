@@ -182,6 +182,7 @@ protected:
                 return view;
             };
         }
+        StoreWindowStyle(false); // the classic single list: work contents are bill-grid rows
         CreateAndOpen();
         man = module->TreeMan.get();
         if (Siblings) {

@@ -32,6 +32,7 @@ protected:
         r1 = AddItem(b1, 5, 1, "人工挖土");
         d2 = AddItem(root, 1, 2, "安装");
         b2 = AddItem(d2, 3, 1, "挖基坑");
+        StoreWindowStyle(false); // the classic single list: the norm item is a bill-grid row
         CreateAndOpen();
         form = module->MainForm();
         d2Row()->SetFocused(true); // the search does not start at the focused row

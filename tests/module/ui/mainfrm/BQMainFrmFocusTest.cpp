@@ -186,6 +186,7 @@ protected:
         const std::string division = AddItem(root, 1, 1, "土建");
         bill = AddItem(division, 3, 1, "挖土方");
         ration = AddItem(bill, 5, 1, "人工挖土");
+        StoreWindowStyle(false); // the classic single list: the norm item is a bill-grid row
         CreateAndOpen();
         form = module->MainForm();
         ASSERT_NE(form, nullptr);

@@ -18,6 +18,7 @@ protected:
         b1 = AddItem(d1, 3, 1, "平整场地");
         n1 = AddItem(b1, 5, 1, "人工平整场地");
         library = AddSibling<testsupport::FakeLibrary>();
+        StoreWindowStyle(false); // the classic single list: the norm item is a bill-grid row
         CreateAndOpen();
         form = module->MainForm();
         form->tlBQ->FullExpand();
