@@ -19,7 +19,7 @@
 #include "treelist/DxTreeList.h"
 #include "treelist/DxTreeListColumn.h"
 #include "ui/BQMainFrm.h"
-#include "ui/PopupCSCLForm.h"
+#include "ui/PopupCSCLFrm.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -333,7 +333,6 @@ void TInstBQ::ShowResPopup(iodata::TIoMemNode* Node, treelist::TdxTreeListNode* 
     if (!created) return;
     suite::TResUsageView* view = created.get();
     vcl::TFormPtr<TPopupCSCLForm> popup = vcl::MakeForm<TPopupCSCLForm>();
-    popup->SetClient(std::move(created));
     PopupResUsageForm = view;
     // Afterwards, also when the popup failed: the views show the focused item again and the
     // popup goes with its view.
@@ -361,9 +360,7 @@ void TInstBQ::ShowResPopup(iodata::TIoMemNode* Node, treelist::TdxTreeListNode* 
         view->SetTotalDecimals(GetTotalPrecision(precision));
     }
     view->ShowItem(Node->Item(), Node);
-    view->ManualDock(popup->Panel1);
-    view->SetAlign(vcl::alClient);
-    view->Show();
+    popup->HostEditor(std::move(created));
 
     const vcl::TRect cell = CellScreenRect(Row, Column);
     popup->ShowAt("材设处理", vcl::Rect(cell.Left, cell.Bottom, cell.Right, cell.Bottom + cell.Height()));

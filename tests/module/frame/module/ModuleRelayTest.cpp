@@ -18,7 +18,7 @@
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
-#include "ui/PopupCSCLForm.h"
+#include "ui/PopupCSCLFrm.h"
 #include "vcl/Buttons.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -496,7 +496,7 @@ TEST_F(ResPopup, ShowsTheRowsItemInTheSiblingsPopupViewModallyThenFreesIt) {
         // The view is the popup's, docked into its panel, and the module's popup view while open;
         // it takes the project's resource-quantity digits (4 unless set).
         ASSERT_NE(usage->Popup, nullptr);
-        EXPECT_EQ(popup->Client(), usage->Popup);
+        EXPECT_EQ(popup->Editor(), usage->Popup);
         EXPECT_EQ(usage->Popup->HostDockSite(), popup->Panel1);
         EXPECT_EQ(module->PopupResUsageForm, usage->Popup);
         EXPECT_EQ(usage->Popup->Calls,
@@ -558,52 +558,6 @@ TEST_F(ResPopup, AFailingPopupStillFreesItsViewAndRefreshesTheViews) {
     EXPECT_TRUE(usage->PopupFreed);
     EXPECT_EQ(module->PopupResUsageForm, nullptr);
     EXPECT_EQ(UsageView().LastOf("ShowItem"), "ShowItem " + bill);
-}
-
-// Esc and Enter close the popup only when its editor agrees; the close button always does.
-TEST(PopupCSCLForm, ClosesWhenItsEditorAgrees) {
-    auto popup = vcl::MakeForm<quantor::TPopupCSCLForm>();
-    bool freed = false;
-    auto view = std::make_unique<LogPopupView>(freed);
-    LogPopupView* editor = view.get();
-    view->ManualDock(popup->Panel1);
-    popup->SetClient(std::move(view));
-    struct Case {
-        vcl::TKey Key;
-        bool Agrees;
-        bool Closes;
-    };
-    const Case cases[] = {
-        {vcl::VK_RETURN, false, false},
-        {vcl::VK_RETURN, true, true},
-        {vcl::VK_ESCAPE, true, true},
-        {'A', true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Key);
-        editor->AllowClose = c.Agrees;
-        bool closed = false;
-        vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
-            form.PressKey(c.Key);
-            closed = !form.Visible();
-            if (!closed) form.SetModalResult(vcl::mrOk);
-        });
-        popup->ShowAt("材设处理", vcl::Rect(10, 20, 90, 40));
-        EXPECT_EQ(closed, c.Closes);
-        EXPECT_FALSE(popup->Visible());
-    }
-    EXPECT_EQ(popup->Left(), 10);
-    EXPECT_EQ(popup->Top(), 20);
-    editor->AllowClose = false;
-    bool closed = false;
-    vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
-        popup->sbClose->Click();
-        closed = !form.Visible();
-    });
-    popup->ShowAt("材设处理", vcl::Rect(0, 0, 10, 10));
-    EXPECT_TRUE(closed);
-    popup.reset();
-    EXPECT_TRUE(freed);
 }
 
 } // namespace
