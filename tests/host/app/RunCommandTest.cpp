@@ -1449,6 +1449,7 @@ TEST_F(RunCommand, ThePrimarySettingsDemoOpensWithTheLastSettings) {
     EXPECT_EQ(records, (std::vector<std::string>{"VOLCOUNT|VOLCOUNT|1", "VOLINDEX|VOLINDEX|1",
                                                  "VOLRATIO|VOLRATIO|5"}));
 }
+
 // ---- the host's and the siblings' calls on the bill
 
 namespace {
@@ -1529,6 +1530,7 @@ TEST_F(RunCommand, TheMaterialPopupDemoShowsThePopupUntilTheOptionIsOff) {
 }
 
 } // namespace
+
 // The supply demo: a bill item of the user's own goes into the supplement library of the user's
 // data folder, and its code is a library code from then on, also in another project; the node
 // count names the rows by kind.

@@ -23,6 +23,7 @@ protected:
         b1 = AddItem(d1, 3, 1, "平整场地");
         n1 = AddItem(b1, 5, 1, "人工平整场地");
         library = AddSibling<testsupport::FakeLibrary>();
+        StoreWindowStyle(false); // the norm item is a row of the bill grid
         CreateAndOpen();
         form = module->MainForm();
         form->tlBQ->FullExpand();
