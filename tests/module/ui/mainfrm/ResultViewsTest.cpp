@@ -26,6 +26,12 @@ TEST(RatBasePricePage, ElevenRowsAZeroShowsEmptyAndTheBasePricesAddUp) {
     EXPECT_EQ(page.tlRatBPrice->Items(9)->Strings(2), "160.50");
     EXPECT_EQ(page.tlRatBPrice->Items(7)->Strings(2), "168.50");
     EXPECT_EQ(page.tlRatBPrice->Items(10)->Strings(0), "11");
+    // The base prices are drawn on the info colour unless selected; the amounts are not.
+    treelist::TdxTreeListColumn* name = page.tlRatBPrice->Columns(1);
+    EXPECT_EQ(page.tlRatBPrice->DrawCell(page.tlRatBPrice->Items(7), name).Color, vcl::clInfoBk);
+    EXPECT_NE(page.tlRatBPrice->DrawCell(page.tlRatBPrice->Items(6), name).Color, vcl::clInfoBk);
+    page.tlRatBPrice->Items(7)->SetSelected(true);
+    EXPECT_NE(page.tlRatBPrice->DrawCell(page.tlRatBPrice->Items(7), name).Color, vcl::clInfoBk);
     page.ShowRatBasePrice(nullptr);
     EXPECT_EQ(page.tlRatBPrice->Count(), 0);
 }
