@@ -3,6 +3,11 @@
 // no behaviour of its own and stays empty. Docked, shown and freed by the main window.
 #include "vcl/Forms.h"
 
+namespace tbx {
+class TTBXDock;
+class TTBXItem;
+class TTBXToolbar;
+} // namespace tbx
 namespace treelist {
 class TdxTreeList;
 }
@@ -13,6 +18,12 @@ class TBQLabMatForm : public vcl::TForm {
 public:
     TBQLabMatForm();
     treelist::TdxTreeList* tlLabMat = nullptr;
+    // The toolbar "清单工料工具栏" with the label "本分项单价文件："; its items 选择 and 取消
+    // have no command and show disabled.
+    tbx::TTBXDock* dckLabMat = nullptr;
+    tbx::TTBXToolbar* tbLabMat = nullptr;
+    tbx::TTBXItem* btnLabMatSelect = nullptr;
+    tbx::TTBXItem* btnLabMatCancel = nullptr;
 };
 
 } // namespace quantor

@@ -21,6 +21,12 @@ TBQRatBPriceForm::TBQRatBPriceForm() {
     tlRatBPrice->SetParent(this);
     for (const char* caption : {"序号", "费用名称", "金额(元)"})
         tlRatBPrice->CreateColumn<treelist::TdxTreeListColumn>()->SetCaption(caption);
+    // The four base prices (rows 8 to 11) stand out from the amounts they add up.
+    tlRatBPrice->OnCustomDrawCell.Set(
+        [](treelist::TdxTreeList*, treelist::TCustomDrawCellArgs& Args) {
+            if (Args.Node && !Args.Selected && Args.Node->Index() >= 7) Args.Color = vcl::clInfoBk;
+        },
+        this);
 }
 
 void TBQRatBPriceForm::ShowRatBasePrice(iodata::TBQItem* Item) {

@@ -2,13 +2,16 @@
 // rendered offscreen with an editor docked in it.
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
+#include "iodata/BQItemTable.h"
 #include "qt/FormView.h"
 #include "qt/HostFrame.h"
 #include "siblings/Library.h"
 #include "siblings/LibraryGuide.h"
 #include "suite/ResUsageModule.h"
 #include "support/BillBuilder.h"
+#include "support/TempDir.h"
 #include "tbx/TBX.h"
+#include "tree/BQTypes.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
 #include "ui/PopupCSCLFrm.h"
@@ -18,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeView>
 
@@ -174,4 +178,34 @@ TEST(LibraryGuideForm, RendersTheChapterTreeAtTheCode) {
     EXPECT_TRUE(painted);
     EXPECT_EQ(focused, "010101002");
     EXPECT_GT(shownRows, 1) << "the library's top chapters";
+}
+
+// The reference library's form 补充清单 renders with the item's code, name and unit.
+TEST(LibrarySupplyForm, RendersWithTheItemsFields) {
+    testsupport::TempDir dir;
+    siblings::TLibraryMod lib;
+    ASSERT_TRUE(lib.OpenLibrary(siblings::TLibraryMod::DefaultLibraryPath())) << lib.LastError();
+    lib.Supplement().SetPath(dir.File("supplement.db"));
+    iodata::TBQItem item;
+    item.Kind = quantor::ikBQ;
+    item.Code = "010199001001";
+    item.Name = "场地围挡";
+    item.Unit = "项";
+    bool painted = false;
+    std::string shownCode;
+    vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
+        qtui::TFormView view(form);
+        view.resize(form.Width(), form.Height());
+        view.show();
+        QApplication::processEvents();
+        const QImage image = view.grab().toImage();
+        painted = !image.isNull() && image.width() == form.Width();
+        if (auto* edit = qobject_cast<QLineEdit*>(view.WidgetOf(form.Find<vcl::TEdit>("edtCode"))))
+            shownCode = edit->text().toStdString();
+        if (std::getenv("TALLYRA_KEEP_PNG")) image.save("supply-form.png");
+        form.SetModalResult(vcl::mrCancel);
+    });
+    lib.AddToLibrary(1, &item);
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(shownCode, "010199001");
 }

@@ -76,7 +76,8 @@ TEST(RateForm, ReadsTheGbkFileOfTheApplicationFolder) {
     frametest::AppDirGuard appDir{dir.Path()};
     std::filesystem::create_directories(dir.File("Data"));
     // "[安装工程]\r\n名称@基础@2.5@\r\n" in GBK.
-    const std::string gbk = "[\xB0\xB2\xD7\xB0\xB9\xA4\xB3\xCC]\r\n\xC3\xFB\xB3\xC6@\xBB\xF9\xB4\xA1@2.5@\r\n";
+    const std::string gbk =
+        "[\xB0\xB2\xD7\xB0\xB9\xA4\xB3\xCC]\r\n\xC3\xFB\xB3\xC6@\xBB\xF9\xB4\xA1@2.5@\r\n";
     rtl::WriteFileAtomic(quantor::RateSettingsFile(), gbk);
     auto form = vcl::MakeForm<quantor::TAppRateForm>();
     EXPECT_EQ(form->pcCur->Pages(0)->Caption(), "安装工程");

@@ -2,7 +2,9 @@
 // results of an item.
 #include "iodata/BQItemTable.h"
 #include "iodata/BQStreams.h"
+#include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
+#include "ui/BQLabMatFrm.h"
 #include "ui/BQRatBPriceFrm.h"
 #include "ui/BqCalcResultFrm.h"
 
@@ -26,6 +28,12 @@ TEST(RatBasePricePage, ElevenRowsAZeroShowsEmptyAndTheBasePricesAddUp) {
     EXPECT_EQ(page.tlRatBPrice->Items(9)->Strings(2), "160.50");
     EXPECT_EQ(page.tlRatBPrice->Items(7)->Strings(2), "168.50");
     EXPECT_EQ(page.tlRatBPrice->Items(10)->Strings(0), "11");
+    // The base prices are drawn on the info colour unless selected; the amounts are not.
+    treelist::TdxTreeListColumn* name = page.tlRatBPrice->Columns(1);
+    EXPECT_EQ(page.tlRatBPrice->DrawCell(page.tlRatBPrice->Items(7), name).Color, vcl::clInfoBk);
+    EXPECT_NE(page.tlRatBPrice->DrawCell(page.tlRatBPrice->Items(6), name).Color, vcl::clInfoBk);
+    page.tlRatBPrice->Items(7)->SetSelected(true);
+    EXPECT_NE(page.tlRatBPrice->DrawCell(page.tlRatBPrice->Items(7), name).Color, vcl::clInfoBk);
     page.ShowRatBasePrice(nullptr);
     EXPECT_EQ(page.tlRatBPrice->Count(), 0);
 }
@@ -48,6 +56,23 @@ TEST(CalcResultPage, OneRowPerAmountButNoneForAWorkContent) {
     EXPECT_EQ(page.tlRCJ->Count(), 0);
     page.ShowCalcResult(nullptr);
     EXPECT_EQ(page.tlRCJ->Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// 清单工料 has its toolbar, whose two items have no command: they show disabled.
+TEST(LabMatPage, TheToolbarsItemsAreDisabled) {
+    quantor::TBQLabMatForm page;
+    EXPECT_EQ(page.tbLabMat->Caption(), "清单工料工具栏");
+    ASSERT_EQ(page.tbLabMat->Items().Count(), 3);
+    EXPECT_EQ(page.tbLabMat->Items().Items(0)->Caption(), "本分项单价文件：");
+    for (tbx::TTBXItem* item : {page.btnLabMatSelect, page.btnLabMatCancel}) {
+        item->SetEnabled(true);
+        EXPECT_FALSE(item->Enabled()) << item->Caption();
+    }
+    EXPECT_EQ(page.tlLabMat->ColumnCount(), 9);
 }
 
 } // namespace
