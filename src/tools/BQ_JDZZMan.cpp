@@ -146,7 +146,11 @@ iodata::TIoMemNode* TBQ_JDZZMan::BuildRelatedRations(treelist::TdxTreeList* Grid
             HandOver(item, usage, rec);
         }
     }
-    if (!replacements.empty()) changed = ApplyReplacements(item, q, replacements) || changed;
+    if (!replacements.empty() && ApplyReplacements(item, q, replacements)) {
+        // Priced again with the resources its usage now holds.
+        man->CalcRation(item, true, false);
+        changed = true;
+    }
     if (changed) {
         man->SaveOrFail(item);
         man->MarkChanged(item);

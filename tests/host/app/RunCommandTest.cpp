@@ -1249,7 +1249,8 @@ TEST_F(RunCommand, TheFormworkDemoGathersTheSupportSteelUnderMBZC) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("3,6,38021001,模板钢支撑,kg,133.600,4.60,614.56"), std::string::npos) << r.out;
     // The steel left the norm item's price (5176.04 before): it is counted once, under MBZC.
-    EXPECT_NE(r.out.find("3,5,A15-22,矩形柱 复合模板 模板钢支撑,100m2,2.000,4868.76,9737.52"), std::string::npos)
+    EXPECT_NE(r.out.find("3,5,A15-22,矩形柱 复合模板 模板钢支撑,100m2,2.000,4868.76,9737.52"),
+              std::string::npos)
         << r.out;
 }
 

@@ -135,6 +135,22 @@ TEST_F(PouringResources, FoldingInMovesTheUsageToTheResourceTheProductionYields)
     EXPECT_EQ(Sum().FindCode(kReadyMixed), nullptr);
 }
 
+// The moved usage prices the pouring item: its cost record is filled again after the move.
+TEST_F(PouringResources, ThePouringItemIsPricedWithTheResourceItNowUses) {
+    Build(0);
+    YieldReadyMixed();
+    std::vector<std::string> priced;
+    b.Man().OnFillRatCostRec = [&](iodata::TBQItem* Item, iodata::TRatCostRec& Rec) {
+        if (Item != &P()) return;
+        priced.push_back(Item->ResUsage().FindCode(kReadyMixed) >= 0 ? "moved" : "before");
+        Rec.Material = 9.86 * 350;
+    };
+    Rebuild();
+    ASSERT_FALSE(priced.empty());
+    EXPECT_EQ(priced.back(), "moved");
+    EXPECT_DOUBLE_EQ(P().CostCalc().Material, 9.86 * 350);
+}
+
 // P already uses the yielded resource: the two usages become one, their consumptions added.
 TEST_F(PouringResources, AUsageOfTheYieldedResourceMergesWithTheMovedOne) {
     Build(0, 0, [](iodata::TBQItem& p) { p.ResUsage().Add(std::string(), 1.5, kReadyMixed); });
