@@ -272,7 +272,9 @@ bool TLibRationPopup::Pick(const std::vector<std::string>& Codes, bool Replace) 
         if (!rec.Code.empty()) records.push_back({rec.Code, contentName_, {}});
     }
     if (records.empty()) return false;
-    if (OnPicked) OnPicked(this, records, contentName_, Replace);
+    // The text is the norm library the items come from: the window adds them from it.
+    const std::string library = library_.empty() ? lib_.Database().Meta("ration_library") : library_;
+    if (OnPicked) OnPicked(this, records, library, Replace);
     return true;
 }
 

@@ -44,7 +44,7 @@ private:
 // The norm-item picker: the norm items whose code begins with the context's code text (every
 // one for an empty text), at most 200, when its library is the open norm library (an empty
 // library name means the current one). Pick fires the pick event with a record per code the
-// library knows (code, the context's content name) and the content name as text; false when
+// library knows (code, the context's content name) and its norm library as text; false when
 // none is known.
 class TLibRationPopup : public suite::TRationPopup {
 public:

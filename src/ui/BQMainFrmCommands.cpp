@@ -61,6 +61,7 @@ void TBQMainForm::BindCommands() {
     BindBookMarkCommands();
     BindFindCommands();
     BindWindowCommands();
+    BindCellEditors();
     BindFittingCommands();
     btnDriect1->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
     btnDriect2->OnClick.Bind(this, &TBQMainForm::btnDriectClick);
