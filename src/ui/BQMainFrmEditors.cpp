@@ -95,8 +95,10 @@ void TBQMainForm::RationsPicked(vcl::TComponent*, const iodata::TRatInfoRecArray
                 TreeMan->AddRationRecs(Records, Text);
         });
     }
-    // The picked items are in the grid: the code cell's editor has nothing left to write.
-    if (tlBQ->Editing()) tlBQ->CancelEditor();
+    // The picked items are in the grid: the code cell's editor (of either list, the lower one
+    // shares the picker) has nothing left to write.
+    for (treelist::TdxTreeList* grid : {tlBQ, tlRation})
+        if (grid && grid->Editing()) grid->CancelEditor();
 }
 
 void TBQMainForm::tlcBQCodeRationInitPopup(treelist::TdxTreeListPopupColumn*, vcl::TWinControl*&) {
