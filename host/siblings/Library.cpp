@@ -253,6 +253,7 @@ void TLibRationPopup::SetContext(const std::string& BQCode, const std::string& C
     bqCode_ = BQCode;
     codeText_ = CodeText;
     contentName_ = ContentName;
+    Fill();
 }
 
 std::vector<iodata::TRationRec> TLibRationPopup::Candidates() {
