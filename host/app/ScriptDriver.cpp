@@ -481,6 +481,28 @@ bool TScriptDriver::TypeText(const std::string& Text, std::string& Error) {
         Error = "the open cell is read-only";
         return false;
     }
+    // A check box takes a click when the text is the state it does not show; a list that takes
+    // only its entries has one chosen from it: as the user can do nothing else there.
+    TdxTreeListColumn* editor = grid.EditorColumnFor(grid.EditingNode(), grid.EditingColumn());
+    if (auto* check = dynamic_cast<treelist::TdxTreeListCheckColumn*>(editor)) {
+        if (Text != check->ValueChecked && Text != check->ValueUnchecked) {
+            Error = "a check box takes \"" + check->ValueChecked + "\" or \"" + check->ValueUnchecked + "\"";
+            return false;
+        }
+        if (grid.EditingText() != Text) grid.ToggleEditorCheck();
+        return true;
+    }
+    if (auto* pick = dynamic_cast<treelist::TdxTreeListPickColumn*>(editor);
+        pick && pick->DropDownListStyle) {
+        if (pick->Items.IndexOf(Text) < 0) {
+            Error = "the list offers only:";
+            for (int i = 0; i < pick->Items.Count(); ++i)
+                Error += " \"" + pick->Items[i] + "\"";
+            return false;
+        }
+        if (grid.DropDownEditor()) grid.CloseUpEditor(Text);
+        return true;
+    }
     grid.SetEditingText(Text);
     return true;
 }
@@ -491,7 +513,8 @@ bool TScriptDriver::TypeCell(const std::string& Column, const std::string& Text,
         active_->CancelEditor();
         return false;
     }
-    active_->CloseEditor();
+    // A toggle that acted may have closed the editor already.
+    if (active_->Editing()) active_->CloseEditor();
     return true;
 }
 

@@ -358,6 +358,7 @@ void TLibRationPopup::SetContext(const std::string& BQCode, const std::string& C
     bqCode_ = BQCode;
     codeText_ = CodeText;
     contentName_ = ContentName;
+    Fill();
 }
 
 std::vector<iodata::TRationRec> TLibRationPopup::Candidates() {
@@ -377,7 +378,9 @@ bool TLibRationPopup::Pick(const std::vector<std::string>& Codes, bool Replace) 
         if (!rec.Code.empty()) records.push_back({rec.Code, contentName_, {}});
     }
     if (records.empty()) return false;
-    if (OnPicked) OnPicked(this, records, contentName_, Replace);
+    // The text is the norm library the items come from: the window adds them from it.
+    const std::string library = library_.empty() ? lib_.Database().Meta("ration_library") : library_;
+    if (OnPicked) OnPicked(this, records, library, Replace);
     return true;
 }
 

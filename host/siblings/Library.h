@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+namespace treelist {
+class TdxTreeList;
+}
+
 namespace siblings {
 
 class TLibraryMod;
@@ -32,12 +36,16 @@ class TLibraryMod;
 // event with the division's name and code; false for a code it does not list.
 class TLibBranchPopup : public suite::TBranchPopup {
 public:
-    explicit TLibBranchPopup(TLibraryMod& Library) : lib_(Library) {}
+    // Shows the divisions in a list (code, name); a double click on one picks it.
+    explicit TLibBranchPopup(TLibraryMod& Library);
     const iodata::TBQRecArray& Branches();
     bool Pick(const std::string& Code);
+    treelist::TdxTreeList* List() const { return list; }
 
 private:
     TLibraryMod& lib_;
+    treelist::TdxTreeList* list = nullptr; // owned as a component
+    void Fill();
     iodata::TBQRecArray list_;
     bool loaded_ = false;
 };
@@ -45,13 +53,19 @@ private:
 // The norm-item picker: the norm items whose code begins with the context's code text (every
 // one for an empty text), at most 200, when its library is the open norm library (an empty
 // library name means the current one). Pick fires the pick event with a record per code the
-// library knows (code, the context's content name) and the content name as text; false when
+// library knows (code, the context's content name) and its norm library as text; false when
 // none is known.
 class TLibRationPopup : public suite::TRationPopup {
 public:
     static constexpr int kMaxCandidates = 200;
-    explicit TLibRationPopup(TLibraryMod& Library) : lib_(Library) {}
-    void SetLibrary(const std::string& Library) override { library_ = Library; }
+    // Shows the candidates in a list (code, name, unit), filled again on each setup; a double
+    // click on one picks it as a replacement (a work content takes it as an addition).
+    explicit TLibRationPopup(TLibraryMod& Library);
+    void SetLibrary(const std::string& Library) override {
+        library_ = Library;
+        Fill();
+    }
+    treelist::TdxTreeList* List() const { return list; }
     void SetContext(const std::string& BQCode, const std::string& CodeText,
                     const std::string& ContentName) override;
     std::vector<iodata::TRationRec> Candidates();
@@ -65,6 +79,8 @@ public:
 private:
     TLibraryMod& lib_;
     std::string library_, bqCode_, codeText_, contentName_;
+    treelist::TdxTreeList* list = nullptr; // owned as a component
+    void Fill();
 };
 
 class TLibraryMod : public suite::TLibraryModule {

@@ -144,6 +144,7 @@ void FillOutput(TdxTreeListPickColumn& column) {
     column.Items.Add("不输出");
     column.Items.Add("格式一");
     column.Items.Add("格式二");
+    column.DropDownListStyle = true; // only the listed types
 }
 
 // A calculation-base column: one editor button, shown always.

@@ -327,6 +327,7 @@ void TBQMainForm::SetProjectModule(iodata::TIoModule* Module) {
 void TBQMainForm::SetLibraryModule(suite::TLibraryModule* Module) {
     if (Module == LibraryModule) return;
     LibraryModule = Module;
+    FetchLibraryPopups();
 }
 
 void TBQMainForm::SetSchemeModule(suite::TPricingSchemeModule* Module) {
@@ -453,6 +454,7 @@ void TBQMainForm::SetFontSize(int Size) {
 void TBQMainForm::RefreshLayout() {
     pnlBottom->SetHeight(pnlBottom->Height() + 1);
     pnlBottom->SetHeight(pnlBottom->Height() - 1);
+    if (LibraryModule && TreeMan) BindPickerEvents();
     UpdateMoveState();
 }
 

@@ -422,6 +422,20 @@ private:
     void ChooseRate();
     // "项目指引" (F4): the library's guide at the focused bill item or norm item.
     void ShowLibraryGuide();
+    // ---- the grid cell editors (BQMainFrmEditors.cpp): the library's pickers on the code
+    // columns, the buttons, the check columns whose toggles act at once, the report type, and
+    // the norm-item description.
+    void BindCellEditors();
+    void FetchLibraryPopups();
+    void BindPickerEvents();
+    void BranchPicked(vcl::TComponent* Sender, const std::string& Name, const std::string& Code);
+    void RationsPicked(vcl::TComponent* Sender, const iodata::TRatInfoRecArray& Records,
+                       const std::string& Text, bool Replace);
+    void tlcBQCodeRationInitPopup(treelist::TdxTreeListPopupColumn* Sender, vcl::TWinControl*& Control);
+    void PickerCloseUp(treelist::TdxTreeListPopupColumn* Sender, std::string& Text, bool& Accept);
+    void CheckToggled(treelist::TdxTreeListCheckColumn* Sender, const std::string& Text, bool Checked);
+    void tlcBQOutPutCloseUp(treelist::TdxTreeListPickColumn* Sender, std::string& Text, bool& Accept);
+    void memRatDescExit(vcl::TComponent* Sender);
     // The formula bar wrote its text into its row's cell: the row's edit is committed as typed.
     void EditManChanged(TBqEditMan* Sender);
     TUserOptions* UserOptions() const;

@@ -61,6 +61,7 @@ void TBQMainForm::BindCommands() {
     BindBookMarkCommands();
     BindFindCommands();
     BindWindowCommands();
+    BindCellEditors();
     BindFittingCommands();
     BindDialogCommands();
     BindSupplyCommands();

@@ -1238,6 +1238,29 @@ TEST_F(RunCommand, TheAttrListDemoEditsTheCharacteristicsAndTicksTheWorkContents
     EXPECT_EQ(shown.out.find("取土运距"), std::string::npos) << shown.out;
 }
 
+// The cell-editors demo: the primary box ticked, the price locked, a report type chosen, each
+// one step (the demo's expect lines check the flags, and that three undos take them back).
+TEST_F(RunCommand, TheCellEditorsDemoTicksFlagsAndChoosesAReportType) {
+    const std::string demo = Demo("cell editors demo");
+    ASSERT_FALSE(demo.empty());
+    NewProject();
+    WriteScript("cells.tqs", demo);
+    const RunResult r = Run("run p.qdb cells.tqs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("120              1                                1                 1"),
+              std::string::npos)
+        << r.out;
+    // A check box takes only its two states; a list only its entries.
+    WriteScript("bad.tqs", "focus code 010101001001\ntype 主要清单 yes\n");
+    const RunResult notAState = Run("run p.qdb bad.tqs");
+    EXPECT_NE(notAState.exitCode, 0);
+    EXPECT_NE(notAState.err.find("\"True\" or \"False\""), std::string::npos) << notAState.err;
+    WriteScript("bad2.tqs", "focus code 010101001001\ntype 报表类型 格式九\n");
+    const RunResult refused = Run("run p.qdb bad2.tqs");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("格式二"), std::string::npos) << refused.err;
+}
+
 // The formwork demo: the support steel of the formwork norm item gathered under "MBZC", the
 // norm item's own quantity kept, one undo taking it back (the demo's expect lines check it).
 TEST_F(RunCommand, TheFormworkDemoGathersTheSupportSteelUnderMBZC) {

@@ -128,6 +128,7 @@ TEST_F(LibraryProductionTest, NormPickerOffersTheCodesOfItsContext) {
               static_cast<std::size_t>(siblings::TLibRationPopup::kMaxCandidates));
     popup->SetLibrary("another norm library");
     EXPECT_TRUE(popup->Candidates().empty());
+    popup->SetLibrary("");
 
     iodata::TRatInfoRecArray picked;
     std::string text;
@@ -141,7 +142,7 @@ TEST_F(LibraryProductionTest, NormPickerOffersTheCodesOfItsContext) {
     EXPECT_EQ(picked[0].Code, "A1-2");
     EXPECT_EQ(picked[1].Code, "A1-6");
     EXPECT_EQ(picked[0].WorkContent, "挖一般土方");
-    EXPECT_EQ(text, "挖一般土方");
+    EXPECT_EQ(text, lib.Database().Meta("ration_library")) << "the norm library the items come from";
     EXPECT_TRUE(replace);
     EXPECT_FALSE(popup->Pick({"NOPE"}, false));
     EXPECT_EQ(fired, 1);
