@@ -139,7 +139,7 @@ void BM_FullSaveOneGroup(benchmark::State& state) {
     std::vector<TIoMemNode*> all;
     tree.ToList(all);
     int round = 0;
-    double total = 0;
+    double total = 0, commit = 0;
     for (auto _ : state) {
         ++round;
         auto t0 = Clock::now();
@@ -149,14 +149,18 @@ void BM_FullSaveOneGroup(benchmark::State& state) {
             n->Item()->CostCalc().Labour = round;
             Written(n->Item()->Save(2));
         }
+        auto t1 = Clock::now();
         Written(m.EndUndo());
         total += Ms(Clock::now() - t0);
+        commit += Ms(Clock::now() - t1);
         state.PauseTiming();
         m.ClearUndo();
         state.ResumeTiming();
     }
     // Goal: 100,000 rows under one second, linear in rows.
     AgainstGoal(state, total, 1000.0 * rows / 100000);
+    // Of it: the group's end (the commit, with SQLite writing the journal).
+    state.counters["commit_ms"] = commit / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
@@ -191,6 +195,50 @@ void BM_UnchangedCalcSave(benchmark::State& state) {
     AgainstGoal(state, total, 50.0 * rows / 100000);
     state.counters["rows_written"] = static_cast<double>(written) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// The full save at 1,000,000 rows: linear in rows, and the group's memory bounded (its
+// changes keep the changed bytes only). Some 1.5 GB of disk and a minute: it runs only with
+// QUANTOR_BENCH_MILLION=1.
+void BM_FullSaveOneGroupMillion(benchmark::State& state) {
+    const int rows = 1000000;
+    if (!std::getenv("QUANTOR_BENCH_MILLION")) {
+        state.SkipWithError("set QUANTOR_BENCH_MILLION=1 to run");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    std::string p = ProjectFile(rows);
+    TIoModule m;
+    m.OpenProject(p);
+    auto* t = m.GetIoTable<TBQItemTable>();
+    TIoMemTree tree(t);
+    tree.LoadFromTable();
+    std::vector<TIoMemNode*> all;
+    tree.ToList(all);
+    double total = 0, groupBytes = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const long before = ResidentBytes();
+        auto t0 = Clock::now();
+        m.BeginUndo(nullptr, 120, "save all");
+        for (auto* n : all) {
+            n->Item()->Quantity += 1;
+            n->Item()->CostCalc().Labour += 1;
+            Written(n->Item()->Save(2));
+        }
+        Written(m.EndUndo());
+        total += Ms(Clock::now() - t0);
+        groupBytes += static_cast<double>(ResidentBytes() - before);
+        state.PauseTiming();
+        m.ClearUndo();
+        state.ResumeTiming();
+    }
+    // Goal: linear from the 100,000-row goal of one second.
+    AgainstGoal(state, total, 10000.0);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["group_rss_bytes_per_row"] = groupBytes / n / rows;
+    state.counters["rss_mb"] = static_cast<double>(ResidentBytes()) / (1 << 20);
 }
 
 void BM_UndoRedoGroup(benchmark::State& state) {
@@ -272,5 +320,6 @@ BENCHMARK(BM_FileBillFirstSaveOneGroup)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_UnchangedCalcSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullSaveOneGroupMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UndoRedoGroup)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

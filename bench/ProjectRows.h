@@ -57,8 +57,18 @@ inline void FillTypical(TBQItem& it, int i) {
 // Builds (once per size) a project with a typical bill: root, then bill items each with
 // nine norm items.
 inline std::string ProjectFile(int rows) {
-    static std::map<int, std::string> made;
-    auto& p = made[rows];
+    // The files go when the process ends.
+    struct TMade {
+        std::map<int, std::string> Paths;
+        ~TMade() {
+            std::error_code ec;
+            for (auto& [n, path] : Paths)
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    std::filesystem::remove(path + suffix, ec);
+        }
+    };
+    static TMade files;
+    auto& p = files.Paths[rows];
     if (!p.empty()) return p;
     p = std::filesystem::temp_directory_path() /
         ("iodata-bench-" + std::to_string(getpid()) + "-" + std::to_string(rows) + ".qdb");

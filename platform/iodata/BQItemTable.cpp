@@ -6,6 +6,7 @@
 #include "rtl/Error.h"
 #include "rtl/Streams.h"
 
+#include <algorithm>
 #include <optional>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -533,9 +534,20 @@ void TBQItemTable::ForgetImage(std::string_view id) {
 
 void TBQItemTable::KeepRowImage(TStatement& st, std::string_view id) {
     if (!KeepsImages()) return;
+    // Kept for every row of the bill: exactly as large as the row.
+    const int n = ImageColumnCount();
+    std::size_t bytes = 0;
+    for (int c = 0; c < n; ++c) {
+        const int type = st.ColumnType(c);
+        bytes += 1;
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            bytes += 8;
+        else if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            bytes += 4 + static_cast<std::size_t>(sqlite3_column_bytes(st.Handle(), c));
+    }
     TRowImage image;
-    image.Reserve(2048);
-    ImageOfRow(st, ImageColumnCount(), image);
+    image.Reserve(bytes);
+    ImageOfRow(st, n, image);
     KeepImage(id, std::move(image));
 }
 
@@ -624,12 +636,15 @@ bool TBQItemTable::WriteWhole(TBQItem& item) {
             change->AfterKnown = true;
         }
     }
-    // References into the kept images stay valid while rows are added to them.
-    if (kept)
-        *kept = std::move(image);
-    else
-        KeepImage(item.ID, std::move(image));
-    image = TRowImage();
+    // References into the kept images stay valid while rows are added to them. Copied into
+    // the kept image's buffer (or one of the row's size), so that the scratch buffer stays.
+    if (kept) {
+        kept->Assign(image.Bytes(), image.ColumnCount());
+    } else {
+        TRowImage copy;
+        copy.Assign(image.Bytes(), image.ColumnCount());
+        KeepImage(item.ID, std::move(copy));
+    }
     return true;
 }
 
@@ -715,7 +730,11 @@ bool TBQItemTable::WritePartial(TBQItem& item, TStatement& st, const std::vector
             change->PackBetween(*kept, *after);
         else if (change && change->HadBefore)
             change->PackAgainst(*after);
-        KeepImage(item.ID, std::move(*after));
+        // In place: the kept image's buffer is reused.
+        if (TRowImage* slot = KeptImageSlot(item.ID))
+            slot->Assign(after->Bytes(), after->ColumnCount());
+        else
+            KeepImage(item.ID, std::move(*after));
     }
     return true;
 }
@@ -816,7 +835,20 @@ int TBQItemTable::RecordCount() {
     }
 }
 
+bool TBQItemTable::Unchanged(const TBQItem& item, const std::vector<int>& cols) {
+    const TRowImage* kept = KeptImage(item.ID);
+    if (!kept || kept->Empty() || Module().GroupFailed()) return false;
+    scratch_.Clear();
+    for (int col : cols)
+        AppendCell(item, col, scratch_);
+    return kept->SameCells(cols, scratch_);
+}
+
 bool TBQItemTable::SaveSeq(const std::vector<TBQItem*>& items) {
+    // Nothing to write: no statement at all, not even the batch's savepoint.
+    if (std::all_of(items.begin(), items.end(),
+                    [&](const TBQItem* it) { return !it || Unchanged(*it, SeqImageColumns()); }))
+        return true;
     try {
         TIoModule::TWriteScope scope(Module());
         for (TBQItem* it : items) {
@@ -837,6 +869,7 @@ bool TBQItemTable::SaveRelation(TBQItem& item) {
                       "; the stored row is kept");
         return false;
     }
+    if (Unchanged(item, RelationImageColumns())) return true;
     try {
         TIoModule::TWriteScope scope(Module());
         if (!WritePartial(item, *updateRelation_, RelationImageColumns()) && KeptElsewhere(item.ID))

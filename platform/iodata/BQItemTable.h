@@ -373,6 +373,9 @@ private:
     void AppendCell(const TBQItem& item, int col, TRowImage& image) const;
     const TRowImage* KeptImage(std::string_view id) const;
     TRowImage* KeptImageSlot(std::string_view id);
+    // The kept image holds the item's cells at `cols` (false when no image is kept, or the
+    // open group failed: the save must go on and be refused).
+    bool Unchanged(const TBQItem& item, const std::vector<int>& cols);
     bool UpdateInPlace(const TRowImage& stored, const TRowImage& image);
     void KeepImage(std::string_view id, TRowImage image);
     void KeepNoRow(std::string_view id);

@@ -20,18 +20,27 @@ std::uint64_t Word(const char* p) {
 }
 
 // Tells an image that is not the one a delta was made from (a check, not a security
-// measure): eight bytes at a time, as every modified row of a group is hashed twice.
+// measure): four lanes of eight bytes, as every modified row of a group is hashed twice.
 std::size_t HashOf(const TRowImage& image) {
     const std::string_view b = image.Bytes();
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (b.size() * 0xBF58476D1CE4E5B9ull) ^
-                      static_cast<std::uint64_t>(image.ColumnCount());
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h[4] = {0x243F6A8885A308D3ull ^ b.size(), 0x13198A2E03707344ull,
+                          0xA4093822299F31D0ull ^ static_cast<std::uint64_t>(image.ColumnCount()),
+                          0x082EFA98EC4E6C89ull};
     std::size_t i = 0;
+    for (; i + 32 <= b.size(); i += 32)
+        for (int k = 0; k < 4; ++k) {
+            h[k] = (h[k] ^ Word(b.data() + i + 8 * k)) * kMul;
+            h[k] ^= h[k] >> 32;
+        }
     for (; i + 8 <= b.size(); i += 8)
-        h = (h ^ Word(b.data() + i)) * 0x100000001B3ull + (h >> 29);
+        h[0] = ((h[0] ^ Word(b.data() + i)) * kMul) ^ (h[0] >> 29);
     std::uint64_t tail = 0;
     std::memcpy(&tail, b.data() + i, b.size() - i);
-    h = (h ^ tail) * 0x94D049BB133111EBull;
-    return static_cast<std::size_t>(h ^ (h >> 31));
+    std::uint64_t r = (h[0] ^ tail) * kMul;
+    for (int k = 1; k < 4; ++k)
+        r = (r ^ h[k] ^ (h[k] >> 31)) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(r ^ (r >> 31));
 }
 
 // The first offset from `from` at which a and b (of equal length n) differ; n when none.
