@@ -663,9 +663,10 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QColor back = ToQColor(cell.Color);
     if (back.isValid()) painter->fillRect(r, back);
     if (grid->ShowGrid) {
-        painter->setPen(QColor(0xC0, 0xC0, 0xC0));
-        painter->drawLine(r.bottomLeft(), r.bottomRight());
-        painter->drawLine(r.topRight(), r.bottomRight());
+        // The lines along the bottom and the right edge, as a one-pixel pen draws them.
+        const QColor line(0xC0, 0xC0, 0xC0);
+        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
     }
     if (cell.Focused && !grid->HideFocusRect) {
         painter->setPen(QPen(ToQColor(treelist::clBlack), 1, Qt::DotLine));
@@ -682,11 +683,12 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (const QVariant state = model->data(index, Qt::CheckStateRole); state.isValid()) {
         PaintCheckBox(*painter, r.adjusted(indicator, 0, 0, 0), state.toInt() == Qt::Checked);
     } else {
-        painter->setFont(ToQFont(cell.Font));
+        // The first line of the text, laid out once and kept for the next paints.
+        TCellTextCache& texts = view_.TextCache();
+        painter->setFont(texts.Font(cell.Font));
         painter->setPen(ToQColor(cell.Font.Color));
-        painter->drawText(r.adjusted(3 + indicator + TextIndent(option, cell), 0, -3, 0),
-                          static_cast<int>(ToQtAlignment(cell.Alignment)) | Qt::TextSingleLine,
-                          FromCrLf(cell.Text).section(QLatin1Char('\n'), 0, 0));
+        texts.Draw(*painter, r.adjusted(3 + indicator + TextIndent(option, cell), 0, -3, 0),
+                   ToQtAlignment(cell.Alignment), cell.Font, cell.Text);
     }
     PaintExtra(*painter, option, cell);
     painter->restore();

@@ -8,6 +8,7 @@
 // grid view under the mouse (this one or another of the same window) is asked whether the
 // rows may land on the row under it, and the release drops them there when it accepts (with
 // Ctrl held, the keyboard state says so). Escape cancels a drag.
+#include "qt/CellTextCache.h"
 #include "qt/TreeListModel.h"
 
 #include <QPersistentModelIndex>
@@ -51,6 +52,8 @@ public:
     void CommitEditor();
     // The column whose cells show the rows' indicator texts: the first one shown, -1 for none.
     int IndicatorColumn() const;
+    // The cells' laid-out texts, kept between paints.
+    TCellTextCache& TextCache() const { return texts_; }
     // Called with the column's index and width when the user gives a column a width.
     std::function<void(int column, int width)> OnUserResized;
 
@@ -100,6 +103,7 @@ private:
     bool fitted_ = false;                                   // sized to the rows once shown
     std::set<int> userSized_;                               // columns the user gave a width
     std::vector<std::unique_ptr<TCellDelegate>> delegates_; // by column kind
+    mutable TCellTextCache texts_;
 
     // A click on the current cell opens its editor once no double click follows; a key
     // typed meanwhile opens it at once with that key instead.
