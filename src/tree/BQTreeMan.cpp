@@ -110,6 +110,8 @@ void TBQTreeMan::SetCheckHighestPrice(bool Value) {
 void TBQTreeMan::SetJDZZCheckMark(bool Value) {
     MarkJDZZCheck = Value;
     if (TreeList) TreeList->Invalidate();
+    // Related norm items show in the lower list when norm items live there.
+    if (DetailList) DetailList->Invalidate();
 }
 
 std::string TBQTreeMan::MakeFloatFormat(int Digits) {

@@ -61,7 +61,7 @@ protected:
         made.Unit = "10m3";
         made.ManageFees = {1, 2, 3, 4};
         b.Library().Rations["A5-97"] = made;
-        b.Open();
+        b.Open(twoGrid);
         b.Module().ProjectOptions->Store()->WriteString("JDZZKind", "Value", std::to_string(kind));
     }
     iodata::TIoMemNode* Node(const char* name) { return b.Module().GetMemTree()->FindNode(b.ID(name)); }
@@ -78,6 +78,7 @@ protected:
         return out;
     }
     TBillBuilder b;
+    bool twoGrid = false; // norm items in the lower list
 };
 
 } // namespace pouringtest

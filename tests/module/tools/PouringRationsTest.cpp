@@ -165,4 +165,21 @@ TEST_F(Pouring, TheHostDeletesTheRelatedItemsOfAPouringItemOrByTheirIDs) {
     EXPECT_FALSE(b.Io().CanUndo());
 }
 
+// The check's mark shows at once wherever the related norm items are: with norm items in the
+// lower list, that list is repainted too.
+TEST_F(Pouring, TheCheckRepaintsTheListThatShowsTheRelatedItems) {
+    twoGrid = true;
+    Build(1);
+    Rebuild();
+    treelist::TdxTreeList* lower = b.Man().DetailList;
+    ASSERT_NE(lower, nullptr);
+    int paints = 0;
+    lower->SetChangeHook([&paints](vcl::TComponent&, std::string_view what) {
+        if (what == "Paint") ++paints;
+    });
+    b.Man().SetJDZZCheckMark(true);
+    EXPECT_GT(paints, 0);
+    lower->SetChangeHook({});
+}
+
 } // namespace
