@@ -59,6 +59,7 @@ void Fill(iodata::TBQItem& it, int n) {
     it.Express().Add("2*(3+4)").Value = 14;
     it.Attrs().Add("土壤类别", "三类", "");
     it.Contents().Add("挖土");
+    it.Contents().Add("运土", true); // a ticked entry: the version-2 layout
     it.Relations().AddRation("5");
     it.ConvList().Items.push_back({"H1", "换算", 1.1, "t"});
     it.BasePrice().ManageFees[1] = 6.5;

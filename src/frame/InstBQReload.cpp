@@ -8,6 +8,7 @@
 #include "tree/BQRowLinks.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
+#include "ui/BQAttrFrm.h"
 #include "ui/BQMainFrm.h"
 
 #include <string>
@@ -184,6 +185,8 @@ void TInstBQ::FocusAfterReload(const std::string& FocusID, const std::string& Ca
     if (TBQMainForm* form = MainForm()) {
         form->RebuildLocateMenu();
         form->UpdateCounts();
+        // The restored items kept their objects: the pane shows what they hold now.
+        if (TBQAttrForm* pane = form->GetAttrForm()) pane->Reshow();
     }
     if (FeeForm) FeeForm->SetFeeItem(TreeMan->FocusedItem);
     if (FeeCalcModule) FeeCalcModule->ModuleReloaded(ModuleID);

@@ -195,6 +195,13 @@ void TBQAttrForm::RefreshTexts() {
     if (item_) OnAttrChanged(item_);
 }
 
+void TBQAttrForm::Reshow() {
+    if (!item_) return;
+    ShowAttrList();
+    ShowContents();
+    ApplyReadOnly();
+}
+
 bool TBQAttrForm::CommitAttrText() {
     if (pcAttrs->ActivePage() == sheetAttrMemo) memAtrrConExit(memAtrrCon);
     return true;

@@ -48,6 +48,9 @@ public:
     void RefreshTexts();
     // Stores the characteristic text being typed (before a pricing scheme is saved). True.
     bool CommitAttrText();
+    // Shows the held item's lists and texts again, without events (after an undo or redo
+    // restored the item in place: a stale text left in the memo would be written back).
+    void Reshow();
     // The row "增加特征" added that holds no characteristic yet (nullptr: none).
     treelist::TdxTreeListNode* PendingRow() const { return pendingRow_.Get(); }
 

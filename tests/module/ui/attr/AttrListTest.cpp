@@ -131,6 +131,13 @@ TEST_F(AttrListTest, AnAddedCharacteristicWaitsForItsNameThenIsOneStep) {
     EXPECT_EQ(Steps(), 1);
     ASSERT_TRUE(b.Io().Undo());
     EXPECT_EQ(b.Item(b.ID("B1"))->Attrs().GetCount(), 2u);
+    // The pane shows the item as the undo left it, never a stale one.
+    EXPECT_EQ(pane->Item(), b.Item(b.ID("B1")));
+    EXPECT_EQ(pane->tlAttr->Count(), 2);
+    EXPECT_EQ(pane->memAtrrCon->Text(), "土壤类别:三类土\r\n弃土运距:5km");
+    ASSERT_TRUE(b.Io().Redo());
+    EXPECT_EQ(pane->Item(), b.Item(b.ID("B1")));
+    EXPECT_EQ(pane->tlAttr->Count(), 3);
 }
 
 TEST_F(AttrListTest, EachCellEditChangesWhatItShowsAndNothingWhenTheCellIsAsStored) {
