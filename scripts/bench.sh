@@ -11,7 +11,7 @@ if [[ ! -x "$bin/IoDataBench" ]]; then
 fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 status=0
-for bench in IoDataBench FileCalcBench CalcBench DeleteBench MoveBench SortBench QtOpenBench; do
+for bench in IoDataBench FileCalcBench CalcBench DeleteBench MoveBench SortBench QtOpenBench MemoryBench; do
   [[ -x "$bin/$bench" ]] || { echo "== $bench: not built, skipped"; continue; }
   echo "== $bench"
   (cd "$bin" && "./$bench" "$@") || { echo "== $bench failed" >&2; status=1; }

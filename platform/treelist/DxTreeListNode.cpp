@@ -102,7 +102,9 @@ void TdxTreeListNode::SetValues(int column, rtl::Variant value) {
     if (column < 0 || column >= owner_->ColumnCount())
         rtl::Raise("Column index out of range: " + std::to_string(column));
     const auto c = static_cast<std::size_t>(column);
-    if (c >= values_.size()) values_.resize(c + 1);
+    // The row takes a cell for every column at its first write: growing one cell at a time
+    // would reallocate the cells again and again and leave them with spare room.
+    if (c >= values_.size()) values_.resize(static_cast<std::size_t>(owner_->ColumnCount()));
     if (values_[c] == value) return;
     values_[c] = std::move(value);
     writeStamp_ = ++owner_->writeStamps_;

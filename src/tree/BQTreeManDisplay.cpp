@@ -138,7 +138,13 @@ std::array<double, 12> TBQTreeMan::ShownFiguresOf(const TItem* Item) const {
     f[3] = Item->DirectFlag ? 1 : 0;
     f[4] = Item->Rate;
     try {
-        const iodata::TCostCalcStream& cost = Item->CostCalc();
+        // A record not decoded yet is read into a scratch copy: a row shown keeps no decoded
+        // record on its item (the item keeps the stored bytes until something changes them).
+        static const iodata::TCostCalcStream none;
+        const auto& lazy = Item->CostCalcLazy();
+        std::optional<iodata::TCostCalcStream> scratch;
+        if (!lazy.Decoded() && lazy.RawSize() > 0) scratch.emplace().FromBytes(lazy.Bytes());
+        const iodata::TCostCalcStream& cost = scratch ? *scratch : lazy.Decoded() ? lazy.Get() : none;
         const iodata::TCalcNode* found[kCostCount] = {};
         std::size_t left = kCostCount;
         for (std::size_t i = 0; i < cost.CalcTree.TopCount() && left > 0; ++i)
