@@ -7,7 +7,9 @@
 // set it adds; the stream payload (the bytes of the item streams the file stores for the
 // row); what lies beyond the payload, against the goal of 2 KB a row. Apart from the whole
 // open, the same figures for the bare in-memory tree (items and their decoded records, with
-// the row images the table keeps for its saves) and for those row images alone.
+// the row images the table keeps for its saves), for those row images alone, and the fixed
+// size of an item object and of its tree node. The resident figures are rough: freed memory
+// the allocator keeps is used again.
 #include "contract/IntfMod.h"
 #include "frame/AppOption.h"
 #include "frame/InstBqArch.h"
@@ -162,6 +164,9 @@ void BM_TreeMemory(benchmark::State& state) {
     }
     Report(state, heap, resident, payload, rows);
     state.counters["row_images_per_row_B"] = images / rows;
+    // The fixed part of each row: the item object and its tree node, before any text or stream.
+    state.counters["item_object_B"] = static_cast<double>(sizeof(iodata::TBQItem));
+    state.counters["tree_node_B"] = static_cast<double>(sizeof(iodata::TIoMemNode));
 }
 
 BENCHMARK(BM_OpenBillMemory)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
