@@ -335,6 +335,15 @@ bool TScriptDriver::Dispatch(const TScriptCommand& c, std::string& Error) {
         return target_.Save(Error);
     }
     if (n == "show") return Show(a.empty() ? "table" : a[0], Error);
+    if (n == "tab") return ClickTab(a[0], Error);
+    if (n == "dblclick") {
+        if (!active_->FocusedNode()) {
+            Error = "no row is focused";
+            return false;
+        }
+        active_->DblClick();
+        return true;
+    }
     if (n == "wait") return WaitForFile(a[0], a.size() > 1 ? rtl::StrToIntDef(a[1], 30) : 30, Error);
     Error = "unknown command \"" + n + "\"";
     return false;
@@ -364,6 +373,8 @@ void TScriptDriver::CommitOpenEditors() {
 
 void TScriptDriver::EnterGrid(TdxTreeList* Grid) {
     if (active_ == Grid) {
+        // Back from an edit or memo the keyboard was in: the control is left (its exit event).
+        if (!Grid->Focused() && Grid->CanFocus()) Grid->SetFocus();
         Grid->EnterGrid();
         return;
     }
@@ -612,6 +623,32 @@ bool TScriptDriver::ClickButton(const std::string& Item, std::string& Error) {
         return false;
     }
     matches.front()->Click();
+    return true;
+}
+
+// The tab of a page of the window or its docked panels, by name or by its caption when only
+// one page has it, clicked as the user does (the page control may refuse).
+bool TScriptDriver::ClickTab(const std::string& Page, std::string& Error) {
+    std::vector<pages::TNxTabSheet*> matches;
+    WalkComponents(*target_.Window, [&](vcl::TComponent& c) {
+        if (auto* sheet = dynamic_cast<pages::TNxTabSheet*>(&c))
+            if (rtl::SameTextAscii(c.Name, Page) || sheet->Caption() == Page) matches.push_back(sheet);
+        return true;
+    });
+    if (matches.size() > 1)
+        std::erase_if(matches,
+                      [&](pages::TNxTabSheet* sheet) { return !rtl::SameTextAscii(sheet->Name, Page); });
+    if (matches.size() != 1) {
+        Error = matches.empty() ? "the window has no page \"" + Page + "\""
+                                : "several pages are called \"" + Page + "\"; name one of them";
+        return false;
+    }
+    pages::TNxTabSheet* sheet = matches.front();
+    pages::TNxPageControl* control = sheet->PageControl();
+    if (!control || !control->SelectTab(sheet->PageIndex())) {
+        Error = "the tab of \"" + Page + "\" cannot be chosen";
+        return false;
+    }
     return true;
 }
 

@@ -121,6 +121,7 @@ private:
     bool KeyCommandAvailable(vcl::TShortCut Key, std::string& Error) const;
     bool ClickButton(const std::string& Item, std::string& Error);
     bool Click(const std::string& Item, std::string& Error);
+    bool ClickTab(const std::string& Page, std::string& Error);
     bool HostCommand(const std::string& Text, std::string& Error);
     bool UndoRedo(bool Redo, int Count, std::string& Error);
     bool Show(const std::string& Format, std::string& Error);

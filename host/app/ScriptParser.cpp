@@ -47,6 +47,8 @@ const TCommandRule Rules[] = {
     {"save", 0, 0, "save"},
     {"show", 0, 1, "show [table|full|csv|json]"},
     {"wait", 1, 2, "wait FILE [SECONDS]"},
+    {"tab", 1, 1, "tab PAGE"},
+    {"dblclick", 0, 0, "dblclick"},
 };
 
 const TCommandRule* FindRule(const std::string& name) {
@@ -378,6 +380,9 @@ const char* ScriptSyntaxHelp() {
            "  press KEY...            press keys in turn: Enter, Esc, Tab, Up, Down, Left, Right,\n"
            "                          Home, End, Del, Ins, F1-F12, letters and digits, with\n"
            "                          Ctrl+, Shift+ or Alt+ in front (Ctrl+B, Shift+Ctrl+3)\n"
+           "  tab PAGE                click the tab of a page (by name, or by its caption when\n"
+           "                          that is unique): sheetAttrMemo, 特征描述文本, ...\n"
+           "  dblclick                double-click the focused row of the active grid\n"
            "  click ITEM              click a toolbar or menu item, named as the window names it\n"
            "                          (btnAddBranch) or by its caption when that is unique\n"
            "  drag code|name|path ROW to [GRID] ROW [ctrl]\n"

@@ -1237,8 +1237,8 @@ public:
     // Characteristic Index edited in a cell of Column: 0 the name; 1 the value (when it
     // differs; the name and unit as the row shows them go along); 2 the unit (when it
     // differs). The text := the list's text (trimmed after a name or unit). "项目特征修改".
-    bool EditAttr(TItem* Item, std::size_t Index, int Column, const std::string& Name, const std::string& Value,
-                  const std::string& Unit);
+    bool EditAttr(TItem* Item, std::size_t Index, int Column, const std::string& Name,
+                  const std::string& Value, const std::string& Unit);
     // Characteristic Index deleted; the text := the list's text. "项目特征删除".
     bool DeleteAttr(TItem* Item, std::size_t Index);
     // The characteristic text := a case's text. "引用特征案例".

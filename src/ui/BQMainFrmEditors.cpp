@@ -45,10 +45,13 @@ void TBQMainForm::BindCellEditors() {
             if (TreeMan) GuardedCall([&] { TreeMan->EditCalcBase(true); });
         },
         this);
+    // The lower list's read-only, not-collected and report-type cells act on its own rows.
     for (treelist::TdxTreeListCheckColumn* column :
-         {tlcBQReadOnly, tlcBQCollect, tlcBqLockPrice, tlcBQPrimaryBQ, tlcBQOutPutRoad})
+         {tlcBQReadOnly, tlcBQCollect, tlcBqLockPrice, tlcBQPrimaryBQ, tlcBQOutPutRoad, tlcRationReadOnly,
+          tlcRationCollect})
         column->OnToggleClick.Bind(this, &TBQMainForm::CheckToggled);
-    tlcBQOutPut->OnCloseUp.Bind(this, &TBQMainForm::tlcBQOutPutCloseUp);
+    for (treelist::TdxTreeListPickColumn* column : {tlcBQOutPut, tlcRationOutPut})
+        column->OnCloseUp.Bind(this, &TBQMainForm::tlcBQOutPutCloseUp);
     memRatDesc->OnExit.Bind(this, &TBQMainForm::memRatDescExit);
 }
 
@@ -135,9 +138,9 @@ void TBQMainForm::CheckToggled(treelist::TdxTreeListCheckColumn* Sender, const s
     }
     if (!row) return;
     GuardedCall([&] {
-        if (Sender == tlcBQReadOnly) {
+        if (Sender == tlcBQReadOnly || Sender == tlcRationReadOnly) {
             TreeMan->SetReadOnlyFlag(row.Get(), Checked);
-        } else if (Sender == tlcBQCollect) {
+        } else if (Sender == tlcBQCollect || Sender == tlcRationCollect) {
             TreeMan->SetNotCollectFlag(row.Get(), Checked);
         } else if (Sender == tlcBqLockPrice) {
             TreeMan->LockBqPrice(row.Get(), Checked);

@@ -142,6 +142,24 @@ TEST_F(AttrPaneQt, AClickOnAContentsBoxTicksIt) {
               Qt::Checked);
 }
 
+TEST_F(AttrPaneQt, ADoubleClickOnACaseTakesItAsTheText) {
+    const std::vector<std::string> cases = {"1.土壤类别:二类土\r\n2.运距:1km"};
+    pane->SetAttrCases(&cases);
+    pane->NxPageControl1->SelectTab(2); // 特征案例
+    QApplication::processEvents();
+    qtui::TTreeListView* list = View(pane->tlAttrCase);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisibleTo(frame.get()));
+    const QRect row = list->visualRect(list->ListModel()->IndexOf(pane->tlAttrCase->Items(0), 0));
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QApplication::processEvents();
+    EXPECT_EQ(b.Item(b.ID("B1"))->AttrText, "1.土壤类别:二类土\r\n2.运距:1km");
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 引用特征案例");
+    EXPECT_EQ(pane->pcAttrs->ActivePage(), pane->sheetAttrMemo);
+}
+
 } // namespace
 
 #endif

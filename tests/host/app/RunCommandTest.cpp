@@ -1234,7 +1234,8 @@ TEST_F(RunCommand, TheAttrListDemoEditsTheCharacteristicsAndTicksTheWorkContents
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const RunResult shown = Run("show p.qdb --format full");
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
-    EXPECT_NE(shown.out.find("土壤类别:三类土；弃土运距:5km  场地找平\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("土壤类别:三类土；弃土运距:5km  平整场地，场地找平\n"), std::string::npos)
+        << shown.out;
     EXPECT_EQ(shown.out.find("取土运距"), std::string::npos) << shown.out;
 }
 

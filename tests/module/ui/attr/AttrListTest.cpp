@@ -314,4 +314,25 @@ TEST_F(AttrListTest, ADoubleClickedCaseBecomesTheTextShownOnItsPage) {
     EXPECT_EQ(pane->memRule->Text(), "以面积计算");
 }
 
+TEST_F(AttrListTest, WithNoItemHeldNothingTypedIsStoredAndTheFontFollows) {
+    pane->LoadItem(nullptr);
+    EXPECT_EQ(pane->tlAttr->Count(), 0);
+    EXPECT_EQ(pane->memAtrrCon->Text(), "");
+    EXPECT_TRUE(pane->memAtrrCon->ReadOnly());
+    EXPECT_TRUE(pane->memContentStr->ReadOnly());
+    pane->memAtrrCon->SetText("x");
+    pane->memAtrrCon->OnExit(pane->memAtrrCon);
+    pane->memContentStr->SetText("y");
+    pane->memContentStr->OnExit(pane->memContentStr);
+    EXPECT_FALSE(Menu(pane->itemAddAttr));
+    EXPECT_FALSE(b.Io().CanUndo());
+    EXPECT_EQ(b1->AttrText, "土壤类别:三类土\r\n弃土运距:5km");
+
+    pane->SetFontSize(12);
+    for (TdxTreeList* grid : {pane->tlAttr, pane->tlContent, pane->tlAttrCase})
+        EXPECT_EQ(grid->Columns(0)->Font.Size, 12);
+    EXPECT_EQ(pane->memAtrrCon->Font().Size(), 12);
+    EXPECT_EQ(pane->memAttrHint->Font().Size(), 12);
+}
+
 } // namespace

@@ -209,4 +209,23 @@ TEST_F(CellEditorsTest, TheDescriptionIsStoredOnlyWhenItCouldBeAndWasChanged) {
     EXPECT_EQ(Steps(), 1);
 }
 
+TEST(CellEditorsTwoGrid, TheLowerListsFlagsAndReportTypeActOnItsOwnRows) {
+    TBillBuilder b;
+    b.Open(true);
+    ASSERT_TRUE(b.Click(b.ID("N2")));
+    treelist::TdxTreeList& lower = b.Detail();
+    ASSERT_EQ(b.RowOf(b.ID("N2"))->Owner(), &lower);
+    lower.SetFocusedColumnIndex(col::NotCollect);
+    ASSERT_TRUE(lower.ShowEditor());
+    ASSERT_TRUE(lower.ToggleEditorCheck());
+    EXPECT_TRUE(b.Item(b.ID("N2"))->NotCollect);
+    EXPECT_FALSE(lower.Editing());
+    EXPECT_EQ(b.Io().UndoCaption(), "分部分项 - 设置不汇总");
+    lower.SetFocusedColumnIndex(col::OutPut);
+    ASSERT_TRUE(lower.ShowEditor());
+    ASSERT_TRUE(lower.DropDownEditor());
+    ASSERT_TRUE(lower.CloseUpEditor("格式一"));
+    EXPECT_EQ(b.Item(b.ID("N2"))->OutputType, 1);
+}
+
 } // namespace
