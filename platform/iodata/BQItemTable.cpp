@@ -505,23 +505,16 @@ void TBQItemTable::MakeImage(const TBQItem& item, TRowImage& image) const {
 // ---- images kept in memory ----------------------------------------------------------------
 
 const TRowImage* TBQItemTable::KeptImage(std::string_view id) const {
-    if (!KeepsImages()) return nullptr;
-    auto it = images_.find(id);
-    return it == images_.end() ? nullptr : &it->second;
+    return KeepsImages() ? images_.Find(id) : nullptr;
 }
 
 TRowImage* TBQItemTable::KeptImageSlot(std::string_view id) {
-    if (!KeepsImages()) return nullptr;
-    auto it = images_.find(id);
-    return it == images_.end() ? nullptr : &it->second;
+    return KeepsImages() ? images_.Find(id) : nullptr;
 }
 
 void TBQItemTable::KeepImage(std::string_view id, TRowImage image) {
     if (!KeepsImages()) return;
-    if (auto it = images_.find(id); it != images_.end())
-        it->second = std::move(image);
-    else
-        images_.emplace(std::string(id), std::move(image));
+    images_.Put(id, std::move(image));
 }
 
 void TBQItemTable::KeepNoRow(std::string_view id) {
@@ -529,7 +522,7 @@ void TBQItemTable::KeepNoRow(std::string_view id) {
 }
 
 void TBQItemTable::ForgetImage(std::string_view id) {
-    if (auto it = images_.find(id); it != images_.end()) images_.erase(it);
+    images_.Erase(id);
 }
 
 void TBQItemTable::KeepRowImage(TStatement& st, std::string_view id) {
@@ -567,12 +560,20 @@ void TBQItemTable::WriteImage(std::string_view id, const TRowImage* image) {
 }
 
 void TBQItemTable::RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) {
+    // A row that keeps its place is rewritten without touching the parent index, and its
+    // kept image takes the bytes in its own buffer.
+    TRowImage* kept = image && rowExists ? KeptImageSlot(id) : nullptr;
+    if (kept && !kept->Empty() && image->ColumnCount() == ImageColumnCount() &&
+        UpdateInPlace(*kept, *image)) {
+        kept->Assign(image->Bytes(), image->ColumnCount());
+        return;
+    }
     TIoTable::RestoreImage(id, image, rowExists);
     KeepImage(id, image ? *image : TRowImage());
 }
 
 void TBQItemTable::DeleteStored() {
-    images_.clear();
+    images_.Clear();
     TIoTable::DeleteStored();
 }
 

@@ -14,6 +14,7 @@
 #include "iodata/BQItemKind.h"
 #include "iodata/BQStreams.h"
 #include "iodata/IoTable.h"
+#include "iodata/RowImageMap.h"
 
 #include <exception>
 #include <functional>
@@ -335,10 +336,10 @@ public:
     void WriteImage(std::string_view id, const TRowImage* image) override;
     void RestoreImage(std::string_view id, const TRowImage* image, bool rowExists) override;
     void DeleteStored() override;
-    void ForgetImages() override { images_.clear(); }
+    void ForgetImages() override { images_.Clear(); }
     bool PacksChanges() const override { return KeepsImages(); }
     // Rows whose images are kept (for tests and benchmarks).
-    std::size_t KeptImageCount() const { return images_.size(); }
+    std::size_t KeptImageCount() const { return images_.Size(); }
 
 protected:
     // The table keeps row images in memory; a table whose records live partly outside the
@@ -384,12 +385,8 @@ private:
     void KeepRowImage(TStatement& st, std::string_view id);
     bool imageInColumnOrder_ = false; // images and rows have the same column order
     TRowImage scratch_;               // the image or cells a save compares, reused from save to save
-    struct TIDHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
     // The stored row of an ID as last read or written; an empty image: no row.
-    std::unordered_map<std::string, TRowImage, TIDHash, std::equal_to<>> images_;
+    TRowImageMap images_;
     std::string AllocateID();
 
     bool onlyCalc_ = false, onlyBranchQty_ = false, onlyCodeSeq_ = false;
