@@ -74,9 +74,13 @@ public:
 // root / a few top divisions / levels of 10 divisions / 20 bill items each / 8 norm items
 // each: the fan-out along any path stays the same whatever the size; larger bills are deeper.
 struct Bill {
-    explicit Bill(int rows) : grid(nullptr) {
+    // TwoGrid: the bill grid holds divisions and bill items, a lower list the norm items of
+    // the focused bill item; else one grid holds every row.
+    explicit Bill(int rows, bool TwoGrid = false) : grid(nullptr), detail(nullptr) {
         for (int i = 0; i < bqcol::BillColumnCount; ++i)
             grid.CreateColumn<treelist::TdxTreeListColumn>();
+        for (int i = 0; i < bqcol::DetailColumnCount; ++i)
+            detail.CreateColumn<treelist::TdxTreeListColumn>();
         std::vector<std::unique_ptr<iodata::TBQItem>> items;
         int id = 0, seq = 0;
         auto add = [&](const std::string& parent, int kind, double qty) {
@@ -116,6 +120,10 @@ struct Bill {
             division(root, levels - 1);
         tree.LoadFromItems(std::move(items));
         man = std::make_unique<TBQTreeMan>(&tree, &grid);
+        if (TwoGrid) {
+            man->SingleList = false;
+            man->SetDetailTreeList(&detail);
+        }
         man->FillTree();
         man->SetFeeIntf(&fee);
         man->OnFillRatCostRec = [](iodata::TBQItem* item, iodata::TRatCostRec& rec) {
@@ -131,17 +139,30 @@ struct Bill {
         man->CalcAll(false, false, false, false);
     }
     treelist::TdxTreeList grid;
+    treelist::TdxTreeList detail;
     iodata::TIoMemTree tree{nullptr};
     BenchFeeCalc fee;
     std::unique_ptr<TBQTreeMan> man;
     std::vector<std::string> rations;
 };
 
-Bill& BillOf(int rows) {
+// One bill of each size and layout at a time: a bill of another size or layout replaces it,
+// so that the 1,000,000-row bill is not held beside the others.
+Bill& BillOf(int rows, bool TwoGrid = false) {
     static std::unique_ptr<Bill> small, large;
-    auto& slot = rows <= 10000 ? small : large;
-    if (!slot) slot = std::make_unique<Bill>(rows);
-    return *slot;
+    static int largeRows = 0;
+    static bool largeTwoGrid = false;
+    if (rows <= 10000 && !TwoGrid) {
+        if (!small) small = std::make_unique<Bill>(rows);
+        return *small;
+    }
+    if (!large || largeRows != rows || largeTwoGrid != TwoGrid) {
+        large.reset();
+        large = std::make_unique<Bill>(rows, TwoGrid);
+        largeRows = rows;
+        largeTwoGrid = TwoGrid;
+    }
+    return *large;
 }
 
 // The bare tree walk: every node adds its children's totals.
@@ -191,8 +212,10 @@ void BM_CalcAll(benchmark::State& state) {
     state.counters["goal_x"] = 10;
 }
 
+// Args: rows, layout (0: one grid, 1: bill grid and lower list). Goal: under 1 ms whatever
+// the size, in both layouts.
 void BM_OneQuantityChange(benchmark::State& state) {
-    Bill& bill = BillOf(static_cast<int>(state.range(0)));
+    Bill& bill = BillOf(static_cast<int>(state.range(0)), state.range(1) != 0);
     std::size_t k = 0;
     double bump = 0.5;
     for (auto _ : state) {
@@ -204,6 +227,7 @@ void BM_OneQuantityChange(benchmark::State& state) {
         bill.man->CalcNodeList(list, true, {}, false);
     }
     state.counters["rows"] = static_cast<double>(bill.tree.Count());
+    state.counters["goal_us"] = 1000;
 }
 
 // root / one division / 5,000 bill items of 2 norm items each: an edit of one norm item
@@ -281,8 +305,7 @@ BENCHMARK(BM_WideDivisionEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalcAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneQuantityChange)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

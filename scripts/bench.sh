@@ -16,4 +16,8 @@ for bench in IoDataBench FileCalcBench CalcBench DeleteBench MoveBench SortBench
   echo "== $bench"
   (cd "$bin" && "./$bench" "$@") || { echo "== $bench failed" >&2; status=1; }
 done
+if [[ -x "$bin/tallyra" ]]; then
+  echo "== ScriptAdd"
+  bash "$root/scripts/bench-script-add.sh" || { echo "== ScriptAdd failed" >&2; status=1; }
+fi
 exit $status

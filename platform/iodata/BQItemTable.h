@@ -16,6 +16,8 @@
 #include "iodata/IoTable.h"
 #include "iodata/RowImageMap.h"
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -184,6 +186,27 @@ struct TBQItemDamage {
     X(Relations, TBqRelationStream) X(ConvList, TBQConvListStream) X(BasePrice, TBQRatBasePriceStream)
 
 // One bill row.
+// A number that changes whenever the streams of an item may have changed: at each access that
+// could write one (a non-const stream accessor), and at each copy. Values are never reused in
+// a process, so a reader that kept the stamp of an item knows its streams are as they were
+// while the stamp stays the same.
+class TEditStamp {
+public:
+    TEditStamp() : value_(Next()) {}
+    TEditStamp(const TEditStamp&) : value_(Next()) {}
+    TEditStamp& operator=(const TEditStamp&) {
+        value_ = Next();
+        return *this;
+    }
+    void Touch() { value_ = Next(); }
+    std::uint64_t Value() const { return value_; }
+
+private:
+    static std::uint64_t Next() { return counter_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    static inline std::atomic<std::uint64_t> counter_{0};
+    std::uint64_t value_;
+};
+
 class TBQItem final : public TIoObject {
 public:
     std::string ID;
@@ -240,12 +263,14 @@ public:
 
 #define IODATA_DECLARE_STREAM(name, type)                                                                    \
     type& name() {                                                                                           \
+        streamStamp_.Touch();                                                                                \
         return name##_.Get();                                                                                \
     }                                                                                                        \
     const type& name() const {                                                                               \
         return name##_.Get();                                                                                \
     }                                                                                                        \
     TLazyStream<type>& name##Lazy() {                                                                        \
+        streamStamp_.Touch();                                                                                \
         return name##_;                                                                                      \
     }                                                                                                        \
     const TLazyStream<type>& name##Lazy() const {                                                            \
@@ -280,7 +305,13 @@ public:
     // Same fields and streams (the table is not compared).
     bool SameData(const TBQItem& o) const;
 
+    // Changes whenever a stream may have changed (TEditStamp).
+    std::uint64_t StreamStamp() const {
+        return streamStamp_.Value();
+    }
+
 private:
+    TEditStamp streamStamp_;
 #define IODATA_STREAM_MEMBER(name, type) TLazyStream<type> name##_;
     IODATA_BQ_STREAMS(IODATA_STREAM_MEMBER)
 #undef IODATA_STREAM_MEMBER

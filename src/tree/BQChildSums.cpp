@@ -3,7 +3,9 @@
 #include "iodata/BQItemTable.h"
 #include "tree/BQTypes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace quantor {
 
@@ -39,6 +41,29 @@ template <typename Visit> void ForEachAmountField(TCostCalcStream& Cost, const V
         visit(v);
 }
 
+// Where Now differs from Kept (slots of items, compared by Same(slot, item)) by one child
+// added or removed at one place: +1 a child added at Pos, -1 one removed at Pos, 0 anything
+// else (several, moved, replaced).
+template <typename SameAt>
+int OneChange(std::size_t Kept, std::span<const iodata::TBQItem* const> Now, const SameAt& same,
+              std::size_t& Pos) {
+    std::size_t p = 0;
+    while (p < Kept && p < Now.size() && same(p, Now[p]))
+        ++p;
+    Pos = p;
+    if (Now.size() == Kept + 1) {
+        for (std::size_t i = p; i < Kept; ++i)
+            if (!same(i, Now[i + 1])) return 0;
+        return 1;
+    }
+    if (Now.size() + 1 == Kept) {
+        for (std::size_t i = p; i < Now.size(); ++i)
+            if (!same(i + 1, Now[i])) return 0;
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool TBQChildSums::Counts(const iodata::TBQItem* Item) {
@@ -69,6 +94,7 @@ bool TBQChildSums::Same(const TChild& Kept, const iodata::TBQItem* Item, std::si
     if (!counted) return true;
     if (Item->Total != Kept.Total || (Item->Kind < ikRation ? 1.0 : Item->Quantity) != Kept.Factor)
         return false;
+    if (Item->StreamStamp() == Kept.Stamp) return true;
     const TCostCalcStream& cost = Item->CostCalc();
     const double* kept = &amounts_[Slot * fields_];
     bool same = true;
@@ -96,6 +122,7 @@ bool TBQChildSums::Take(std::size_t Slot, const iodata::TBQItem* Item, TCostCalc
                         TCalcTreeIndex& Index, const TTotalRounding& Round, bool Create) {
     TChild& c = children_[Slot];
     c.Item = Item;
+    c.Stamp = Item ? Item->StreamStamp() : 0;
     c.Counted = Counts(Item);
     c.Lines.clear();
     c.Ops.clear();
@@ -164,6 +191,89 @@ bool TBQChildSums::Take(std::size_t Slot, const iodata::TBQItem* Item, TCostCalc
     return true;
 }
 
+bool TBQChildSums::AnyDamaged(std::span<const iodata::TBQItem* const> Children) {
+    bool aligned = sound_.size() == Children.size();
+    for (std::size_t i = 0; i < Children.size() && aligned; ++i)
+        aligned = sound_[i].first == Children[i];
+    std::size_t pos = 0;
+    const int change =
+        aligned
+            ? 0
+            : OneChange(
+                  sound_.size(), Children,
+                  [&](std::size_t i, const iodata::TBQItem* item) { return sound_[i].first == item; }, pos);
+    if (change > 0) sound_.insert(sound_.begin() + static_cast<std::ptrdiff_t>(pos), {nullptr, 0});
+    if (change < 0) sound_.erase(sound_.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (!aligned && change == 0) {
+        // Children came or went: the others keep what was found of them.
+        std::unordered_map<const iodata::TBQItem*, std::uint64_t> kept;
+        for (const auto& [item, stamp] : sound_)
+            if (item) kept.emplace(item, stamp);
+        sound_.assign(Children.size(), {nullptr, 0});
+        for (std::size_t i = 0; i < Children.size(); ++i)
+            if (auto found = kept.find(Children[i]); found != kept.end()) sound_[i] = *found;
+    }
+    for (std::size_t i = 0; i < Children.size(); ++i) {
+        const iodata::TBQItem* item = Children[i];
+        if (!item || (sound_[i].first == item && sound_[i].second == item->StreamStamp())) continue;
+        if (item->Damaged()) return true;
+        sound_[i] = {item, item->StreamStamp()};
+    }
+    return false;
+}
+
+void TBQChildSums::Align(std::span<const iodata::TBQItem* const> Children) {
+    // One child added or removed (a script adding bill items one by one): the slots move up
+    // or down by one.
+    std::size_t pos = 0;
+    const int change = OneChange(
+        children_.size(), Children,
+        [&](std::size_t i, const iodata::TBQItem* item) { return children_[i].Item == item; }, pos);
+    const auto at = static_cast<std::ptrdiff_t>(pos), fieldsAt = static_cast<std::ptrdiff_t>(pos * fields_);
+    const auto fields = static_cast<std::ptrdiff_t>(fields_);
+    if (change > 0) {
+        children_.insert(children_.begin() + at, TChild{});
+        amounts_.insert(amounts_.begin() + fieldsAt, fields_, 0.0);
+        units_.insert(units_.begin() + fieldsAt, fields_, 0);
+        return;
+    }
+    if (change < 0) {
+        for (std::size_t k = 0; k < fields_; ++k) {
+            sums_[k] -= units_[pos * fields_ + k];
+            bounds_[k] -= std::llabs(units_[pos * fields_ + k]);
+        }
+        children_.erase(children_.begin() + at);
+        amounts_.erase(amounts_.begin() + fieldsAt, amounts_.begin() + fieldsAt + fields);
+        units_.erase(units_.begin() + fieldsAt, units_.begin() + fieldsAt + fields);
+        return;
+    }
+    std::unordered_map<const iodata::TBQItem*, std::size_t> slots;
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].Item) slots.emplace(children_[i].Item, i);
+    const std::size_t n = Children.size();
+    std::vector<TChild> children(n);
+    std::vector<double> amounts(n * fields_, 0.0);
+    std::vector<std::int64_t> units(n * fields_, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        const auto found = Children[j] ? slots.find(Children[j]) : slots.end();
+        if (found == slots.end()) continue; // a new child: taken by the caller
+        const std::size_t i = found->second;
+        children[j] = std::move(children_[i]);
+        std::copy_n(&amounts_[i * fields_], fields_, &amounts[j * fields_]);
+        std::copy_n(&units_[i * fields_], fields_, &units[j * fields_]);
+        slots.erase(found);
+    }
+    // The children that went take their terms out of the sums.
+    for (const auto& [item, i] : slots)
+        for (std::size_t k = 0; k < fields_; ++k) {
+            sums_[k] -= units_[i * fields_ + k];
+            bounds_[k] -= std::llabs(units_[i * fields_ + k]);
+        }
+    children_ = std::move(children);
+    amounts_ = std::move(amounts);
+    units_ = std::move(units);
+}
+
 bool TBQChildSums::DestUnchanged(const TCostCalcStream& Dest) const {
     std::size_t j = 0;
     bool same = true;
@@ -219,10 +329,16 @@ bool TBQChildSums::Sum(std::span<const iodata::TBQItem* const> Children, TCostCa
         built_ = false;
         return false;
     }
-    bool whole =
-        !built_ || Round.Digits != digits_ || Children.size() != children_.size() || !DestUnchanged(Dest);
+    bool whole = !built_ || Round.Digits != digits_ || !DestUnchanged(Dest);
+    bool aligned = Children.size() == children_.size();
+    for (std::size_t i = 0; i < Children.size() && aligned && !whole; ++i)
+        aligned = children_[i].Item == Children[i];
+    if (!whole && !aligned) Align(Children);
     for (std::size_t i = 0; i < Children.size() && !whole; ++i) {
-        if (Same(children_[i], Children[i], i)) continue;
+        if (Same(children_[i], Children[i], i)) {
+            if (Children[i]) children_[i].Stamp = Children[i]->StreamStamp();
+            continue;
+        }
         Forget(i);
         whole = !Take(i, Children[i], Dest, Index, Round, false);
     }

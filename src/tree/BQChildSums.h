@@ -15,15 +15,16 @@
 //   child's terms are kept and the sum is taken again over them in child order (a few
 //   additions a child instead of looking its lines up and rounding its amounts).
 // A child counts as changed when anything the loop reads of it differs from what was kept:
-// the item, its kind and collect flag, total, quantity, cost amounts and fee lines (codes,
-// rates, values, shape). The parent's fee tree must still have the nodes it had; a child
-// whose lines need a node the tree lacks, a tree of another shape, rounding without digits
-// or amounts beyond the exact range make the next sum a whole one, taken the plain way.
+// the item, its kind and collect flag, total, quantity, and, when its stream stamp has moved,
+// cost amounts and fee lines (codes, rates, values, shape). The parent's fee tree must still have the nodes
+// it had; a child whose lines need a node the tree lacks, a tree of another shape, rounding without digits or
+// amounts beyond the exact range make the next sum a whole one, taken the plain way.
 #include "tree/BQCalcRules.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace iodata {
@@ -42,6 +43,10 @@ public:
     bool Sum(std::span<const iodata::TBQItem* const> Children, iodata::TCostCalcStream& Dest,
              TCalcTreeIndex& Index, double& T, const TTotalRounding& Round);
 
+    // True when one of the children is damaged (TBQItem::Damaged). Only the children whose
+    // streams may have changed since they were last found sound are asked.
+    bool AnyDamaged(std::span<const iodata::TBQItem* const> Children);
+
 private:
     // One node of a child's fee tree in the order the merge visits them (depth first).
     struct TLine {
@@ -58,6 +63,7 @@ private:
     };
     struct TChild {
         const iodata::TBQItem* Item = nullptr;
+        std::uint64_t Stamp = 0; // the item's stream stamp when its terms were last checked
         bool Counted = false;
         double Total = 0, Factor = 0;
         std::vector<TLine> Lines;
@@ -71,6 +77,9 @@ private:
     bool Take(std::size_t Slot, const iodata::TBQItem* Item, iodata::TCostCalcStream& Dest,
               TCalcTreeIndex& Index, const TTotalRounding& Round, bool Create);
     void Forget(std::size_t Slot);
+    // Puts the kept slots in the order of Children, by item; new children get empty slots and
+    // the terms of children that went leave the sums.
+    void Align(std::span<const iodata::TBQItem* const> Children);
     void Rebuild(std::span<const iodata::TBQItem* const> Children, iodata::TCostCalcStream& Dest,
                  TCalcTreeIndex& Index, const TTotalRounding& Round);
     bool DestUnchanged(const iodata::TCostCalcStream& Dest) const;
@@ -86,6 +95,7 @@ private:
     std::vector<std::int64_t> units_;  // fields_ a slot: round(amount × factor) in units
     std::vector<std::int64_t> sums_;   // fields_: the sum of the slots' units
     std::vector<std::int64_t> bounds_; // fields_: the sum of their magnitudes
+    std::vector<std::pair<const iodata::TBQItem*, std::uint64_t>> sound_; // by slot: item, stamp
     std::vector<const iodata::TCalcNode*> destNodes_;
     std::vector<std::string> destCodes_;
 };

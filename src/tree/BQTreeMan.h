@@ -1187,6 +1187,11 @@ public:
 private:
     // The kept sums of the wide divisions (WideSumsFrom), by node.
     std::unordered_map<const TNode*, std::unique_ptr<TBQChildSums>> childSums_;
+    // The kept sums of a node with WideSumsFrom children or more (made when missing), its
+    // children's items in Children; nullptr for a narrower node.
+    TBQChildSums* WideSumsOf(const TNode* Node, std::vector<const TItem*>& Children);
+    // KeepsStoredFigures, through the kept sums for a wide node.
+    bool KeepsStoredFiguresOf(const TNode* Node);
     friend class TBQRefreshScope;
     std::unordered_set<std::string> changedIDs_;
     bool allChanged_ = false;

@@ -233,7 +233,7 @@ void TBQTreeMan::SumNode(TNode* Node, int Mode, bool Save) {
         if (parent) SumNode(parent, Mode, true);
         return;
     }
-    if (KeepsStoredFigures(Node)) {
+    if (KeepsStoredFiguresOf(Node)) {
         // A damaged item, and a row that sums one, keep their stored figures.
         if (Mode != 0 && parent && (Mode == 2 || (Mode == 1 && parent->Level() > 0)))
             SumNode(parent, Mode, true);
@@ -337,16 +337,9 @@ void TBQTreeMan::SumDirectChildren(TNode* Node, TItem* D, double& T, TCalcTreeIn
     if (!Node || !D) return;
     const TTotalRounding round = TotalRounding();
     iodata::TCostCalcStream& cost = D->CostCalc();
-    if (WideSumsFrom > 0 && Node->Count() >= WideSumsFrom) {
-        std::vector<const TItem*> children(Node->Count());
-        for (std::size_t i = 0; i < children.size(); ++i)
-            children[i] = Node->Child(i)->Item();
-        std::unique_ptr<TBQChildSums>& sums = childSums_[Node];
-        if (!sums) sums = std::make_unique<TBQChildSums>();
-        if (sums->Sum(children, cost, Index, T, round)) return;
-    } else if (!childSums_.empty()) {
-        childSums_.erase(Node);
-    }
+    std::vector<const TItem*> children;
+    if (TBQChildSums* sums = WideSumsOf(Node, children); sums && sums->Sum(children, cost, Index, T, round))
+        return;
     for (std::size_t i = 0; i < Node->Count(); ++i) {
         const TItem* child = Node->Child(i)->Item();
         if (!child || child->NotCollect || child->Kind < ikBranch || child->Kind > ikResource) continue;
@@ -356,6 +349,27 @@ void TBQTreeMan::SumDirectChildren(TNode* Node, TItem* D, double& T, TCalcTreeIn
         SumCostAmounts(cost, sums, factor, round);
         MergeCalcTree(cost.CalcTree, Index, sums.CalcTree, factor, round);
     }
+}
+
+TBQChildSums* TBQTreeMan::WideSumsOf(const TNode* Node, std::vector<const TItem*>& Children) {
+    if (WideSumsFrom == 0 || Node->Count() < WideSumsFrom) {
+        if (!childSums_.empty()) childSums_.erase(Node);
+        return nullptr;
+    }
+    Children.resize(Node->Count());
+    for (std::size_t i = 0; i < Children.size(); ++i)
+        Children[i] = Node->Child(i)->Item();
+    std::unique_ptr<TBQChildSums>& sums = childSums_[Node];
+    if (!sums) sums = std::make_unique<TBQChildSums>();
+    return sums.get();
+}
+
+bool TBQTreeMan::KeepsStoredFiguresOf(const TNode* Node) {
+    std::vector<const TItem*> children;
+    TBQChildSums* sums = Node ? WideSumsOf(Node, children) : nullptr;
+    if (!sums) return KeepsStoredFigures(Node);
+    const TItem* item = Node->Item();
+    return (item && item->Damaged()) || sums->AnyDamaged(children);
 }
 
 void TBQTreeMan::AddCostOf(TItem* Parent, const TItem* Child) {

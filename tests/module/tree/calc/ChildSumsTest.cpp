@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <random>
@@ -167,7 +168,16 @@ TEST(ChildSums, EqualThePlainLoopBitForBitThroughEveryKindOfChange) {
                     break;
                 }
             }
-            if (rng() % 40 == 0) items.push_back(std::make_unique<iodata::TBQItem>()); // a child more
+            if (rng() % 20 == 0) { // a child more, somewhere
+                auto added = std::make_unique<iodata::TBQItem>();
+                check.Randomise(*added);
+                items.insert(items.begin() + static_cast<std::ptrdiff_t>(rng() % (items.size() + 1)),
+                             std::move(added));
+            }
+            if (rng() % 20 == 0 && items.size() > 1) // a child less
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(rng() % items.size()));
+            if (rng() % 30 == 0 && items.size() > 1) // two children swapped
+                std::swap(items[rng() % items.size()], items[rng() % items.size()]);
             check.Check(items, round, what);
         }
     }
