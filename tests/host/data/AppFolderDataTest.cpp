@@ -160,6 +160,9 @@ TEST(StandardProjects, EveryTextOfTheFeeFolderIsBuiltAndLoads) {
         EXPECT_FALSE(stand.Empty());
         DepthFirst(stand.Top(), [](const TBQItemStandTree::TNode& node) {
             EXPECT_FALSE(node.Item->Name.empty()) << node.Item->Code;
+            // A row of kind 2 is never summed: its division would not see what it holds.
+            EXPECT_NE(node.Item->Kind, iodata::ikSubBranch)
+                << node.Item->Code << ": a sub-division is a division (kind 1) below a division";
             if (node.Item->Kind == iodata::ikBQ) {
                 EXPECT_FALSE(node.Item->Unit.empty()) << node.Item->Code;
             }
