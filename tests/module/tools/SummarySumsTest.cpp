@@ -314,7 +314,8 @@ TEST_F(HighwayFees, WithoutTheVariablesOnlyTheBaseFeesAndTheSubtotal) {
 }
 
 // The highway template as the application folder ships it: its chapters are divisions, so a
-// number typed on a chapter's bill item reaches "A" and, from there, the fees figured on "A".
+// number typed on a chapter's bill item reaches "A" and, from there, the fees figured on "A"
+// and the fees set by a rate of a calculation base.
 TEST(HighwayTemplate, ANumberTypedInAChapterReachesAAndTheFees) {
     TBillBuilder b(testsupport::TBillKind::Empty);
     const std::string conf = std::string(std::getenv("TALLYRA_APPDIR")) + "/Conf";
@@ -359,7 +360,13 @@ TEST(HighwayTemplate, ANumberTypedInAChapterReachesAAndTheFees) {
     EXPECT_EQ(byCode("QTFY-1")->Item()->Total, 2400);
     EXPECT_NEAR(byCode("QTFY-2")->Item()->Total, 12300, 1e-6);
     EXPECT_EQ(byCode("ZXZD")->Item()->Total, 120000);
+    // The rates apply to their calculation bases: SCF 0.1 % of "A"; JBYBF 3 % of "A" and the
+    // fees but JCYBF (no route given: JJGZF, JLF and YSCSF are 0): (120 000 + 2 400 + 120) × 3 %.
+    EXPECT_NEAR(byCode("QTFY-6")->Item()->Total, 120, 1e-6);
+    EXPECT_NEAR(byCode("QTFY-7")->Item()->Total, 3675.6, 1e-6);
+    // The project: "A" and the other fees; the provisional subtotal is part of "A" already.
     const double root = man.GetRootIoNode()->Item()->Total;
+    EXPECT_NEAR(root, 120000 + 2400 + 12300 + 3675.6 + 120, 1e-6);
     ASSERT_TRUE(man.CalcAll(false, false, false, false));
     EXPECT_EQ(a->Item()->Total, 120000) << "incremental against full";
     EXPECT_EQ(man.GetRootIoNode()->Item()->Total, root);
