@@ -3,10 +3,12 @@
 //   tallyra_gen_stand_project TEXT LIBRARY OUTPUT
 //
 // The text is a standard template's (see siblings/SchemeTemplate.h: depth, kind, code, name,
-// unit, tab-separated, bill items without a name completed from the bill library) with four
+// unit, tab-separated, bill items without a name completed from the bill library) with six
 // further optional fields on a row: the reference code by which fee commands find the row,
-// "1" for a direct-entry row, its rate in percent, and "1" for a special provisional amount
-// (暂定金额) that the provisional subtotal sums. Fields left empty keep the defaults.
+// "1" for a direct-entry row, its rate in percent, "1" for a special provisional amount
+// (暂定金额) that the provisional subtotal sums, the calculation base of a direct-entry row
+// (its quantity, so that its rate applies to it), and "1" for a row its parent does not sum
+// (不汇总). Fields left empty keep the defaults.
 #include "contract/IntfMod.h"
 #include "iodata/StandTree.h"
 #include "rtl/Convert.h"
@@ -75,6 +77,8 @@ bool ApplyFurtherFields(const std::string& text, iodata::TBQItemStandTree& stand
             item.Rate = *rate;
         }
         item.SpecialProvisional = field(8) == "1" ? 1 : 0;
+        item.CalcBase = field(9);
+        item.NotCollect = field(10) == "1";
     }
     if (row != items.size()) {
         error = "the rows of the text and of the template differ";

@@ -1279,7 +1279,20 @@ TEST_F(RunCommand, TheFormworkDemoGathersTheSupportSteelUnderMBZC) {
 }
 
 // The highway demo on the highway template: the five fees and the subtotal from the project
-// variables and the rate file, two undos back.
+// variables and the rate file, two undos back. The figures, worked out by hand:
+// - 104-1 is a direct-entry row: 1 × 120 000 = 120 000. Its chapter 100 is a division and sums
+//   its bill items: 120 000 (the other bill items are empty); chapters 200 to 400 hold 0.
+// - "A" sums its chapters and the direct-entry row 100-9 (1 × 3 000 000): 3 120 000.
+// - JSGLF (QTFY-1): 3 120 000 is 312 in units of 10 000, inside the first tier of
+//   Conf/管理费费率.ini (0 to 500 at 4.5 %), GLLJXS 1: 312 × 4.5 % × 10 000 = 140 400.
+// - JCYBF (QTFY-2): 3 years at 5 %: 3 120 000 × (1.05² − 1) = 3 120 000 × 0.1025 = 319 800.
+// - JJGZF (QTFY-3): a motorway of 10 km in 新疆 (remote): 10 × 21 500 = 215 000.
+// - YSCSF (QTFY-5): 10 × 15 000 = 150 000; the provisional subtotal ZXZD: 104-1's 120 000.
+// - JLF (QTFY-4), rate 2 % on its base "A": 3 120 000 × 2 % = 62 400; SCF (QTFY-6), 0.1 % of
+//   "A": 3 120. JBYBF (QTFY-7), 3 % of A + JSGLF + JJGZF + JLF + YSCSF + SCF = 3 120 000 +
+//   140 400 + 215 000 + 62 400 + 150 000 + 3 120 = 3 690 920: 110 727.60.
+// - The project: "A" 3 120 000 and the other fees 140 400 + 319 800 + 215 000 + 62 400 +
+//   150 000 + 110 727.60 + 3 120 = 1 001 447.60; ZXZD is not summed: 4 121 447.60.
 TEST_F(RunCommand, TheHighwayDemoComputesTheOtherFeesOnTheHighwayTemplate) {
     const std::string script = Demo("highway demo");
     ASSERT_FALSE(script.empty());
@@ -1287,8 +1300,15 @@ TEST_F(RunCommand, TheHighwayDemoComputesTheOtherFeesOnTheHighwayTemplate) {
     WriteScript("hw.tqs", script);
     const RunResult r = Run("run p.qdb hw.tqs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("2,3,QTFY-1,建设项目管理费,总额,1.000,135000.00,135000.00"), std::string::npos)
+    EXPECT_NE(r.out.find("2,1,100,第100章 总则,,0.000,0.00,120000.00"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1,1,A,第100章至400章清单合计,,0.000,0.00,3120000.00"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2,3,QTFY-1,建设项目管理费,总额,1.000,140400.00,140400.00"), std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find("2,3,QTFY-2,价差预备费,总额,1.000,319800.00,319800.00"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2,3,QTFY-7,基本预备费,总额,3690920.000,0.00,110727.60"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("1,1,QTFY,工程建设其他费用,,0.000,0.00,1001447.60"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("0,0,,单位工程,,0.000,0.00,4121447.60"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ApplyContingencyRates: done"), std::string::npos) << r.out;
 }
 

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -158,8 +159,26 @@ TEST(StandardProjects, EveryTextOfTheFeeFolderIsBuiltAndLoads) {
         TBQItemStandTree stand;
         ASSERT_TRUE(stand.LoadFromFile(sbq)) << stand.LastError();
         EXPECT_FALSE(stand.Empty());
-        DepthFirst(stand.Top(), [](const TBQItemStandTree::TNode& node) {
+        std::set<std::string> above; // the reference codes of the rows met so far
+        DepthFirst(stand.Top(), [&above](const TBQItemStandTree::TNode& node) {
+            // A calculation base names rows above its own: the whole recalculation meets the
+            // rows in that order and would find a later one only on a further run.
+            std::string name;
+            for (const char c : node.Item->CalcBase + " ") {
+                if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+                    name += c;
+                    continue;
+                }
+                if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) {
+                    EXPECT_TRUE(above.count(name)) << node.Item->Code << ": " << name;
+                }
+                name.clear();
+            }
+            if (!node.Item->RefCode.empty()) above.insert(node.Item->RefCode);
             EXPECT_FALSE(node.Item->Name.empty()) << node.Item->Code;
+            // A row of kind 2 is never summed: its division would not see what it holds.
+            EXPECT_NE(node.Item->Kind, iodata::ikSubBranch)
+                << node.Item->Code << ": a sub-division is a division (kind 1) below a division";
             if (node.Item->Kind == iodata::ikBQ) {
                 EXPECT_FALSE(node.Item->Unit.empty()) << node.Item->Code;
             }
@@ -202,6 +221,11 @@ TEST(StandardProjects, HighwayProjectHoldsTheOtherFeeItemsByReferenceCode) {
     });
     ASSERT_NE(subtotal, nullptr);
     EXPECT_TRUE(subtotal->Children.empty());
+    EXPECT_TRUE(subtotal->Item->NotCollect) << "already part of A: not summed again";
+    for (const char* code : {"JLF", "JBYBF", "SCF"}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(items.at(code)->CalcBase.empty()) << "its rate applies to the base";
+    }
     int provisional = 0;
     for (const auto& top : stand.Top())
         if (top->Item->RefCode == "A")

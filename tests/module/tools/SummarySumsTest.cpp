@@ -6,10 +6,12 @@
 #include "frame/InstBQ.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/ResSumTable.h"
+#include "iodata/StandTree.h"
 #include "suite/ProjectVariablesModule.h"
 #include "tbx/TBX.h"
 #include "tools/BQHighwayFees.h"
 #include "tools/BQTreeManEx.h"
+#include "tree/BQColumns.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
@@ -18,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace {
@@ -308,6 +311,66 @@ TEST_F(HighwayFees, WithoutTheVariablesOnlyTheBaseFeesAndTheSubtotal) {
     EXPECT_EQ(Fee("Sub").Total, 12345);
     b.Module().ApplyContingencyRates();
     EXPECT_EQ(Fee("JBYBF").Rate, 0);
+}
+
+// The highway template as the application folder ships it: its chapters are divisions, so a
+// number typed on a chapter's bill item reaches "A" and, from there, the fees figured on "A"
+// and the fees set by a rate of a calculation base.
+TEST(HighwayTemplate, ANumberTypedInAChapterReachesAAndTheFees) {
+    TBillBuilder b(testsupport::TBillKind::Empty);
+    const std::string conf = std::string(std::getenv("TALLYRA_APPDIR")) + "/Conf";
+    std::filesystem::create_directories(conf);
+    std::ofstream(conf + "/管理费费率.ini") << "下限,上限,费率\n0,100,2\n100,500,1.5\n500,-1,1\n";
+    b.Open();
+    iodata::TBQItemStandTree stand;
+    ASSERT_TRUE(stand.LoadFromFile(std::string(QUANTOR_BIN_DIR) + "/费用文件/标准项目/公路工程.SBQ"))
+        << stand.LastError();
+    quantor::TBQTreeMan& man = b.Man();
+    ASSERT_TRUE(man.ApplyStandTree(stand));
+    auto byCode = [&](const std::string& code) {
+        std::function<iodata::TIoMemNode*(iodata::TIoMemNode*)> find = [&](iodata::TIoMemNode* node) {
+            for (std::size_t i = 0; i < node->Count(); ++i) {
+                iodata::TIoMemNode* child = node->Child(i);
+                if (child->Item() && child->Item()->Code == code) return child;
+                if (iodata::TIoMemNode* found = find(child)) return found;
+            }
+            return static_cast<iodata::TIoMemNode*>(nullptr);
+        };
+        return find(man.GetRootIoNode());
+    };
+    iodata::TIoMemNode* bill = byCode("104-1");
+    iodata::TIoMemNode* a = byCode("A");
+    ASSERT_NE(bill, nullptr);
+    ASSERT_NE(a, nullptr);
+    iodata::TIoMemNode* chapter = bill->Parent();
+    ASSERT_EQ(chapter->Parent(), a);
+    EXPECT_EQ(chapter->Item()->Kind, quantor::ikBranch) << "a division, as the bill adds one";
+
+    ASSERT_TRUE(b.Type(b.RowOf(bill->ID()), quantor::bqcol::Quantity, "1"));
+    ASSERT_TRUE(b.Type(b.RowOf(bill->ID()), quantor::bqcol::Price, "120000"));
+    EXPECT_EQ(chapter->Item()->Total, 120000);
+    EXPECT_EQ(a->Item()->Total, 120000) << "the chapter's total reaches A";
+
+    FakeVariables vars;
+    vars.Texts = {{"GLSZJFNX", "3"}};
+    vars.Numbers = {{"GLLJXS", 1}, {"GLNZJSZL", 5}};
+    b.Module().TreeManEx->ProjectInfoModule = &vars;
+    ASSERT_TRUE(Popup(b, &TBQMainForm::btnHighwayFees));
+    // 120 000 is 12 in units of 10 000: 12 × 2 % × 10 000; and 120 000 × (1.05² − 1).
+    EXPECT_EQ(byCode("QTFY-1")->Item()->Total, 2400);
+    EXPECT_NEAR(byCode("QTFY-2")->Item()->Total, 12300, 1e-6);
+    EXPECT_EQ(byCode("ZXZD")->Item()->Total, 120000);
+    // The rates apply to their calculation bases: SCF 0.1 % of "A"; JBYBF 3 % of "A" and the
+    // fees but JCYBF (no route given: JJGZF, JLF and YSCSF are 0): (120 000 + 2 400 + 120) × 3 %.
+    EXPECT_NEAR(byCode("QTFY-6")->Item()->Total, 120, 1e-6);
+    EXPECT_NEAR(byCode("QTFY-7")->Item()->Total, 3675.6, 1e-6);
+    // The project: "A" and the other fees; the provisional subtotal is part of "A" already.
+    const double root = man.GetRootIoNode()->Item()->Total;
+    EXPECT_NEAR(root, 120000 + 2400 + 12300 + 3675.6 + 120, 1e-6);
+    ASSERT_TRUE(man.CalcAll(false, false, false, false));
+    EXPECT_EQ(a->Item()->Total, 120000) << "incremental against full";
+    EXPECT_EQ(man.GetRootIoNode()->Item()->Total, root);
+    b.CheckGrids("highway template");
 }
 
 TEST_F(HighwayFees, ContingencyRatesFromTheVariables) {
