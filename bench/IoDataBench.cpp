@@ -18,6 +18,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <string>
 #include <unistd.h>
 
 using namespace iodata;
@@ -46,6 +47,15 @@ long ResidentBytes() {
     long size = 0, resident = 0;
     f >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Anonymous resident memory (the heap), without the project file's mapped pages.
+long AnonBytes() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8) * 1024;
+    return 0;
 }
 
 void RawScan(TIoModule& m) {
@@ -219,7 +229,7 @@ void BM_FullSaveOneGroupMillion(benchmark::State& state) {
     double total = 0, groupBytes = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        const long before = ResidentBytes();
+        const long before = AnonBytes();
         auto t0 = Clock::now();
         m.BeginUndo(nullptr, 120, "save all");
         for (auto* n : all) {
@@ -229,7 +239,7 @@ void BM_FullSaveOneGroupMillion(benchmark::State& state) {
         }
         Written(m.EndUndo());
         total += Ms(Clock::now() - t0);
-        groupBytes += static_cast<double>(ResidentBytes() - before);
+        groupBytes += static_cast<double>(AnonBytes() - before);
         state.PauseTiming();
         m.ClearUndo();
         state.ResumeTiming();
@@ -237,7 +247,10 @@ void BM_FullSaveOneGroupMillion(benchmark::State& state) {
     // Goal: linear from the 100,000-row goal of one second.
     AgainstGoal(state, total, 10000.0);
     const double n = static_cast<double>(state.iterations());
-    state.counters["group_rss_bytes_per_row"] = groupBytes / n / rows;
+    // The undo step's heap per row (its changes keep the changed bytes only), and the
+    // process's heap and whole resident size with the bill open.
+    state.counters["step_heap_bytes_per_row"] = groupBytes / n / rows;
+    state.counters["heap_mb"] = static_cast<double>(AnonBytes()) / (1 << 20);
     state.counters["rss_mb"] = static_cast<double>(ResidentBytes()) / (1 << 20);
 }
 
