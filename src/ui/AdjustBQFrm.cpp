@@ -1,25 +1,13 @@
 // The quantity-adjustment dialog: the percentage, OK and Cancel.
 #include "ui/AdjustBQFrm.h"
 
+#include "forms/FormLayout.h"
 #include "rtl/Convert.h"
 #include "rtl/Utf8.h"
 #include "tools/BQTreeManEx.h"
 #include "vcl/StdCtrls.h"
 
 namespace quantor {
-
-namespace {
-
-template <typename T>
-T* Place(vcl::TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-    T* c = vcl::Make<T>(Parent);
-    c->Name = Name;
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
-
-} // namespace
 
 TAdjustBQForm::TAdjustBQForm(vcl::TComponent* Owner) : vcl::TForm(Owner) {
     Name = "AdjustBQForm";
@@ -35,14 +23,7 @@ TAdjustBQForm::TAdjustBQForm(vcl::TComponent* Owner) : vcl::TForm(Owner) {
     Label1 = Place<vcl::TLabel>(this, "Label1", 16, 44, 220, 32);
     Label1->SetWordWrap(true);
     Label1->SetCaption("请输入调整的百分比比例,\n0代表不调整,负数表示下调(不小于-100)");
-    btnOK = Place<vcl::TButton>(this, "btnOK", 250, 10, 75, 25);
-    btnOK->SetCaption("确定");
-    btnOK->SetDefault(true);
-    btnOK->SetModalResult(vcl::mrOk);
-    btnCancel = Place<vcl::TButton>(this, "btnCancel", 250, 44, 75, 25);
-    btnCancel->SetCaption("取消");
-    btnCancel->SetCancel(true);
-    btnCancel->SetModalResult(vcl::mrCancel);
+    PlaceOkCancel(this, btnOK, 250, 10, btnCancel, 250, 44);
 }
 
 double TAdjustBQForm::GetAdjustFactor() const {

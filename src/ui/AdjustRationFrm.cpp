@@ -2,6 +2,7 @@
 // and Cancel.
 #include "ui/AdjustRationFrm.h"
 
+#include "forms/FormLayout.h"
 #include "rtl/Convert.h"
 #include "tools/BQTreeManEx.h"
 #include "vcl/StdCtrls.h"
@@ -9,15 +10,6 @@
 namespace quantor {
 
 namespace {
-
-template <typename T>
-T* Place(vcl::TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-    T* c = vcl::Make<T>(Parent);
-    c->Name = Name;
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
 
 // A label and its edit, holding "0".
 vcl::TEdit* Row(vcl::TWinControl* Parent, vcl::TLabel*& Label, const char* LabelName, const char* Caption,
@@ -54,14 +46,7 @@ TAdjustRationForm::TAdjustRationForm(vcl::TComponent* Owner) : vcl::TForm(Owner)
     edtAll = Row(this, lblAllRes, "lblAllRes", "所有工料机(%)", "edtAll", 12, 128);
     chkJGC = Place<vcl::TCheckBox>(this, "chkJGC", 212, 130, 120, 20);
     chkJGC->SetCaption("扣除甲供材");
-    btnOK = Place<vcl::TButton>(this, "btnOK", 240, 166, 75, 25);
-    btnOK->SetCaption("确定");
-    btnOK->SetDefault(true);
-    btnOK->SetModalResult(vcl::mrOk);
-    btnCancel = Place<vcl::TButton>(this, "btnCancel", 326, 166, 75, 25);
-    btnCancel->SetCaption("取消");
-    btnCancel->SetCancel(true);
-    btnCancel->SetModalResult(vcl::mrCancel);
+    PlaceOkCancel(this, btnOK, 240, 166, btnCancel, 326, 166);
 }
 
 double TAdjustRationForm::GetLaborFactor() const {

@@ -1,5 +1,6 @@
 #include "ui/BQAddiFeeFrm.h"
 
+#include "forms/FormLayout.h"
 #include "iodata/BQItemTable.h"
 #include "treelist/DxTreeList.h"
 #include "treelist/DxTreeListColumn.h"
@@ -8,41 +9,13 @@
 
 namespace quantor {
 
-namespace {
-
-template <typename T = treelist::TdxTreeListColumn>
-T* Column(treelist::TdxTreeList& Grid, const char* Name, const char* Caption, int Width, bool Visible) {
-    T* column = Grid.CreateColumn<T>(Name);
-    column->SetCaption(Caption);
-    column->SetWidth(Width);
-    column->SetVisible(Visible);
-    return column;
-}
-
-} // namespace
-
 TBQAddiFeeForm::TBQAddiFeeForm() {
     Name = "BQAddiFeeForm";
     SetCaption("子目增加费");
     SetBorderStyle(vcl::bsNone);
     SetBounds(0, 0, 966, 322);
 
-    pnlRight = vcl::Make<vcl::TPanel>(this);
-    pnlRight->Name = "pnlRight";
-    pnlRight->SetCaption("");
-    pnlRight->SetBounds(870, 0, 96, 322);
-    pnlRight->SetAlign(vcl::alRight);
-    pnlRight->SetParent(this);
-    int top = 8;
-    for (auto [button, name, caption] :
-         {std::tuple{&btnAdd, "btnAdd", "增加"}, std::tuple{&btnDel, "btnDel", "删除"}}) {
-        *button = vcl::Make<vcl::TButton>(this);
-        (*button)->Name = name;
-        (*button)->SetCaption(caption);
-        (*button)->SetBounds(10, top, 75, 25);
-        (*button)->SetParent(pnlRight);
-        top += 33;
-    }
+    pnlRight = PlaceButtonColumn(*this, {{&btnAdd, "btnAdd", "增加"}, {&btnDel, "btnDel", "删除"}});
     btnAdd->OnClick.Bind(this, &TBQAddiFeeForm::btnAddClick);
     btnDel->OnClick.Bind(this, &TBQAddiFeeForm::btnDelClick);
 
@@ -50,7 +23,7 @@ TBQAddiFeeForm::TBQAddiFeeForm() {
     tlFormula->Name = "tlFormula";
     tlFormula->SetVisible(false);
     tlFormula->SetParent(this);
-    Column(*tlFormula, "tlFormulaText", "", 200, true);
+    AddColumn(*tlFormula, "tlFormulaText", "", 200, true);
     int count = 0;
     const char* const* texts = BaseTexts(count);
     for (int i = 0; i < count; ++i)
@@ -63,12 +36,12 @@ TBQAddiFeeForm::TBQAddiFeeForm() {
     tlView->ShowGrid = true;
     tlView->HideSelection = false;
     tlView->SetParent(this);
-    tlcName = Column(*tlView, "tlcName", "名称", 286, true);
-    tlcBase = Column<treelist::TdxTreeListPopupColumn>(*tlView, "tlcBase", "计算基础", 94, true);
+    tlcName = AddColumn(*tlView, "tlcName", "名称", 286, true);
+    tlcBase = AddColumn<treelist::TdxTreeListPopupColumn>(*tlView, "tlcBase", "计算基础", 94, true);
     tlcBase->PopupControl = tlFormula;
     tlcBase->OnCloseUp.Bind(this, &TBQAddiFeeForm::tlcBaseCloseUp);
     tlcCoefficientType =
-        Column<treelist::TdxTreeListImageColumn>(*tlView, "tlcCoefficientType", "系数类型", 80, false);
+        AddColumn<treelist::TdxTreeListImageColumn>(*tlView, "tlcCoefficientType", "系数类型", 80, false);
     for (const char* value : {"0", "1"}) {
         tlcCoefficientType->ImageIndexes.Add(value);
         tlcCoefficientType->Values.Add(value);
@@ -76,13 +49,13 @@ TBQAddiFeeForm::TBQAddiFeeForm() {
     tlcCoefficientType->Descriptions.Add("子目系数");
     tlcCoefficientType->Descriptions.Add("综合系数");
     tlcCoefficientType->ShowDescription = true;
-    tlcRate = Column(*tlView, "tlcRate", "系数(%)", 80, true);
-    tlcRGFRate = Column(*tlView, "tlcRGFRate", "人工费占(%)", 101, false);
-    tlcCLFRate = Column(*tlView, "tlcCLFRate", "材料费占(%)", 101, false);
-    tlcJXFRate = Column(*tlView, "tlcJXFRate", "机械费占(%)", 91, false);
-    tlcRGF = Column(*tlView, "tlcRGF", "人工费", 96, true);
-    tlcCLF = Column(*tlView, "tlcCLF", "材料费", 77, false);
-    tlcJXF = Column(*tlView, "tlcJXF", "机械费", 76, false);
+    tlcRate = AddColumn(*tlView, "tlcRate", "系数(%)", 80, true);
+    tlcRGFRate = AddColumn(*tlView, "tlcRGFRate", "人工费占(%)", 101, false);
+    tlcCLFRate = AddColumn(*tlView, "tlcCLFRate", "材料费占(%)", 101, false);
+    tlcJXFRate = AddColumn(*tlView, "tlcJXFRate", "机械费占(%)", 91, false);
+    tlcRGF = AddColumn(*tlView, "tlcRGF", "人工费", 96, true);
+    tlcCLF = AddColumn(*tlView, "tlcCLF", "材料费", 77, false);
+    tlcJXF = AddColumn(*tlView, "tlcJXF", "机械费", 76, false);
 
     Man = std::make_unique<TBQAddiFeeMan>(this);
     Man->Grid = tlView;

@@ -3,6 +3,7 @@
 #include "common/Dialogs.h"
 #include "common/FileUtils.h"
 #include "common/PathUtils.h"
+#include "forms/FormLayout.h"
 #include "iodata/BQItemKind.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/BQStreams.h"
@@ -19,20 +20,10 @@
 #include "vcl/StdCtrls.h"
 
 #include <optional>
-#include <tuple>
 
 namespace quantor {
 
 namespace {
-
-treelist::TdxTreeListColumn* Column(treelist::TdxTreeList& Grid, const char* Name, const char* Caption,
-                                    int Width, bool Visible) {
-    auto* column = Grid.CreateColumn<treelist::TdxTreeListColumn>(Name);
-    column->SetCaption(Caption);
-    column->SetWidth(Width);
-    column->SetVisible(Visible);
-    return column;
-}
 
 bool KindHasSheet(int Kind) {
     return Kind == iodata::ikBQ || Kind == iodata::ikRation || Kind == iodata::ikResource;
@@ -61,23 +52,10 @@ TBQQtyExpressForm::TBQQtyExpressForm() {
     SetBorderStyle(vcl::bsNone);
     SetBounds(0, 0, 966, 322);
 
-    pnlRight = vcl::Make<vcl::TPanel>(this);
-    pnlRight->Name = "pnlRight";
-    pnlRight->SetCaption("");
-    pnlRight->SetBounds(870, 0, 96, 322);
-    pnlRight->SetAlign(vcl::alRight);
-    pnlRight->SetParent(this);
-    int top = 8;
-    for (auto [button, name, caption] :
-         {std::tuple{&btnAdd, "btnAdd", "增加"}, std::tuple{&btnDel, "btnDel", "删除"},
-          std::tuple{&btnSave, "btnSave", "保存"}, std::tuple{&btnOpen, "btnOpen", "调用"}}) {
-        *button = vcl::Make<vcl::TButton>(this);
-        (*button)->Name = name;
-        (*button)->SetCaption(caption);
-        (*button)->SetBounds(10, top, 75, 25);
-        (*button)->SetParent(pnlRight);
-        top += 33;
-    }
+    pnlRight = PlaceButtonColumn(*this, {{&btnAdd, "btnAdd", "增加"},
+                                         {&btnDel, "btnDel", "删除"},
+                                         {&btnSave, "btnSave", "保存"},
+                                         {&btnOpen, "btnOpen", "调用"}});
     btnAdd->OnClick.Bind(this, &TBQQtyExpressForm::btnAddClick);
     btnDel->OnClick.Bind(this, &TBQQtyExpressForm::btnDelClick);
     btnSave->OnClick.Bind(this, &TBQQtyExpressForm::btnSaveClick);
@@ -90,13 +68,13 @@ TBQQtyExpressForm::TBQQtyExpressForm() {
     tlQty->ShowGrid = true;
     tlQty->HideSelection = false;
     tlQty->SetParent(this);
-    tlcQtyNo = Column(*tlQty, "tlcQtyNo", "序号", 40, true);
-    tlcQtyPaperNo = Column(*tlQty, "tlcQtyPaperNo", "图纸信息", 120, true);
-    tlcQtyPaperName = Column(*tlQty, "tlcQtyPaperName", "图纸名称", 120, false);
-    tlcQtyPaperPos = Column(*tlQty, "tlcQtyPaperPos", "位置", 100, false);
-    tlcQtyExpress = Column(*tlQty, "tlcQtyExpress", "计算式", 360, true);
-    tlcQtyQty = Column(*tlQty, "tlcQtyQty", "工程量", 100, true);
-    tlcQtyRemark = Column(*tlQty, "tlcQtyRemark", "备注", 160, true);
+    tlcQtyNo = AddColumn(*tlQty, "tlcQtyNo", "序号", 40, true);
+    tlcQtyPaperNo = AddColumn(*tlQty, "tlcQtyPaperNo", "图纸信息", 120, true);
+    tlcQtyPaperName = AddColumn(*tlQty, "tlcQtyPaperName", "图纸名称", 120, false);
+    tlcQtyPaperPos = AddColumn(*tlQty, "tlcQtyPaperPos", "位置", 100, false);
+    tlcQtyExpress = AddColumn(*tlQty, "tlcQtyExpress", "计算式", 360, true);
+    tlcQtyQty = AddColumn(*tlQty, "tlcQtyQty", "工程量", 100, true);
+    tlcQtyRemark = AddColumn(*tlQty, "tlcQtyRemark", "备注", 160, true);
     tlQty->OnEditing.Bind(this, &TBQQtyExpressForm::tlQtyEditing);
     tlQty->OnEditChange.Bind(this, &TBQQtyExpressForm::tlQtyEditChange);
     tlQty->OnEdited.Bind(this, &TBQQtyExpressForm::tlQtyEdited);

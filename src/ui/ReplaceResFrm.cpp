@@ -1,6 +1,7 @@
 // The material-replacement dialog: two codes, their names from the library, OK and Cancel.
 #include "ui/ReplaceResFrm.h"
 
+#include "forms/FormLayout.h"
 #include "iodata/Tabletypes.h"
 #include "rtl/Utf8.h"
 #include "suite/LibraryModule.h"
@@ -9,15 +10,6 @@
 namespace quantor {
 
 namespace {
-
-template <typename T>
-T* Place(vcl::TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-    T* c = vcl::Make<T>(Parent);
-    c->Name = Name;
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
 
 std::string NameOf(suite::TLibraryModule* Library, const std::string& Code) {
     if (!Library || rtl::Trim(Code).empty()) return {};
@@ -52,14 +44,7 @@ TReplaceResForm::TReplaceResForm(vcl::TComponent* Owner) : vcl::TForm(Owner) {
     btnNew->Tag = 1;
     btnNew->OnClick.Bind(this, &TReplaceResForm::btnOldClick);
     lblNew = Place<vcl::TLabel>(this, "lblNew", 80, 78, 200, 16);
-    btnOK = Place<vcl::TButton>(this, "btnOK", 130, 100, 75, 25);
-    btnOK->SetCaption("确定");
-    btnOK->SetDefault(true);
-    btnOK->SetModalResult(vcl::mrOk);
-    btnCancel = Place<vcl::TButton>(this, "btnCancel", 212, 100, 75, 25);
-    btnCancel->SetCaption("取消");
-    btnCancel->SetCancel(true);
-    btnCancel->SetModalResult(vcl::mrCancel);
+    PlaceOkCancel(this, btnOK, 130, 100, btnCancel, 212, 100);
 }
 
 void TReplaceResForm::btnOldClick(vcl::TComponent* Sender) {

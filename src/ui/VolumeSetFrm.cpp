@@ -1,5 +1,6 @@
 #include "ui/VolumeSetFrm.h"
 
+#include "forms/FormLayout.h"
 #include "rtl/Convert.h"
 
 #include <cmath>
@@ -51,12 +52,7 @@ TVolumeSetForm::TVolumeSetForm() {
     edtPrice->SetText("20");
     for (vcl::TEdit* e : {edtRatio1, edtRatio2, edtRatio3})
         e->SetText("0");
-    btnOK = Make<vcl::TButton>(*this, "btnOK", "确定", 150, 148, 75, 25);
-    btnOK->SetDefault(true);
-    btnOK->SetModalResult(vcl::mrOk);
-    btnCancel = Make<vcl::TButton>(*this, "btnCancel", "取消", 236, 148, 75, 25);
-    btnCancel->SetCancel(true);
-    btnCancel->SetModalResult(vcl::mrCancel);
+    PlaceOkCancel(this, btnOK, 150, 148, btnCancel, 236, 148);
     rb1->SetChecked(true);
     for (vcl::TRadioButton* rb : {rb1, rb2, rb3, rb4})
         rb->OnClick.Bind(this, &TVolumeSetForm::RuleClick);

@@ -1,6 +1,7 @@
 // The page "子目增加费" as Qt shows it: its grid with the visible columns, the buttons enabled
 // for a norm item, 增加 through the catalogue plug-in's dialog and 删除, each reaching the
 // norm item and the generated fee row of its bill item.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -28,11 +29,7 @@ using testsupport::TBillBuilder;
 
 TEST(AddiFeePageQt, ThePageAddsAndDeletesFeesOfTheFocusedNormItem) {
     TBillBuilder b;
-    b.Open();
-    auto frame =
-        std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-    frame->show();
-    QApplication::processEvents();
+    auto frame = qttest::OpenBillWindow(b);
     quantor::TBQMainForm* form = b.Module().MainForm();
     quantor::TBQAddiFeeForm* page = form->GetAddiFeeForm();
     ASSERT_NE(page, nullptr);

@@ -1,6 +1,7 @@
 // The popup submenu "辅助功能" as Qt shows it: the formwork-support sum, the pumping-surcharge
 // sums (offered on a norm item only), the highway fees and the pouring-item check, each
 // enabled where it applies and doing its command.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -36,41 +37,12 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
 constexpr const char* kAssist = "辅助功能";
 
-class AssistCommandsTest : public ::testing::Test {
+class AssistCommandsTest : public qttest::TBillWindowTest {
 protected:
-    void OpenWindow() {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
-
-    // The action of Caption in the popup menu the window fills for the bill grid, found
-    // through the submenus of Path, each opened as the user opens it.
     QAction* Action(const std::string& Caption, const std::vector<std::string>& Path) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        menu.clear();
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        QMenu* in = &menu;
-        for (const std::string& sub : Path) {
-            QMenu* next = nullptr;
-            for (QAction* a : in->actions())
-                if (a->menu() && a->text() == QString::fromStdString(sub)) next = a->menu();
-            if (!next) return nullptr;
-            emit next->aboutToShow();
-            in = next;
-        }
-        for (QAction* a : in->actions())
-            if (a->text() == QString::fromStdString(Caption)) return a;
-        return nullptr;
+        return PopupAction(Caption, Path);
     }
     iodata::TResSum* SummaryRecord(const std::string& Code, const std::string& Name, int Flags, double Qty) {
         iodata::TResourceRec rec;
@@ -97,10 +69,6 @@ protected:
         n.SourceLib = b.Sample().RationLibrary;
         return n;
     }
-
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu;
 };
 
 TEST_F(AssistCommandsTest, TheFormworkSupportSumGathersTheSteelUnderMBZC) {

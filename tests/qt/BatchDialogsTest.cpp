@@ -1,5 +1,6 @@
 // The quantity adjustment and the material replacement from the window's popup menu as Qt
 // shows it: each dialog comes up as a Qt dialog, its edit typed into and its OK pressed.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -26,33 +27,10 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
-class BatchDialogsTest : public ::testing::Test {
+class BatchDialogsTest : public qttest::TBillWindowTest {
 protected:
-    void SetUp() override {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
+    void SetUp() override { OpenWindow(); }
 
-    QAction* Action(const std::string& Caption, const std::string& Submenu) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        menu.clear();
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        for (QAction* a : menu.actions())
-            if (a->menu() && a->text() == QString::fromStdString(Submenu)) {
-                emit a->menu()->aboutToShow();
-                for (QAction* item : a->menu()->actions())
-                    if (item->text() == QString::fromStdString(Caption)) return item;
-            }
-        return nullptr;
-    }
     // Triggers the action; the dialog that comes up gets Texts typed into its line edits, in
     // order, and its OK pressed. Answers the dialog's title.
     QString RunDialog(QAction* Action, const std::vector<QString>& Texts) {
@@ -75,10 +53,6 @@ protected:
         QApplication::processEvents();
         return title;
     }
-
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu;
 };
 
 TEST_F(BatchDialogsTest, TheAdjustmentDialogScalesTheFocusedBill) {
@@ -94,13 +68,7 @@ TEST_F(BatchDialogsTest, TheAdjustmentDialogScalesTheFocusedBill) {
 TEST_F(BatchDialogsTest, TheReplacementDialogComesUpAndItsOkRunsTheCommand) {
     qtui::TQtRunnersScope runners;
     ASSERT_TRUE(b.Click(b.ID("D1")));
-    QAction* replace = nullptr;
-    quantor::TBQMainForm* form = b.Module().MainForm();
-    form->pmBq->SetPopupComponent(&b.Grid());
-    form->pmBq->OnPopup(form->pmBq);
-    frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-    for (QAction* a : menu.actions())
-        if (a->text() == QString::fromUtf8("批量材料换算")) replace = a;
+    QAction* replace = Action("批量材料换算");
     ASSERT_NE(replace, nullptr);
     ASSERT_TRUE(replace->isEnabled());
     const std::string caption = b.Io().UndoCaption();

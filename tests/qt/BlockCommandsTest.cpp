@@ -1,6 +1,7 @@
 // Block copy and paste from the window's popup menu as Qt shows it: the submenu "块操作" offers
 // the paste only once a block was copied; the pasted bill item lands after the current one,
 // as one undo step.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -22,38 +23,12 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
-class BlockCommandsTest : public ::testing::Test {
+class BlockCommandsTest : public qttest::TBillWindowTest {
 protected:
-    void SetUp() override {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
+    void SetUp() override { OpenWindow(); }
 
     // The action of Caption in the popup menu's submenu "块操作", opened as the user opens it.
-    QAction* BlockAction(const std::string& Caption) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        menu.clear();
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        for (QAction* a : menu.actions())
-            if (a->menu() && a->text() == "块操作") {
-                emit a->menu()->aboutToShow();
-                for (QAction* item : a->menu()->actions())
-                    if (item->text() == QString::fromStdString(Caption)) return item;
-            }
-        return nullptr;
-    }
-
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu;
+    QAction* BlockAction(const std::string& Caption) { return Action(Caption, "块操作"); }
 };
 
 TEST_F(BlockCommandsTest, ACopiedBillItemIsPastedAfterTheCurrentOneAsOneStep) {

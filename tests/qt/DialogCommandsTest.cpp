@@ -1,6 +1,7 @@
 // 汇总系统调试人工费 and 批量设置 from the window's popup menu as Qt shows it: the labour item is
 // offered in an installation bill and runs after its question; the primary-item form comes up
 // as a Qt dialog showing the settings the project keeps.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -28,41 +29,9 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
-class DialogCommandsTest : public ::testing::Test {
+class DialogCommandsTest : public qttest::TBillWindowTest {
 protected:
-    void SetUp() override {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
-
-    // The popup's action of the caption, in the submenu when one is named.
-    QAction* Action(const std::string& Caption, const std::string& Submenu = {}) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        menu.clear();
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        QList<QAction*> actions = menu.actions();
-        if (!Submenu.empty())
-            for (QAction* a : menu.actions())
-                if (a->menu() && a->text() == QString::fromStdString(Submenu)) {
-                    emit a->menu()->aboutToShow();
-                    actions = a->menu()->actions();
-                }
-        for (QAction* a : actions)
-            if (a->text() == QString::fromStdString(Caption) && a->isVisible()) return a;
-        return nullptr;
-    }
-
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu;
+    void SetUp() override { OpenWindow(); }
 };
 
 TEST_F(DialogCommandsTest, TheLabourSumIsOfferedInInstallationBillsAndRunsAfterItsQuestion) {

@@ -1,6 +1,7 @@
 // 修改清单单价 as Qt shows it: the popup item is offered on a bill item, its form renders with
 // its captions and controls, and a price typed into the Qt edit and confirmed fits the bill
 // item as one undo step.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -30,33 +31,9 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
-class FitPriceCommandTest : public ::testing::Test {
+class FitPriceCommandTest : public qttest::TBillWindowTest {
 protected:
-    void SetUp() override {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
-
-    QAction* PopupAction(const std::string& Caption) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        menu.clear();
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        for (QAction* a : menu.actions())
-            if (a->text() == QString::fromStdString(Caption)) return a;
-        return nullptr;
-    }
-
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu;
+    void SetUp() override { OpenWindow(); }
 };
 
 TEST_F(FitPriceCommandTest, TheFormRendersAndAPriceTypedInQtFitsTheBillItemAsOneStep) {

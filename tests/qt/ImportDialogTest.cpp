@@ -1,6 +1,7 @@
 // The spreadsheet import from the window's popup menu as Qt shows it: the plug-in's dialog
 // comes up as a Qt dialog with the sheet, the first row, the field columns and the preview,
 // and its OK imports the sample bill.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/IoMemTree.h"
@@ -32,21 +33,12 @@ using testsupport::TBillBuilder;
 
 TEST(ImportDialogTest, TheImportDialogShowsTheSheetAndItsOkImportsTheBill) {
     TBillBuilder b(testsupport::TBillKind::Empty);
-    b.Open();
-    auto frame =
-        std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-    frame->show();
-    QApplication::processEvents();
+    auto frame = qttest::OpenBillWindow(b);
     qtui::TQtRunnersScope runners;
 
-    quantor::TBQMainForm* form = b.Module().MainForm();
-    form->pmBq->SetPopupComponent(&b.Grid());
-    form->pmBq->OnPopup(form->pmBq);
     QMenu menu;
-    frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-    QAction* import = nullptr;
-    for (QAction* a : menu.actions())
-        if (a->text() == QString::fromUtf8("导入EXCEL文件")) import = a;
+    qttest::FillBillPopup(b, *frame, menu);
+    QAction* import = qttest::FindAction(menu, "导入EXCEL文件");
     ASSERT_NE(import, nullptr);
     ASSERT_TRUE(import->isEnabled());
 

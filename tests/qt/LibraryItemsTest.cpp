@@ -1,5 +1,6 @@
 // The window's library items from the popup menu as Qt shows it, and the 材设处理 popup frame
 // rendered offscreen with an editor docked in it.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -33,44 +34,7 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
-class LibraryItemsTest : public ::testing::Test {
-protected:
-    void OpenWindow() {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
-
-    // The action of Caption in the submenu Submenu of the bill grid's popup menu (or at its top
-    // level), as the window fills it.
-    QAction* Action(const std::string& Caption, const std::string& Submenu = {}) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        menu.clear();
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        QMenu* in = &menu;
-        if (!Submenu.empty()) {
-            in = nullptr;
-            for (QAction* a : menu.actions())
-                if (a->menu() && a->text() == QString::fromStdString(Submenu)) in = a->menu();
-            if (!in) return nullptr;
-            emit in->aboutToShow();
-        }
-        for (QAction* a : in->actions())
-            if (a->text() == QString::fromStdString(Caption)) return a;
-        return nullptr;
-    }
-
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu;
-};
+class LibraryItemsTest : public qttest::TBillWindowTest {};
 
 TEST_F(LibraryItemsTest, TheSupplyItemsFollowTheFocusedRowAndReachTheLibrary) {
     OpenWindow();

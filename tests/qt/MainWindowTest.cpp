@@ -1,5 +1,6 @@
 // The module's main window on a project made by "tallyra new", inside the host's frame:
 // rendered offscreen, clicked, and driven through the frame's project and edit menus.
+#include "QtHostWindow.h"
 #include "QtTestApp.h"
 #include "TallyraRun.h"
 #include "common/ScriptedDialogService.h"
@@ -57,34 +58,9 @@ int InkPixels(const QImage& image, const QRect& r) {
     return ink;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public qttest::THostWindowTest {
 protected:
-    void SetUp() override {
-        project = dir.File("sample.qdb");
-        const qttest::TallyraResult made = qttest::RunTallyra(dir.Path(), "new sample.qdb");
-        ASSERT_EQ(made.ExitCode, 0) << made.Err;
-        ASSERT_TRUE(io.OpenProject(project)) << io.LastError();
-        ASSERT_TRUE(harness.Loaded()) << harness.Error();
-    }
-    void TearDown() override {
-        frame.reset();
-        if (opened) harness.Module()->Close();
-        harness.FreeModule();
-        io.Close();
-    }
-
-    // The module on the project as a host opens it, its window in the frame.
-    void OpenWindow(qtui::THostFrame::TSaveHandler save = {}) {
-        quantor::TIntfBQ* bq = harness.Module();
-        bq->ProjectOptions = &projectOptions;
-        bq->UserOptions = &userOptions;
-        bq->SetIoModule(&io);
-        bq->Initialize();
-        ASSERT_TRUE(bq->Open());
-        opened = true;
-        ASSERT_NE(bq->Form, nullptr);
-        frame = std::make_unique<qtui::THostFrame>(*bq->Form, &io, std::move(save));
-    }
+    void SetUp() override { MakeProject("new sample.qdb", "sample.qdb"); }
 
     qtui::TTreeListView* BillGrid() const {
         return dynamic_cast<qtui::TTreeListView*>(frame->View().Peers().WidgetByName("tlBQ"));
@@ -102,16 +78,6 @@ protected:
         const iodata::TIoMemTreeEx* tree = harness.Module()->GetMemTree();
         return tree && tree->Top(0) ? tree->Top(0)->ID() : std::string();
     }
-
-    testsupport::TempDir dir;
-    std::string project;
-    iodata::TIoModule io;
-    testsupport::HostHarness harness;
-    rtl::TMemIniFile projectStore, userStore;
-    quantor::TProjectOptions projectOptions{&projectStore};
-    quantor::TUserOptions userOptions{&userStore};
-    bool opened = false;
-    std::unique_ptr<qtui::THostFrame> frame;
 };
 
 TEST_F(MainWindowTest, TheRenderedWindowShowsTheGridWithTheProjectRoot) {

@@ -1,5 +1,6 @@
 // The quantity sheet "工程量计算表" as Qt shows it: its buttons and grid, 增加 through the button,
 // the typed expression becoming a row with its value, the item's quantity the rows' sum.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -27,11 +28,7 @@ using testsupport::TBillBuilder;
 
 TEST(QtySheetQt, TheSheetShowsItsButtonsAndExpressionRows) {
     TBillBuilder b;
-    b.Open();
-    auto frame =
-        std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-    frame->show();
-    QApplication::processEvents();
+    auto frame = qttest::OpenBillWindow(b);
     quantor::TBQQtyExpressForm* sheet = b.Module().MainForm()->GetQtyExpressForm();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(b.Click(b.ID("B2")));

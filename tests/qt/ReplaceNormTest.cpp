@@ -2,6 +2,7 @@
 // and Enter pressed, the keep question answered for a norm item with a main material, and
 // the replacement undone. Direct entry, the price lock and a new main material from the
 // popup menu as Qt shows it.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "common/Dialogs.h"
 #include "frame/InstBQ.h"
@@ -32,15 +33,10 @@ namespace {
 
 #ifdef TALLYRA_HAVE_QTTEST
 
-using testsupport::TBillBuilder;
-
-class ReplaceNormTest : public ::testing::Test {
+class ReplaceNormTest : public qttest::TBillWindowTest {
 protected:
     void SetUp() override {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
+        OpenWindow();
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         view = dynamic_cast<qtui::TTreeListView*>(frame->View().Peers().WidgetByName("tlBQ"));
@@ -48,7 +44,6 @@ protected:
         view->setFocus();
         QApplication::processEvents();
     }
-    void TearDown() override { frame.reset(); }
 
     // The view of the grid that shows a seeded item (the lower list in the two-grid layout).
     qtui::TTreeListView* ViewOf(const std::string& name) const {
@@ -83,8 +78,6 @@ protected:
             .toString();
     }
 
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
     qtui::TTreeListView* view = nullptr;
 };
 
@@ -112,24 +105,9 @@ class PopupCommandsTest : public ReplaceNormTest {
 protected:
     QAction* Action(const std::string& row, const std::string& Caption, const std::string& Submenu = {}) {
         if (!b.Click(b.ID(row))) return nullptr;
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(b.RowOf(b.ID(row))->Owner());
-        form->pmBq->OnPopup(form->pmBq);
-        menu.clear();
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        QMenu* in = &menu;
-        if (!Submenu.empty()) {
-            in = nullptr;
-            for (QAction* a : menu.actions())
-                if (a->menu() && a->text() == QString::fromStdString(Submenu)) in = a->menu();
-            if (!in) return nullptr;
-            emit in->aboutToShow();
-        }
-        for (QAction* a : in->actions())
-            if (a->text() == QString::fromStdString(Caption)) return a;
-        return nullptr;
+        qttest::FillBillPopup(b, *frame, menu, b.RowOf(b.ID(row))->Owner());
+        return qttest::FindAction(menu, Caption, {Submenu});
     }
-    QMenu menu;
 };
 
 TEST_F(PopupCommandsTest, DirectEntryPriceLockAndAMainMaterialFromThePopupMenu) {

@@ -1,5 +1,6 @@
 // 复制清单组价 and 粘贴清单组价 from the window's popup menu as Qt shows it (submenu "块操作"):
 // the copy enables the paste, the paste asks the scope and prices the current bill item.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemKind.h"
@@ -28,17 +29,11 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
-class SchemeCommandsTest : public ::testing::Test {
+class SchemeCommandsTest : public qttest::TBillWindowTest {
 protected:
-    void TearDown() override { frame.reset(); }
+    // The action whose caption starts with Caption, in the popup's submenu "块操作" or at its top level.
     QAction* Action(const std::string& Caption, bool InSubmenu = true) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        menu.clear();
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
+        qttest::FillBillPopup(b, *frame, menu);
         if (!InSubmenu)
             for (QAction* a : menu.actions())
                 if (!a->menu() && a->text().startsWith(QString::fromStdString(Caption))) return a;
@@ -50,16 +45,10 @@ protected:
             }
         return nullptr;
     }
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu;
 };
 
 TEST_F(SchemeCommandsTest, CopyAndPasteOfABillItemsCompositionRunFromThePopupMenu) {
-    b.Open();
-    frame = std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-    frame->show();
-    QApplication::processEvents();
+    OpenWindow();
     ASSERT_TRUE(b.Click(b.ID("B1")));
     QAction* copy = Action("复制清单组价");
     ASSERT_NE(copy, nullptr);
@@ -107,10 +96,7 @@ public:
 };
 
 TEST_F(SchemeCommandsTest, SavingAndApplyingASchemeRunFromThePopupMenu) {
-    b.Open();
-    frame = std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-    frame->show();
-    QApplication::processEvents();
+    OpenWindow();
     KeptSchemes schemes;
     schemes.BQ = &b.Module();
     b.Module().MainForm()->SetSchemeModule(&schemes);

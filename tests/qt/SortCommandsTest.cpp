@@ -1,6 +1,7 @@
 // The commands that reorganise the bill, from the window's popup menu as Qt shows it: the
 // chapter sort after its question, the renumbering in the submenu "调整", and the norm-item
 // merge in the submenu "定额合并" of the norm method.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -23,47 +24,13 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
-class SortCommandsTest : public ::testing::Test {
+class SortCommandsTest : public qttest::TBillWindowTest {
 protected:
-    void OpenWindow() {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
-
-    // The popup menu as the window fills it for the bill grid; the action of Caption, found in
-    // the menu or in the submenu Submenu (opened as the user opens it).
-    QAction* Action(const std::string& Caption, const std::string& Submenu = {}) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        QMenu* in = &menu;
-        if (!Submenu.empty()) {
-            in = nullptr;
-            for (QAction* a : menu.actions())
-                if (a->menu() && a->text() == QString::fromStdString(Submenu)) in = a->menu();
-            if (!in) return nullptr;
-            emit in->aboutToShow();
-        }
-        for (QAction* a : in->actions())
-            if (a->text() == QString::fromStdString(Caption)) return a;
-        return nullptr;
-    }
     std::string DivisionOf(const std::string& name) {
         const iodata::TIoMemNode* node = b.Module().GetMemTree()->FindNode(b.ID(name));
         return node && node->Parent() && node->Parent()->Item() ? node->Parent()->Item()->Name
                                                                 : std::string();
     }
-
-    TBillBuilder b;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu;
 };
 
 TEST_F(SortCommandsTest, TheSortRenumberingAndMergeRunFromThePopupMenu) {

@@ -1,6 +1,7 @@
 // The standard-project commands, the code-serial renumbering and the view menu, as Qt shows
 // them: 保存标准项目 and 套用标准项目 in the popup's submenu "标准项目", 重排清单流水号 in the
 // popup, and the toolbar's drop-down 显示至.
+#include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
 #include "iodata/BQItemTable.h"
@@ -27,51 +28,20 @@
 
 namespace {
 
-using testsupport::TBillBuilder;
-
-class StandCommandsTest : public ::testing::Test {
+class StandCommandsTest : public qttest::TBillWindowTest {
 protected:
-    void OpenWindow() {
-        b.Open();
-        frame =
-            std::make_unique<qtui::THostFrame>(*b.Module().Form, &b.Io(), qtui::THostFrame::TSaveHandler{});
-        frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
-
-    // The action of Caption in the menu filled from Items, or in its submenu Submenu (opened
-    // as the user opens it).
-    QAction* Find(QMenu& in, const std::string& Caption, const std::string& Submenu = {}) {
-        QMenu* menu = &in;
-        if (!Submenu.empty()) {
-            menu = nullptr;
-            for (QAction* a : in.actions())
-                if (a->menu() && a->text() == QString::fromStdString(Submenu)) menu = a->menu();
-            if (!menu) return nullptr;
-            emit menu->aboutToShow();
-        }
-        for (QAction* a : menu->actions())
-            if (a->text() == QString::fromStdString(Caption)) return a;
-        return nullptr;
-    }
     QAction* Popup(const std::string& Caption, const std::string& Submenu = {}) {
-        quantor::TBQMainForm* form = b.Module().MainForm();
-        form->pmBq->SetPopupComponent(&b.Grid());
-        form->pmBq->OnPopup(form->pmBq);
-        frame->View().Peers().FillMenu(menu, &form->pmBq->Items());
-        return Find(menu, Caption, Submenu);
+        return Action(Caption, Submenu);
     }
+    // The action of Caption in the toolbar's drop-down 显示至.
     QAction* ViewTo(const std::string& Caption) {
         quantor::TBQMainForm* form = b.Module().MainForm();
         frame->View().Peers().FillMenu(viewMenu, form->btnViewTo);
-        return Find(viewMenu, Caption);
+        return qttest::FindAction(viewMenu, Caption);
     }
 
-    TBillBuilder b;
     testsupport::TempDir dir;
-    std::unique_ptr<qtui::THostFrame> frame;
-    QMenu menu, viewMenu;
+    QMenu viewMenu;
 };
 
 TEST_F(StandCommandsTest, SaveApplyRenumberAndViewRunFromTheMenus) {

@@ -1,5 +1,6 @@
 // The main window at its default size on the sample project: every column up to the total is
 // on screen, names are not cut, and the toolbar's counters show their whole captions.
+#include "QtHostWindow.h"
 #include "QtTestApp.h"
 #include "TallyraRun.h"
 #include "contract/IntfBQ.h"
@@ -24,42 +25,17 @@
 
 namespace {
 
-class WindowFitTest : public ::testing::Test {
+class WindowFitTest : public qttest::THostWindowTest {
 protected:
     void SetUp() override {
         // The sample project: the standard template's divisions, priced bill items.
-        const qttest::TallyraResult made = qttest::RunTallyra(dir.Path(), "demo sample");
-        ASSERT_EQ(made.ExitCode, 0) << made.Err;
-        ASSERT_TRUE(io.OpenProject(dir.File("sample/demo.qdb"))) << io.LastError();
-        ASSERT_TRUE(harness.Loaded()) << harness.Error();
-        quantor::TIntfBQ* bq = harness.Module();
-        bq->ProjectOptions = &projectOptions;
-        bq->UserOptions = &userOptions;
-        bq->SetIoModule(&io);
-        bq->Initialize();
-        ASSERT_TRUE(bq->Open());
-        opened = true;
-        frame = std::make_unique<qtui::THostFrame>(*bq->Form, &io, qtui::THostFrame::TSaveHandler{});
+        ASSERT_NO_FATAL_FAILURE(MakeProject("demo sample", "sample/demo.qdb"));
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         frame->setAttribute(Qt::WA_DontShowOnScreen, true);
         frame->show();
         QApplication::processEvents();
     }
-    void TearDown() override {
-        frame.reset();
-        if (opened) harness.Module()->Close();
-        harness.FreeModule();
-        io.Close();
-    }
     QWidget* Widget(const char* name) const { return frame->View().Peers().WidgetByName(name); }
-
-    testsupport::TempDir dir;
-    iodata::TIoModule io;
-    testsupport::HostHarness harness;
-    rtl::TMemIniFile projectStore, userStore;
-    quantor::TProjectOptions projectOptions{&projectStore};
-    quantor::TUserOptions userOptions{&userStore};
-    bool opened = false;
-    std::unique_ptr<qtui::THostFrame> frame;
 };
 
 TEST_F(WindowFitTest, TheTotalColumnAndWholeNamesAreOnScreenAtTheDefaultSize) {

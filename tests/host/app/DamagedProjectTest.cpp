@@ -4,26 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TallyraFolder.h"
 #include "rtl/FileIO.h"
-#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using hosttest::RunResult;
 
 // The stored cell of the column of the item with the code ("NULL" when empty), or the
 // update of it. The column names come from the table of cases below.
@@ -70,11 +64,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-class DamagedProject : public ::testing::Test {
+class DamagedProject : public hosttest::TTallyraFolder {
 protected:
     void SetUp() override {
-        fs::create_directories(work);
-        fs::create_directories(tmp);
+        TTallyraFolder::SetUp();
         const RunResult demo = Run("demo d");
         ASSERT_EQ(demo.exitCode, 0) << demo.err;
         ASSERT_FALSE(fs::exists(Work("d/demo.qdb-wal")));
@@ -84,26 +77,6 @@ protected:
         ASSERT_NE(soundCsv.find(kRow), std::string::npos) << soundCsv;
     }
 
-    RunResult Run(const std::string& args) {
-        const std::string errFile = dir.File("stderr.txt");
-        const std::string command = "cd '" + work + "' && env -u TALLYRA_APPDIR HOME='" + dir.Path() +
-                                    "/home' XDG_CONFIG_HOME='" + dir.Path() + "/config' TMPDIR='" + tmp +
-                                    "' '" + std::string(QUANTOR_BIN_DIR) + "/tallyra' " + args + " 2>'" +
-                                    errFile + "'";
-        RunResult r;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return r;
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            r.out.append(buffer, n);
-        const int status = pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = rtl::ReadFileBytes(errFile);
-        fs::remove(errFile);
-        return r;
-    }
-    std::string Work(const std::string& name) const { return work + "/" + name; }
     // What the working folder and the temporary folder hold besides the demo's folder.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> names;
@@ -118,9 +91,6 @@ protected:
     static constexpr const char* kRow = "3,5,A1-6,回填土 夯填,100m3,0.450,4162.13,1872.96\r\n";
     static constexpr const char* kMarkedRow = "3,5,A1-6,回填土 夯填 [损坏],100m3,0.450,4162.13,1872.96\r\n";
 
-    testsupport::TempDir dir;
-    std::string work = dir.File("work");
-    std::string tmp = dir.File("tmp");
     std::string soundCsv;
 };
 
@@ -150,8 +120,9 @@ TEST_F(DamagedProject, EveryStreamKindIsContained) {
         EXPECT_EQ(csv.out, markedCsv);
         const RunResult json = Run("show p.qdb --format json");
         EXPECT_EQ(json.exitCode, 0) << json.err;
-        const std::size_t at = json.out.find("\"name\": \"回填土 夯填 [损坏]\", \"unit\": \"100m3\", \"quantity\": 0.450, "
-                                             "\"price\": 4162.13, \"total\": 1872.96, ");
+        const std::size_t at =
+            json.out.find("\"name\": \"回填土 夯填 [损坏]\", \"unit\": \"100m3\", \"quantity\": 0.450, "
+                          "\"price\": 4162.13, \"total\": 1872.96, ");
         ASSERT_NE(at, std::string::npos) << json.out;
         const std::string rest = json.out.substr(at, json.out.find('}', at) + 1 - at);
         EXPECT_NE(rest.find(", \"damaged\": \"" + std::string(column) + "\"}"), std::string::npos) << rest;

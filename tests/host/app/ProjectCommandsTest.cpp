@@ -2,31 +2,24 @@
 // user's configuration folder there too.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TallyraFolder.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
 #include "rtl/FileIO.h"
-#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out; // standard output
-    std::string err; // standard error
-};
+using hosttest::RunResult;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -44,30 +37,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A working folder with its own home and configuration folders; tallyra runs inside it.
-class ProjectCommands : public ::testing::Test {
+class ProjectCommands : public hosttest::TTallyraFolder {
 protected:
-    RunResult Run(const std::string& args) {
-        const std::string errFile = dir.File("stderr.txt");
-        const std::string command = "cd '" + work + "' && env -u TALLYRA_APPDIR HOME='" + dir.Path() +
-                                    "/home' XDG_CONFIG_HOME='" + dir.Path() + "/config' '" +
-                                    std::string(QUANTOR_BIN_DIR) + "/tallyra' " + args + " 2>'" + errFile +
-                                    "'";
-        RunResult r;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return r;
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            r.out.append(buffer, n);
-        const int status = pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = rtl::ReadFileBytes(errFile);
-        fs::remove(errFile);
-        return r;
-    }
-
-    std::string Work(const std::string& name) const { return work + "/" + name; }
-
     // The files of the working folder, by name.
     std::vector<std::string> WorkFiles() const {
         std::vector<std::string> names;
@@ -76,11 +47,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    void SetUp() override { fs::create_directories(work); }
-
-    testsupport::TempDir dir;
-    std::string work = dir.File("work");
 };
 
 // A failure is one line on standard error and nothing on standard output.

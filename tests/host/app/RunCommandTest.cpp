@@ -14,22 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "TallyraFolder.h"
 #include "app/ProjectAccess.h"
 #include "contract/IntfBQCalls.h"
 #include "rtl/Convert.h"
 #include "rtl/FileIO.h"
 #include "rtl/IniFile.h"
-#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using hosttest::RunResult;
 
 // A demo of docs/script.md between its markers, as it stands.
 std::string Demo(const std::string& name) {
@@ -41,34 +37,8 @@ std::string Demo(const std::string& name) {
     return doc.substr(from, end - from);
 }
 
-class RunCommand : public ::testing::Test {
+class RunCommand : public hosttest::TTallyraFolder {
 protected:
-    void SetUp() override {
-        fs::create_directories(work);
-        fs::create_directories(tmp);
-    }
-
-    RunResult Run(const std::string& args) {
-        const std::string errFile = dir.File("stderr.txt");
-        const std::string command =
-            "cd '" + work + "' && env -u TALLYRA_APPDIR -u TALLYRA_DATADIR -u XDG_DATA_HOME HOME='" +
-            dir.Path() + "/home' XDG_CONFIG_HOME='" + dir.Path() + "/config' TMPDIR='" + tmp + "' '" +
-            std::string(QUANTOR_BIN_DIR) + "/tallyra' " + args + " 2>'" + errFile + "'";
-        RunResult r;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return r;
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            r.out.append(buffer, n);
-        const int status = pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = rtl::ReadFileBytes(errFile);
-        fs::remove(errFile);
-        return r;
-    }
-
-    std::string Work(const std::string& name) const { return work + "/" + name; }
     void WriteScript(const std::string& name, const std::string& text) const {
         rtl::WriteFileAtomic(Work(name), text);
     }
@@ -85,10 +55,6 @@ protected:
         const RunResult r = Run("new p.qdb");
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
-
-    testsupport::TempDir dir;
-    std::string work = dir.File("work");
-    std::string tmp = dir.File("tmp");
 };
 
 TEST_F(RunCommand, DescribesItselfAndRefusesWrongArguments) {

@@ -1,6 +1,6 @@
 // Block copy and paste: the checked reader of the block stream, copying a selection, pasting
 // it within a project and into another one as one undo step, block files and the swap file.
-#include "../props/PropsFixture.h"
+#include "ToolsFixture.h"
 
 #include "common/Dialogs.h"
 #include "common/StreamUtils.h"
@@ -26,25 +26,11 @@
 
 namespace {
 
-using propstest::TBillBuilder;
 using quantor::TBlockMan;
 using quantor::TBQMainForm;
-
-// The bill as an outline: one line per data node below the root, indented by level: the
-// name of a division, the code of any other row.
-std::vector<std::string> Outline(TBillBuilder& b) {
-    std::vector<iodata::TIoMemNode*> nodes;
-    b.Module().GetMemTree()->ToList(nodes);
-    std::vector<std::string> lines;
-    for (const iodata::TIoMemNode* node : nodes) {
-        const iodata::TBQItem* item = node->Item();
-        if (!item || item->Kind == quantor::ikRoot) continue;
-        const bool division = item->Kind == quantor::ikBranch || item->Kind == quantor::ikSubBranch;
-        lines.push_back(std::string(2 * static_cast<std::size_t>(node->Level() - 1), ' ') +
-                        (division ? item->Name : item->Code));
-    }
-    return lines;
-}
+using toolstest::Outline;
+using toolstest::Popup;
+using toolstest::TBillBuilder;
 
 TBlockMan& Man(TBillBuilder& b) {
     return *b.Module().MainForm()->GetBlockMan();
@@ -55,17 +41,6 @@ void Select(TBillBuilder& b, const std::vector<std::string>& names) {
     ASSERT_TRUE(b.Click(b.ID(names.front())));
     for (std::size_t i = 1; i < names.size(); ++i)
         b.RowOf(b.ID(names[i]))->SetSelected(true);
-}
-
-// A block item of the popup menu clicked on the bill grid.
-bool Popup(TBillBuilder& b, tbx::TTBXItem* TBQMainForm::*item) {
-    TBQMainForm* form = b.Module().MainForm();
-    form->pmBq->SetPopupComponent(&b.Grid());
-    form->pmBq->Popup(0, 0);
-    tbx::TTBCustomItem* button = form->*item;
-    if (!button->Visible() || !button->Enabled()) return false;
-    button->Click();
-    return true;
 }
 
 // A block of the named rows as stream bytes.

@@ -7,6 +7,7 @@
 #include "iodata/IoMemTree.h"
 #include "memtable/KbmMemTable.h"
 #include "rtl/FileIO.h"
+#include "support/BillOutline.h"
 #include "support/XlsxWriter.h"
 #include "tbx/TBX.h"
 #include "tools/BQImportRules.h"
@@ -98,21 +99,12 @@ struct TScratch {
     }
 };
 
+// The bill as an outline: a division by its name, any other row by its code and serial.
 std::vector<std::string> Outline(TBillBuilder& b) {
-    std::vector<iodata::TIoMemNode*> nodes;
-    b.Module().GetMemTree()->ToList(nodes);
-    std::vector<std::string> lines;
-    for (const iodata::TIoMemNode* node : nodes) {
-        const iodata::TBQItem* item = node->Item();
-        if (!item || item->Kind == quantor::ikRoot) continue;
-        std::string line(2 * static_cast<std::size_t>(node->Level() - 1), ' ');
-        if (item->Kind == quantor::ikBranch)
-            line += item->Name;
-        else
-            line += item->Code + (item->CodeSeq ? "#" + std::to_string(item->CodeSeq) : std::string());
-        lines.push_back(line);
-    }
-    return lines;
+    return testsupport::BillOutline(*b.Module().GetMemTree(), [](const iodata::TBQItem& item) {
+        if (item.Kind == quantor::ikBranch) return item.Name;
+        return item.Code + (item.CodeSeq ? "#" + std::to_string(item.CodeSeq) : std::string());
+    });
 }
 
 iodata::TBQItem* ItemNamed(TBillBuilder& b, const std::string& Name) {

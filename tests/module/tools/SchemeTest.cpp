@@ -1,7 +1,7 @@
 // Pricing schemes: a bill item's composition copied per unit (复制清单组价) and applied to other
 // bill items (粘贴清单组价) in the scope the user chooses, scaled to their quantities, in both
 // layouts, as one undo step.
-#include "../props/PropsFixture.h"
+#include "ToolsFixture.h"
 
 #include "common/Dialogs.h"
 #include "contract/AppRules.h"
@@ -25,8 +25,9 @@
 
 namespace {
 
-using propstest::TBillBuilder;
 using quantor::TBQMainForm;
+using toolstest::Popup;
+using toolstest::TBillBuilder;
 
 // "code quantity" of every norm item and resource row below the item, in order.
 std::vector<std::string> Composition(TBillBuilder& b, const std::string& id) {
@@ -42,16 +43,6 @@ std::vector<std::string> Composition(TBillBuilder& b, const std::string& id) {
     };
     walk(walk, b.Module().GetMemTree()->FindNode(id));
     return out;
-}
-
-bool Popup(TBillBuilder& b, tbx::TTBXItem* TBQMainForm::*item) {
-    TBQMainForm* form = b.Module().MainForm();
-    form->pmBq->SetPopupComponent(&b.Grid());
-    form->pmBq->Popup(0, 0);
-    tbx::TTBCustomItem* button = form->*item;
-    if (!button->Visible() || !button->Enabled()) return false;
-    button->Click();
-    return true;
 }
 
 // The named row's composition copied with 复制清单组价.

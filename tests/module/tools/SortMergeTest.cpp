@@ -1,6 +1,6 @@
 // The three commands that reorganise a whole opened bill: the chapter sort, the renumbering of
 // the custom sequences and the merging of norm items, each run from its menu item.
-#include "../props/PropsFixture.h"
+#include "ToolsFixture.h"
 
 #include "common/Dialogs.h"
 #include "contract/AppRules.h"
@@ -20,24 +20,10 @@
 
 namespace {
 
-using propstest::TBillBuilder;
 using quantor::TBQMainForm;
-
-// The bill as an outline: one line per data node in pre-order, indented by level: the name
-// of a division, the code of any other row.
-std::vector<std::string> Outline(TBillBuilder& b) {
-    std::vector<iodata::TIoMemNode*> nodes;
-    b.Module().GetMemTree()->ToList(nodes);
-    std::vector<std::string> lines;
-    for (const iodata::TIoMemNode* node : nodes) {
-        const iodata::TBQItem* item = node->Item();
-        if (!item || item->Kind == quantor::ikRoot) continue;
-        const bool division = item->Kind == quantor::ikBranch || item->Kind == quantor::ikSubBranch;
-        lines.push_back(std::string(2 * static_cast<std::size_t>(node->Level() - 1), ' ') +
-                        (division ? item->Name : item->Code));
-    }
-    return lines;
-}
+using toolstest::Outline;
+using toolstest::Popup;
+using toolstest::TBillBuilder;
 
 // Every stored record's parent is stored too (or it is the root).
 void ExpectNoOrphans(TBillBuilder& b) {
@@ -51,20 +37,6 @@ void ExpectNoOrphans(TBillBuilder& b) {
         if (parent != "0") {
             EXPECT_TRUE(ids.count(parent)) << "record " << id << " lost its parent " << parent;
         }
-}
-
-// A popup item clicked on the bill grid, its question answered as given (0: none).
-bool Popup(TBillBuilder& b, tbx::TTBXItem* TBQMainForm::*item, int answer = 0) {
-    TBQMainForm* form = b.Module().MainForm();
-    form->pmBq->SetPopupComponent(&b.Grid());
-    form->pmBq->Popup(0, 0);
-    tbx::TTBCustomItem* button = form->*item;
-    for (const tbx::TTBCustomItem* up = button; up; up = up->Parent())
-        if (!up->Visible()) return false;
-    if (!button->Enabled()) return false;
-    if (answer) b.Dialogs().QueueAnswer(answer);
-    button->Click();
-    return true;
 }
 
 iodata::TBQItem Norm(TBillBuilder& b, const std::string& code, const std::string& name,

@@ -1,6 +1,6 @@
 // The summary commands of the batch-tool manager: the formwork-support sum into "MBZC", the
 // pumping surcharge, the highway project's other fees and the contingency rates.
-#include "../props/PropsFixture.h"
+#include "ToolsFixture.h"
 
 #include "common/Dialogs.h"
 #include "frame/InstBQ.h"
@@ -25,21 +25,9 @@
 
 namespace {
 
-using propstest::TBillBuilder;
 using quantor::TBQMainForm;
-
-bool Popup(TBillBuilder& b, tbx::TTBXItem* TBQMainForm::*item, int answer = 0) {
-    TBQMainForm* form = b.Module().MainForm();
-    form->pmBq->SetPopupComponent(&b.Grid());
-    form->pmBq->Popup(0, 0);
-    tbx::TTBCustomItem* button = form->*item;
-    for (const tbx::TTBCustomItem* up = button; up; up = up->Parent())
-        if (!up->Visible()) return false;
-    if (!button->Enabled()) return false;
-    if (answer) b.Dialogs().QueueAnswer(answer);
-    button->Click();
-    return true;
-}
+using toolstest::Popup;
+using toolstest::TBillBuilder;
 
 iodata::TBQItem Row(TBillBuilder& b, int kind, const std::string& code, const std::string& name, double qty) {
     iodata::TBQItem n(&b.Items());

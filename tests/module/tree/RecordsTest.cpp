@@ -9,6 +9,7 @@
 #include "rtl/FileIO.h"
 #include "rtl/Streams.h"
 #include "support/BillBuilder.h"
+#include "support/BillOutline.h"
 #include "support/TempDir.h"
 #include "support/UndoState.h"
 #include "tree/BQColumns.h"
@@ -27,35 +28,21 @@ using quantor::ikBranch;
 using testsupport::TBillBuilder;
 using testsupport::TBillKind;
 
+std::string KindAndName(const iodata::TBQItem& item) {
+    return std::to_string(item.Kind) + " " + item.Name;
+}
+
 // The bill as an outline: one line per data node below the root in pre-order, indented by
 // level, "kind name".
 std::vector<std::string> Outline(TBillBuilder& b) {
-    std::vector<iodata::TIoMemNode*> nodes;
-    b.Module().GetMemTree()->ToList(nodes);
-    std::vector<std::string> lines;
-    for (const iodata::TIoMemNode* node : nodes) {
-        const iodata::TBQItem* item = node->Item();
-        if (!item || item->Kind == quantor::ikRoot) continue;
-        lines.push_back(std::string(2 * static_cast<std::size_t>(node->Level() - 1), ' ') +
-                        std::to_string(item->Kind) + " " + item->Name);
-    }
-    return lines;
+    return testsupport::BillOutline(*b.Module().GetMemTree(), KindAndName);
 }
 
 // The outline of what a fresh load of the file gives.
 std::vector<std::string> StoredOutline(TBillBuilder& b) {
     iodata::TIoMemTree tree(&b.Items());
     EXPECT_TRUE(tree.LoadFromTable());
-    std::vector<iodata::TIoMemNode*> nodes;
-    tree.ToList(nodes);
-    std::vector<std::string> lines;
-    for (const iodata::TIoMemNode* node : nodes) {
-        const iodata::TBQItem* item = node->Item();
-        if (!item || item->Kind == quantor::ikRoot) continue;
-        lines.push_back(std::string(2 * static_cast<std::size_t>(node->Level() - 1), ' ') +
-                        std::to_string(item->Kind) + " " + item->Name);
-    }
-    return lines;
+    return testsupport::BillOutline(tree, KindAndName);
 }
 
 iodata::TBQRec Rec(const std::string& name, int level, int kind = 0, int order = 0) {
