@@ -24,6 +24,7 @@ TFormView::TFormView(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_
             root->Changed(what);
             if (what == "Caption") setWindowTitle(ToQString(form_->Caption()));
             if (what == "Visible") CheckModalEnd();
+            if (what == "Bounds" && !resizing_ && OnBoundsChanged) OnBoundsChanged();
         });
     }
 }

@@ -27,6 +27,8 @@ public:
     std::function<void()> OnModalEnd;
     // Called after every user input the model has handled (a host refreshes its own state).
     std::function<void()> OnInput;
+    // Called when the form's bounds were changed by code (a window placed by its form follows).
+    std::function<void()> OnBoundsChanged;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include "qt/FormView.h"
 #include "qt/QtConvert.h"
+#include "qt/ScreenPoints.h"
+#include "vcl/Keyboard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,7 +110,10 @@ bool TQtProgressSink::ProcessEvents(const common::TProgressState& state) {
 namespace {
 
 // Keys go to the form (Esc is the form's Cancel button, not the dialog's reject); the close box
-// is the form's Close.
+// is the form's Close. A captionless form at its designed position is a frameless window placed
+// where the form's Left and Top say on the module's screen (see ModelToScreen), and it moves as
+// the form moves (a drag on its own caption strip); a stay-on-top form stays above the other
+// windows; a form with KeyPreview sees each key before the focused widget does.
 class TFormDialog : public QDialog {
 public:
     explicit TFormDialog(vcl::TForm& form) : form_(form) {
@@ -119,13 +124,33 @@ public:
         layout->addWidget(view_);
         view_->OnModalEnd = [this] { done(form_.ModalResult()); };
         resize(form.Width(), form.Height());
+        if (form.BorderStyle() == vcl::bsNone) setWindowFlag(Qt::FramelessWindowHint, true);
+        if (form.FormStyle() == vcl::fsStayOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (PlacedByForm()) {
+            placedAt_ = {form.Left(), form.Top()};
+            move(ModelToScreen(placedAt_));
+            view_->OnBoundsChanged = [this] { FollowForm(); };
+        }
+        if (form.KeyPreview()) qApp->installEventFilter(this);
     }
+    ~TFormDialog() override { qApp->removeEventFilter(this); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        form_.PressKey(ToVirtualKey(event->key()), ToShiftState(event->modifiers()));
+        const vcl::TKey key = ToVirtualKey(event->key());
+        const vcl::TShiftState shift = ToShiftState(event->modifiers());
+        if (event == previewed_ && form_.KeyPreview()) {
+            // The form has seen the key already: the rest of its way (the focused control, the
+            // Default and Cancel buttons).
+            form_.SetKeyPreview(false);
+            form_.PressKey(key, shift);
+            form_.SetKeyPreview(true);
+        } else {
+            form_.PressKey(key, shift);
+        }
+        previewed_ = nullptr;
         event->accept();
-        if (form_.ModalResult() != vcl::mrNone || !form_.Visible()) done(form_.ModalResult());
+        EndIfDone();
     }
     void closeEvent(QCloseEvent* event) override {
         form_.Close();
@@ -141,10 +166,48 @@ protected:
         if (form_.ModalResult() == vcl::mrNone) form_.SetModalResult(vcl::mrCancel);
         QDialog::reject();
     }
+    // KeyPreview: a key for a widget of this dialog goes to the form's shortcuts and OnKeyDown
+    // first; one they take goes no further.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !form_.KeyPreview()) return false;
+        // Seen first for the focus widget, then for each parent it is passed on to.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget != QApplication::focusWidget()) return false;
+        previewed_ = nullptr;
+        if (widget == this || !isAncestorOf(widget)) return false;
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        vcl::TKey key = ToVirtualKey(keyEvent->key());
+        if (key == 0) return false;
+        const vcl::TShiftState shift = ToShiftState(keyEvent->modifiers());
+        if (!form_.IsShortCut(vcl::ShortCut(key, shift))) {
+            form_.KeyDown(key, shift);
+            if (key != 0) {
+                previewed_ = keyEvent; // the widget has it next, and this dialog when it passes it on
+                return false;
+            }
+        }
+        EndIfDone();
+        return true;
+    }
 
 private:
+    bool PlacedByForm() const {
+        return form_.BorderStyle() == vcl::bsNone && form_.Position() == vcl::poDesigned;
+    }
+    void FollowForm() {
+        const QPoint by(form_.Left() - placedAt_.X, form_.Top() - placedAt_.Y);
+        if (by.isNull()) return;
+        placedAt_ = {form_.Left(), form_.Top()};
+        move(pos() + by);
+    }
+    void EndIfDone() {
+        if (form_.ModalResult() != vcl::mrNone || !form_.Visible()) done(form_.ModalResult());
+    }
+
     vcl::TForm& form_;
     TFormView* view_;
+    vcl::TPoint placedAt_;
+    const QKeyEvent* previewed_ = nullptr;
 };
 
 int MessageBoxRunner(const std::string& text, const std::string& caption, int flags) {
