@@ -226,6 +226,9 @@ void BM_FullSaveOneGroupMillion(benchmark::State& state) {
     tree.LoadFromTable();
     std::vector<TIoMemNode*> all;
     tree.ToList(all);
+    // The edited stream decoded beforehand: the step's heap is then the step's own.
+    for (auto* n : all)
+        benchmark::DoNotOptimize(n->Item()->CostCalc().Labour);
     double total = 0, groupBytes = 0;
     for (auto _ : state) {
         malloc_trim(0);
