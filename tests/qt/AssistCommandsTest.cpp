@@ -12,6 +12,7 @@
 #include "qt/TreeListView.h"
 #include "suite/ProjectVariablesModule.h"
 #include "support/BillBuilder.h"
+#include "support/SampleRecords.h"
 #include "tbx/TBX.h"
 #include "tools/BQTreeManEx.h"
 #include "tree/BQRowLinks.h"
@@ -51,23 +52,10 @@ protected:
         rec.Unit = Code.rfind("38", 0) == 0 ? "kg" : "m3";
         rec.Price = 4.6;
         rec.Quantity = Qty;
-        auto* table = b.Io().GetIoTable<iodata::TResSumTable>();
-        iodata::TResSum* res = table->AppendByRec(rec, 0);
-        EXPECT_NE(res, nullptr);
-        if (!res) return nullptr;
-        res->Flags = Flags;
-        EXPECT_TRUE(table->SaveRecord(*res));
-        return res;
+        return testsupport::AddSummaryRecord(b, rec, Flags);
     }
     iodata::TBQItem Row(int Kind, const std::string& Code, const std::string& Name, double Qty) {
-        iodata::TBQItem n(&b.Items());
-        n.Kind = Kind;
-        n.Code = n.LibCode = Code;
-        n.Name = Name;
-        n.Unit = Kind == quantor::ikRation ? "m3" : "项";
-        n.Quantity = Qty;
-        n.SourceLib = b.Sample().RationLibrary;
-        return n;
+        return testsupport::SampleRow(b, Kind, Code, Name, Qty);
     }
 };
 

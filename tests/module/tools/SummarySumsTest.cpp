@@ -8,6 +8,7 @@
 #include "iodata/ResSumTable.h"
 #include "iodata/StandTree.h"
 #include "suite/ProjectVariablesModule.h"
+#include "support/SampleRecords.h"
 #include "tbx/TBX.h"
 #include "tools/BQHighwayFees.h"
 #include "tools/BQTreeManEx.h"
@@ -30,14 +31,7 @@ using toolstest::Popup;
 using toolstest::TBillBuilder;
 
 iodata::TBQItem Row(TBillBuilder& b, int kind, const std::string& code, const std::string& name, double qty) {
-    iodata::TBQItem n(&b.Items());
-    n.Kind = kind;
-    n.Code = n.LibCode = code;
-    n.Name = name;
-    n.Unit = kind == quantor::ikRation ? "m3" : "项";
-    n.Quantity = qty;
-    n.SourceLib = b.Sample().RationLibrary;
-    return n;
+    return testsupport::SampleRow(b, kind, code, name, qty);
 }
 
 iodata::TResSum* SummaryRecord(TBillBuilder& b, const std::string& code, double price, int flags,
@@ -48,13 +42,7 @@ iodata::TResSum* SummaryRecord(TBillBuilder& b, const std::string& code, double 
     rec.Unit = "kg";
     rec.Price = price;
     rec.Quantity = qty;
-    auto* table = b.Io().GetIoTable<iodata::TResSumTable>();
-    iodata::TResSum* res = table->AppendByRec(rec, 0);
-    EXPECT_NE(res, nullptr);
-    if (!res) return nullptr;
-    res->Flags = flags;
-    EXPECT_TRUE(table->SaveRecord(*res));
-    return res;
+    return testsupport::AddSummaryRecord(b, rec, flags);
 }
 
 // ---- formwork support
