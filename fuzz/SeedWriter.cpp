@@ -60,7 +60,7 @@ void Fill(iodata::TBQItem& it, int n) {
     it.Attrs().Add("土壤类别", "三类", "");
     it.Contents().Add("挖土");
     it.Relations().AddRation("5");
-    it.ConvList().Items.push_back({"H1", "换算", 1.1, "t"});
+    it.ConvList().Items.push_back({"H1", "换算", 1.1, "t", iodata::ctAddRations, {"A1-2"}});
     it.BasePrice().ManageFees[1] = 6.5;
 }
 
