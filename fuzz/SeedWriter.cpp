@@ -61,7 +61,7 @@ void Fill(iodata::TBQItem& it, int n) {
     it.Contents().Add("挖土");
     it.Contents().Add("运土", true); // a ticked entry: the version-2 layout
     it.Relations().AddRation("5");
-    it.ConvList().Items.push_back({"H1", "换算", 1.1, "t"});
+    it.ConvList().Items.push_back({"H1", "换算", 1.1, "t", iodata::ctAddRations, {"A1-2"}});
     it.BasePrice().ManageFees[1] = 6.5;
 }
 
