@@ -84,6 +84,11 @@ vcl::TKey ToVirtualKey(int k) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<vcl::TKey>('A' + (k - Qt::Key_A));
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<vcl::TKey>('0' + (k - Qt::Key_0));
     if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<vcl::TKey>(vcl::VK_F1 + (k - Qt::Key_F1));
+    // Shift with a digit key: Qt names the symbol the key types on the usual layout, the digit
+    // key stays the key pressed (Ctrl+Shift+1 sets the first bookmark).
+    static constexpr char ShiftedDigits[] = ")!@#$%^&*(";
+    for (int digit = 0; digit < 10; ++digit)
+        if (k == ShiftedDigits[digit]) return static_cast<vcl::TKey>('0' + digit);
     switch (k) {
     case Qt::Key_Backspace:
         return vcl::VK_BACK;
