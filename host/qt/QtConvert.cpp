@@ -24,8 +24,9 @@ QColor ToQColor(vcl::TColor c) {
 }
 
 QColor ToQColor(treelist::TColor c) {
-    // The grid marks system colours with a top byte of 0xFF; the widget model with 0x80.
-    if ((c & 0xFF000000u) == 0xFF000000u)
+    // The grid marks system colours with a top byte of 0xFF; the widget model with 0x80 (a
+    // form's drawing handler may hand the grid one of the model's, clInfoBk say).
+    if ((c & 0xFF000000u) == 0xFF000000u || (c & 0xFF000000u) == 0x80000000u)
         return ToQColor(static_cast<vcl::TColor>(0x80000000u | (c & 0xFFu)));
     return ToQColor(static_cast<vcl::TColor>(c & 0xFFFFFFu));
 }
