@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -230,6 +231,50 @@ TEST_F(PopupPlacementTest, EscEnterAndTheCloseButtonCloseIt) {
         EXPECT_TRUE(ended);
         EXPECT_FALSE(popup.Visible());
         EXPECT_EQ(memoEditor->memo->Text(), memoBefore) << "the key closed the popup, it typed nothing";
+    }
+}
+
+// The resource-usage module's editor is a list: Enter closes the popup after a click on the
+// list's header or one of its rows, wherever the keyboard then is.
+class TListEditor : public suite::TResUsageView {
+public:
+    TListEditor() {
+        list = vcl::Make<treelist::TdxTreeList>(this);
+        list->Name = "tlResUsage";
+        list->SetAlign(vcl::alClient);
+        list->CreateColumn()->SetCaption("编码");
+        list->CreateColumn()->SetCaption("名称");
+        list->Add()->SetValues(0, rtl::Variant(std::string("01030109")));
+        list->SetParent(this);
+    }
+    bool MayClose() override { return true; }
+    treelist::TdxTreeList* list = nullptr;
+};
+
+TEST_F(PopupPlacementTest, EnterClosesItAfterAClickOnTheEditorsList) {
+    for (const bool onHeader : {true, false}) {
+        SCOPED_TRACE(onHeader ? "header" : "row");
+        auto editor = std::make_unique<TListEditor>();
+        TListEditor* e = editor.get();
+        popup.HostEditor(std::move(editor));
+        ended = false;
+        ShowBelow(0, 1, [&](QDialog& dialog) {
+            auto* list = dynamic_cast<qtui::TTreeListView*>(PopupWidget(dialog, e->list));
+            ASSERT_NE(list, nullptr);
+            QWidget* target = onHeader ? list->header()->viewport() : list->viewport();
+            const QPoint at =
+                onHeader ? QPoint(20, 5) : list->visualRect(list->model()->index(0, 0)).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            QApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            Press(focus ? focus : &dialog, Qt::Key_Return);
+        });
+        EXPECT_TRUE(ended);
     }
 }
 
