@@ -24,8 +24,9 @@ QColor ToQColor(vcl::TColor c) {
 }
 
 QColor ToQColor(treelist::TColor c) {
-    // The grid marks system colours with a top byte of 0xFF; the widget model with 0x80.
-    if ((c & 0xFF000000u) == 0xFF000000u)
+    // The grid marks system colours with a top byte of 0xFF; the widget model with 0x80 (a
+    // form's drawing handler may hand the grid one of the model's, clInfoBk say).
+    if ((c & 0xFF000000u) == 0xFF000000u || (c & 0xFF000000u) == 0x80000000u)
         return ToQColor(static_cast<vcl::TColor>(0x80000000u | (c & 0xFFu)));
     return ToQColor(static_cast<vcl::TColor>(c & 0xFFFFFFu));
 }
@@ -84,6 +85,11 @@ vcl::TKey ToVirtualKey(int k) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<vcl::TKey>('A' + (k - Qt::Key_A));
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<vcl::TKey>('0' + (k - Qt::Key_0));
     if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<vcl::TKey>(vcl::VK_F1 + (k - Qt::Key_F1));
+    // Shift with a digit key: Qt names the symbol the key types on the usual layout, the digit
+    // key stays the key pressed (Ctrl+Shift+1 sets the first bookmark).
+    static constexpr char ShiftedDigits[] = ")!@#$%^&*(";
+    for (int digit = 0; digit < 10; ++digit)
+        if (k == ShiftedDigits[digit]) return static_cast<vcl::TKey>('0' + digit);
     switch (k) {
     case Qt::Key_Backspace:
         return vcl::VK_BACK;

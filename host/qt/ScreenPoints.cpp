@@ -40,7 +40,7 @@ std::optional<TColumnHit> ColumnAt(const TdxTreeList& grid, int x) {
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         const TdxTreeListColumn* column = grid.Columns(i);
         if (!column->Visible() || column->Width() <= 0) continue;
-        if (x >= left && x <= left + column->Width()) return TColumnHit{i, x - left, column->Width()};
+        if (x >= left && x < left + column->Width()) return TColumnHit{i, x - left, column->Width()};
         left += column->Width();
     }
     return std::nullopt;

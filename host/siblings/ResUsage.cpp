@@ -1,4 +1,5 @@
 #include "siblings/ResUsage.h"
+#include "treelist/DxTreeList.h"
 
 #include "common/Dialogs.h"
 #include "contract/AppRules.h"
@@ -533,10 +534,46 @@ void TResUsageViewImpl::PrepareShow() {
     Rebuild();
 }
 
+TResUsageViewImpl::TResUsageViewImpl(std::shared_ptr<TResUsageLink> Link) : link_(std::move(Link)) {
+    tlResUsage = vcl::Make<treelist::TdxTreeList>(this);
+    tlResUsage->Name = "tlResUsage";
+    tlResUsage->SetAlign(vcl::alClient);
+    tlResUsage->ShowIndicator = false;
+    const struct {
+        const char* caption;
+        int width;
+    } columns[] = {{"编码", 90}, {"名称", 200}, {"单位", 50}, {"消耗量", 80}, {"单价", 80}};
+    for (const auto& c : columns) {
+        treelist::TdxTreeListColumn* column = tlResUsage->CreateColumn();
+        column->SetCaption(c.caption);
+        column->SetWidth(c.width);
+        column->SetReadOnly(true);
+    }
+    tlResUsage->SetParent(this);
+}
+
+void TResUsageViewImpl::FillList() {
+    tlResUsage->Clear();
+    for (const std::string& line : lines_) {
+        treelist::TdxTreeListNode* row = tlResUsage->Add();
+        std::size_t from = 0;
+        for (int column = 0; column < tlResUsage->ColumnCount(); ++column) {
+            const std::size_t tab = line.find('\t', from);
+            row->SetValues(column,
+                           rtl::Variant(line.substr(from, tab == std::string::npos ? tab : tab - from)));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+    }
+}
+
 void TResUsageViewImpl::Rebuild() {
     lines_.clear();
     TResUsageMod* module = Module();
-    if (!item_ || !module) return;
+    if (!item_ || !module) {
+        FillList();
+        return;
+    }
     for (const auto& u : item_->ResUsage().Items) {
         iodata::TResourceRec rec;
         const bool known = module->FindResource(u.Code, rec);
@@ -548,6 +585,7 @@ void TResUsageViewImpl::Rebuild() {
                          rtl::FormatFixed(u.Usage, qtyDigits_) + "\t" +
                          rtl::FormatFixed(price, priceDigits_));
     }
+    FillList();
 }
 
 void TResUsageViewImpl::Changed(iodata::TBQItem& Item) {

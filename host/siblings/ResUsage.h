@@ -51,6 +51,10 @@
 #include <string>
 #include <vector>
 
+namespace treelist {
+class TdxTreeList;
+}
+
 namespace siblings {
 
 class TResUsageMod;
@@ -134,7 +138,9 @@ private:
 // or Enter (always true: the view holds no pending edit).
 class TResUsageViewImpl : public suite::TResUsageView {
 public:
-    explicit TResUsageViewImpl(std::shared_ptr<TResUsageLink> Link) : link_(std::move(Link)) {}
+    // Shows the item's usage in a read-only list, tlResUsage: code, name, unit, consumption and
+    // price of each resource (main materials and equipment only in mode 1, the popup's).
+    explicit TResUsageViewImpl(std::shared_ptr<TResUsageLink> Link);
 
     void SetMode(int Mode) override { mode_ = Mode; }
     void SetOnUsageChanged(TListEvent Handler) override { usageChanged_ = std::move(Handler); }
@@ -165,12 +171,14 @@ public:
     int Mode() const { return mode_; }
     iodata::TBQItem* ShownItem() const { return item_; }
     const std::vector<std::string>& Lines() const { return lines_; }
+    treelist::TdxTreeList* tlResUsage = nullptr;
 
 private:
     TResUsageMod* Module() const { return link_ ? link_->Module : nullptr; }
     // Registers, prices, saves and reports the item after its usage changed.
     void Changed(iodata::TBQItem& Item);
     void Rebuild();
+    void FillList();
 
     std::shared_ptr<TResUsageLink> link_;
     int mode_ = 0;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -77,12 +78,12 @@ public:
 
     // The cell's rectangle on the module's screen, as the module works it out: the grid's
     // origin, its indicator, the shown columns' widths, its rows at the nominal height.
-    vcl::TRect ModelCell(int row, int column) const {
+    vcl::TRect ModelCell(const treelist::TdxTreeListNode* row, int column) const {
         const vcl::TPoint origin = qtui::ModelScreenOrigin(*grid);
         int left = grid->ShowIndicator ? grid->IndicatorWidth : 0;
         for (int i = 0; i < column; ++i)
             if (grid->Columns(i)->Visible()) left += grid->Columns(i)->Width();
-        const int top = grid->NodeTop(grid->Items(row));
+        const int top = grid->NodeTop(row);
         return vcl::Rect(origin.X + left, origin.Y + top, origin.X + left + grid->Columns(column)->Width(),
                          origin.Y + top + grid->DefaultRowHeight);
     }
@@ -95,6 +96,9 @@ public:
     // Shows the popup below the cell in the Qt runner; `inside` acts on the shown dialog and
     // must end it.
     void ShowBelow(int row, int column, std::function<void(QDialog&)> inside) {
+        ShowBelow(grid->Items(row), column, std::move(inside));
+    }
+    void ShowBelow(const treelist::TdxTreeListNode* row, int column, std::function<void(QDialog&)> inside) {
         const vcl::TRect cell = ModelCell(row, column);
         vcl::TModalRunnerScope runner([&](vcl::TForm& form) {
             QTimer::singleShot(0, [&] {
@@ -170,6 +174,26 @@ TEST_F(PopupPlacementTest, LandsBelowWhicheverRowItOpensFor) {
     EXPECT_GT(fifth.y(), second.y());
 }
 
+// A norm item under a bill item, with the first column shown: the cell the popup is for begins
+// where the first column ends, and the first column's cells are indented in the tree.
+TEST_F(PopupPlacementTest, LandsBelowTheCodeCellOfANestedRowBesideTheFirstColumn) {
+    grid->Columns(0)->SetVisible(true);
+    treelist::TdxTreeListNode* child = grid->Items(1)->AddChild();
+    child->SetValues(1, rtl::Variant(std::string("A2-12")));
+    grid->Items(1)->Expand(false);
+    QApplication::processEvents();
+    const QModelIndex index = gridView->ListModel()->IndexOf(child, 1);
+    ASSERT_TRUE(gridView->visualRect(index).isValid());
+    QPoint shownAt, expected;
+    ShowBelow(child, 1, [&](QDialog& dialog) {
+        shownAt = dialog.geometry().topLeft();
+        const QRect cell = gridView->visualRect(index);
+        expected = gridView->viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 1));
+        Press(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(shownAt, expected) << "below the nested row's code cell";
+}
+
 // Each way the user closes the popup, with the keyboard in the hosted editor.
 TEST_F(PopupPlacementTest, EscEnterAndTheCloseButtonCloseIt) {
     const struct {
@@ -207,6 +231,50 @@ TEST_F(PopupPlacementTest, EscEnterAndTheCloseButtonCloseIt) {
         EXPECT_TRUE(ended);
         EXPECT_FALSE(popup.Visible());
         EXPECT_EQ(memoEditor->memo->Text(), memoBefore) << "the key closed the popup, it typed nothing";
+    }
+}
+
+// The resource-usage module's editor is a list: Enter closes the popup after a click on the
+// list's header or one of its rows, wherever the keyboard then is.
+class TListEditor : public suite::TResUsageView {
+public:
+    TListEditor() {
+        list = vcl::Make<treelist::TdxTreeList>(this);
+        list->Name = "tlResUsage";
+        list->SetAlign(vcl::alClient);
+        list->CreateColumn()->SetCaption("编码");
+        list->CreateColumn()->SetCaption("名称");
+        list->Add()->SetValues(0, rtl::Variant(std::string("01030109")));
+        list->SetParent(this);
+    }
+    bool MayClose() override { return true; }
+    treelist::TdxTreeList* list = nullptr;
+};
+
+TEST_F(PopupPlacementTest, EnterClosesItAfterAClickOnTheEditorsList) {
+    for (const bool onHeader : {true, false}) {
+        SCOPED_TRACE(onHeader ? "header" : "row");
+        auto editor = std::make_unique<TListEditor>();
+        TListEditor* e = editor.get();
+        popup.HostEditor(std::move(editor));
+        ended = false;
+        ShowBelow(0, 1, [&](QDialog& dialog) {
+            auto* list = dynamic_cast<qtui::TTreeListView*>(PopupWidget(dialog, e->list));
+            ASSERT_NE(list, nullptr);
+            QWidget* target = onHeader ? list->header()->viewport() : list->viewport();
+            const QPoint at =
+                onHeader ? QPoint(20, 5) : list->visualRect(list->model()->index(0, 0)).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            QApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            Press(focus ? focus : &dialog, Qt::Key_Return);
+        });
+        EXPECT_TRUE(ended);
     }
 }
 

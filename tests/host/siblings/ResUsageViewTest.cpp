@@ -6,6 +6,7 @@
 #include "siblings/ResSum.h"
 #include "siblings/ResUsage.h"
 #include "suite/ProjectDocument.h"
+#include "treelist/DxTreeList.h"
 
 #include "SiblingFixture.h"
 
@@ -149,6 +150,31 @@ TEST_F(ResUsageViewTest, PopupViewListsMainMaterialsAndEquipmentOnly) {
     view->ShowItem(item.get(), nullptr);
     ASSERT_EQ(all->Lines().size(), 5u);
     EXPECT_EQ(all->Lines()[1], "80210001\t商品混凝土\tm3\t10.100\t410.00");
+}
+
+// The user sees the lines: the view's list tlResUsage has a row per line, one cell per field.
+TEST_F(ResUsageViewTest, TheListShowsTheLinesAsRows) {
+    auto item = Create();
+    bool ok = false;
+    view->AddMainResChild(item.get(), "ZC001", 10, true, ok);
+    auto popup = usage->CreatePopupForm();
+    auto* impl = dynamic_cast<siblings::TResUsageViewImpl*>(popup.get());
+    ASSERT_NE(impl, nullptr);
+    ASSERT_NE(impl->tlResUsage, nullptr);
+    EXPECT_EQ(impl->tlResUsage->Parent(), impl);
+    EXPECT_EQ(impl->tlResUsage->Count(), 0) << "nothing shown yet";
+    popup->SetResQtyDecimals(2);
+    popup->ShowItem(item.get(), nullptr);
+    ASSERT_EQ(impl->tlResUsage->Count(), 1);
+    const std::vector<std::string> cells = {"ZC001", "混凝土垫层 商品混凝土C15 主材", "m3", "10.00", "0.00"};
+    for (int column = 0; column < static_cast<int>(cells.size()); ++column)
+        EXPECT_EQ(impl->tlResUsage->Items(0)->Strings(column), cells[static_cast<std::size_t>(column)]);
+
+    auto* all = dynamic_cast<siblings::TResUsageViewImpl*>(view.get());
+    view->ShowItem(item.get(), nullptr);
+    EXPECT_EQ(all->tlResUsage->Count(), 5);
+    view->ShowItem(nullptr, nullptr);
+    EXPECT_EQ(all->tlResUsage->Count(), 0) << "no item, no rows";
 }
 
 TEST_F(ResUsageViewTest, QuantitiesAndResourceRowsBecomeConsumptionsPerUnit) {
