@@ -117,6 +117,8 @@ public:
         *obj_ = std::move(value);
     }
     bool Decoded() const { return obj_ != nullptr; }
+    // Nothing stored and not decoded: the stream is the default record.
+    bool StoredEmpty() const { return !obj_ && raw_.empty(); }
     std::size_t RawSize() const { return raw_.size(); }
 
 private:

@@ -7,7 +7,42 @@
 #include "tree/BQDamage.h"
 #include "tree/BQTreeMan.h"
 
+#include <utility>
+
 namespace quantor {
+
+namespace {
+
+// iodata::SyncRatCostRecToCostInfo with the rounding of totals as a plain value (the same
+// figures as with RoundTotal as its callback).
+void SyncCostRec(iodata::TCostCalcStream& c, const iodata::TRatCostRec& r, const TTotalRounding& R) {
+    c.Labour = R(r.Labour);
+    c.Material = R(r.Material);
+    c.RegularMaterial = R(r.RegularMaterial);
+    c.OutsourcedMaterial = R(r.OutsourcedMaterial);
+    c.Machine = R(r.Machine);
+    c.LabourDiff = R(r.LabourDiff);
+    c.MaterialDiff = R(r.MaterialDiff);
+    c.RegularMaterialDiff = R(r.RegularMaterialDiff);
+    c.OutsourcedMaterialDiff = R(r.OutsourcedMaterialDiff);
+    c.MachineDiff = R(r.MachineDiff);
+    c.NormLabour = R(r.NormLabour);
+    c.NormMaterial = R(r.NormMaterial);
+    c.NormRegularMaterial = R(r.NormRegularMaterial);
+    c.NormOutsourcedMaterial = R(r.NormOutsourcedMaterial);
+    c.NormMachine = R(r.NormMachine);
+    c.MainEquip = R(r.MainEquip);
+    c.MainMaterial = R(r.MainMaterial);
+    c.Equipment = R(r.Equipment);
+    c.OwnerSupplied = R(r.OwnerSupplied);
+    c.Provisional = R(r.Provisional);
+    c.RegionPrices = r.RegionPrices;
+    c.RegionFactor = r.RegionFactor;
+    c.ManageFee = R(r.ManageFee);
+    c.Profit = R(r.Profit);
+}
+
+} // namespace
 
 bool TBQTreeMan::CalcRation(TItem* Item, bool FillCostRec, bool ResolveCostSys) {
     if (!FeeIntf || !Item) return false;
@@ -23,8 +58,7 @@ bool TBQTreeMan::CalcRation(TItem* Item, bool FillCostRec, bool ResolveCostSys) 
         if (FillCostRec && ResolveCostSys) ApplyCostSys(Item, false, true);
         if (FillCostRec && OnFillRatCostRec) {
             OnFillRatCostRec(Item, rec);
-            iodata::SyncRatCostRecToCostInfo(Item->CostCalc(), rec,
-                                             [this](double v) { return RoundTotal(v); });
+            SyncCostRec(Item->CostCalc(), rec, TotalRounding());
         }
         SelectRationPrice(Item);
     }
@@ -119,6 +153,8 @@ void TBQTreeMan::SelectRationPrice(TItem* Item) {
 }
 
 void TBQTreeMan::CalcRatAddiFees(TItem* Item) {
+    // Most norm items have no additional fees: a stream never stored is not decoded for that.
+    if (std::as_const(*Item).RatAddiFeeLazy().StoredEmpty()) return;
     iodata::TBQRatAddiFeeStream& fees = Item->RatAddiFee();
     if (fees.Items.empty()) return;
     iodata::TCostCalcStream& c = Item->CostCalc();

@@ -116,14 +116,42 @@ constexpr std::size_t kFirstCost = 5;
 
 // The first node of each cost code in the fee tree, depth first, as FindByCode finds them,
 // in one walk of the tree.
+// The place of a code in kCostCodes, or kCostCount: one look at the first byte before the
+// whole code is compared.
+std::size_t CostSlotOf(const std::string& Code) {
+    if (Code.size() < 2 || Code.size() > 4) return kCostCount;
+    std::size_t k = kCostCount;
+    switch (Code[0]) {
+    case 'R':
+        k = 0;
+        break;
+    case 'C':
+        k = 1;
+        break;
+    case 'J':
+        k = 2;
+        break;
+    case 'G':
+        k = 3;
+        break;
+    case 'L':
+        k = 4;
+        break;
+    case 'Z':
+        k = Code.size() == 4 ? 5 : 6;
+        break;
+    default:
+        return kCostCount;
+    }
+    return Code == kCostCodes[k] ? k : kCostCount;
+}
+
 void FindCostNodes(const iodata::TCalcNode& node, const iodata::TCalcNode* (&found)[kCostCount],
                    std::size_t& left) {
-    for (std::size_t k = 0; k < kCostCount; ++k)
-        if (!found[k] && node.Code == kCostCodes[k]) {
-            found[k] = &node;
-            --left;
-            break;
-        }
+    if (const std::size_t k = CostSlotOf(node.Code); k < kCostCount && !found[k]) {
+        found[k] = &node;
+        --left;
+    }
     for (std::size_t i = 0; i < node.Count() && left > 0; ++i)
         FindCostNodes(*node.Child(i), found, left);
 }
