@@ -1,6 +1,7 @@
 // The main window's find box: Enter in "查找:" or the button "查找" finds the next row of the
 // bill grid holding the box's text and gives the grid the input focus; changing the text
-// starts the next search from the top again; a click into the box selects its whole text.
+// starts the next search from the top again; a click into the box selects its whole text. The
+// formula bar then shows the found row's cell.
 #include "tbx/TBX.h"
 #include "tree/BQTreeMan.h"
 #include "treelist/DxTreeList.h"
@@ -13,7 +14,11 @@ namespace quantor {
 void TBQMainForm::FindNextText() {
     if (!TreeMan || !edtFind || edtFind->Text().empty()) return;
     TreeMan->FindText(edtFind->Text());
-    if (tlBQ->CanFocus()) tlBQ->SetFocus();
+    if (!tlBQ->CanFocus()) return;
+    tlBQ->SetFocus();
+    // The row was focused while the box had the keyboard: the formula bar takes the found
+    // cell now, so that what it shows and what it writes is the focused row's.
+    SetActiveList(tlBQ);
 }
 
 void TBQMainForm::BindFindCommands() {

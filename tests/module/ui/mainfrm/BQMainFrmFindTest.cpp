@@ -8,6 +8,7 @@
 #include "tbx/TBX.h"
 #include "treelist/DxTreeList.h"
 #include "ui/BQMainFrm.h"
+#include "ui/BqEditMan.h"
 #include "vcl/Keyboard.h"
 #include "vcl/StdCtrls.h"
 
@@ -98,6 +99,24 @@ TEST_F(MainFormFind, ANewTextStartsFromTheTopAndAnEmptyBoxFindsNothing) {
     Enter();
     EXPECT_EQ(FocusedID(), b1);
     EXPECT_EQ(EndMessages(), 0);
+}
+
+// The search runs while the box has the keyboard; the formula bar must not keep showing (and
+// writing into) the row that was focused before.
+TEST_F(MainFormFind, TheFormulaBarShowsTheFoundRow) {
+    quantor::TBqEditMan* bar = form->GetEditMan();
+    ASSERT_NE(bar, nullptr);
+    form->Show();
+    ASSERT_TRUE(form->tlBQ->CanFocus());
+    form->tlBQ->SetFocus();
+    form->SetActiveList(form->tlBQ);
+    ASSERT_EQ(bar->EditNode(), d2Row());
+    form->edtFind->SetFocus();
+    form->edtFind->SetText("挖基坑");
+    Enter();
+    ASSERT_EQ(FocusedID(), b2);
+    EXPECT_EQ(bar->EditNode(), form->tlBQ->FocusedNode());
+    EXPECT_EQ(bar->EditColumn(), form->tlBQ->FocusedColumnIndex());
 }
 
 TEST_F(MainFormFind, AClickIntoTheBoxSelectsItsWholeText) {
