@@ -1,6 +1,6 @@
 // How a user reaches three of the window's forms in Qt: the preset rates "费率设置" from the
 // button of a direct-entry row's rate cell (other rows' rate cells stay closed), the scope
-// picker "应用范围" from 粘贴清单组价, and the page "清单工料" shown when the host selects it.
+// picker "应用范围" from 粘贴清单组价, and the page "清单工料" from the frame's page menu.
 #include "QtBillWindow.h"
 #include "QtTestApp.h"
 #include "frame/InstBQ.h"
@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -107,16 +108,24 @@ TEST_F(ReachDialogsTest, PastingABillItemsCompositionAsksItsScope) {
     EXPECT_EQ(b.Item(b.ID("B2"))->Price, price) << "cancelled: nothing pasted";
 }
 
-TEST_F(ReachDialogsTest, TheHostShowsTheLabourAndMaterialPage) {
+TEST_F(ReachDialogsTest, ThePageMenuShowsTheLabourAndMaterialPage) {
     quantor::TBQMainForm* form = b.Module().MainForm();
     ASSERT_NE(form->GetLabMatForm(), nullptr);
     QWidget* grid = frame->View().Peers().WidgetOf(form->GetLabMatForm()->tlLabMat);
     ASSERT_NE(grid, nullptr) << "the page's form is docked in the Qt window";
     EXPECT_FALSE(grid->isVisible()) << "the bottom pane opens on 单价计算";
-    ASSERT_TRUE(b.Module().SelectPages(1, -1));
+    ASSERT_NE(frame->PageMenu(), nullptr);
+    const QList<QAction*> pages = frame->PageMenu()->actions();
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(pages[1]->text(), QString::fromUtf8("清单工料"));
+    pages[1]->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(grid->isVisible());
     EXPECT_EQ(form->pgcBottom->ActivePage(), form->tsLabMat);
+    pages[0]->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(form->pgcBottom->ActivePage(), form->tsDetail);
 }
 
 } // namespace
