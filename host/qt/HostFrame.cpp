@@ -20,6 +20,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <iterator>
+
 namespace qtui {
 
 namespace {
@@ -99,6 +101,7 @@ THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler s
         connect(action, &QAction::triggered, this, [this, kind] { Move(static_cast<int>(kind)); });
         moves_[kind] = action;
     }
+    if (bill_) AddPageMenu();
     if (!window.Visible()) window.Show();
 
     connect(save_, &QAction::triggered, this, [this] { SaveProject(); });
@@ -120,6 +123,21 @@ THostFrame::THostFrame(vcl::TForm& window, iodata::TIoModule* io, TSaveHandler s
     resize(FitToScreen(
         QSize(std::max(1, window.Width()), std::max(1, window.Height()) + menuBar()->sizeHint().height())));
     SyncUndo();
+}
+
+// The bill window's bottom pages, by page index, as the host's document offers them (slot 40):
+// the window shows no tabs for them.
+void THostFrame::AddPageMenu() {
+    static constexpr const char* Pages[] = {"单价计算", "清单工料", "单价组成"};
+    pageMenu_ = menuBar()->addMenu(QStringLiteral("页面(&V)"));
+    for (int page = 0; page < static_cast<int>(std::size(Pages)); ++page) {
+        QAction* action = pageMenu_->addAction(QString::fromUtf8(Pages[page]));
+        action->setObjectName(QStringLiteral("actPage%1").arg(page));
+        connect(action, &QAction::triggered, this, [this, page] {
+            CommitEditors();
+            bill_->SelectPages(page, -1);
+        });
+    }
 }
 
 QSize THostFrame::FitToScreen(QSize wanted) const {

@@ -16,6 +16,9 @@
 // enabled while the move flags the bill module last reported allow it; a window without a
 // bill module leaves them disabled.
 //
+// A bill module's window also gets the page menu: 单价计算, 清单工料 and 单价组成 show that
+// bottom page of the window (the host's page selection of the module), which shows no tabs.
+//
 // The frame shows the module window (running its OnShow) when it is not shown yet. The module
 // window and the data module must outlive the frame.
 #include "qt/FormView.h"
@@ -66,6 +69,7 @@ public:
     QAction* RedoAction() const { return redo_; }
     QMenu* ProjectMenu() const { return projectMenu_; }
     QMenu* EditMenu() const { return editMenu_; }
+    QMenu* PageMenu() const { return pageMenu_; } // null without a bill module
     // The move items by the module's move kind: 0 up, 1 down, 2 promote, 3 demote.
     QAction* MoveAction(int kind) const;
 
@@ -116,6 +120,7 @@ private:
     void CommitEditors();
     // Gives the keyboard to the module window's active control, else to its first grid.
     void FocusFirstControl();
+    void AddPageMenu();
     // True when an enabled command item of the module window has the key as its shortcut.
     bool ItemTakesKey(unsigned shortCut) const;
 
@@ -124,6 +129,7 @@ private:
     TFormView* view_;
     QMenu* projectMenu_;
     QMenu* editMenu_;
+    QMenu* pageMenu_ = nullptr;
     QAction* save_;
     QAction* close_;
     QAction* undo_;
