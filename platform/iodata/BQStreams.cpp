@@ -211,31 +211,7 @@ void SumCostCalc(TCostCalcStream& parent, const TCostCalcStream& child, double f
 }
 
 void SyncRatCostRecToCostInfo(TCostCalcStream& c, const TRatCostRec& r, const TRoundFunc& round) {
-    auto R = [&](double v) { return Rounded(round, v); };
-    c.Labour = R(r.Labour);
-    c.Material = R(r.Material);
-    c.RegularMaterial = R(r.RegularMaterial);
-    c.OutsourcedMaterial = R(r.OutsourcedMaterial);
-    c.Machine = R(r.Machine);
-    c.LabourDiff = R(r.LabourDiff);
-    c.MaterialDiff = R(r.MaterialDiff);
-    c.RegularMaterialDiff = R(r.RegularMaterialDiff);
-    c.OutsourcedMaterialDiff = R(r.OutsourcedMaterialDiff);
-    c.MachineDiff = R(r.MachineDiff);
-    c.NormLabour = R(r.NormLabour);
-    c.NormMaterial = R(r.NormMaterial);
-    c.NormRegularMaterial = R(r.NormRegularMaterial);
-    c.NormOutsourcedMaterial = R(r.NormOutsourcedMaterial);
-    c.NormMachine = R(r.NormMachine);
-    c.MainEquip = R(r.MainEquip);
-    c.MainMaterial = R(r.MainMaterial);
-    c.Equipment = R(r.Equipment);
-    c.OwnerSupplied = R(r.OwnerSupplied);
-    c.Provisional = R(r.Provisional);
-    c.RegionPrices = r.RegionPrices;
-    c.RegionFactor = r.RegionFactor;
-    c.ManageFee = R(r.ManageFee);
-    c.Profit = R(r.Profit);
+    SyncRatCostRecToCostInfoWith(c, r, [&](double v) { return Rounded(round, v); });
 }
 
 // ---- resource usage -------------------------------------------------------------------

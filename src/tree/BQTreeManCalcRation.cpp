@@ -2,6 +2,7 @@
 // resource costs, region price, the swapped price sets of super-height reduction items,
 // additional fees and the amounts of generated fee items.
 #include "iodata/BQItemTable.h"
+#include "iodata/BQStreams.h"
 #include "suite/FeeCalcModule.h"
 #include "tree/BQCalcRules.h"
 #include "tree/BQDamage.h"
@@ -10,39 +11,6 @@
 #include <utility>
 
 namespace quantor {
-
-namespace {
-
-// iodata::SyncRatCostRecToCostInfo with the rounding of totals as a plain value (the same
-// figures as with RoundTotal as its callback).
-void SyncCostRec(iodata::TCostCalcStream& c, const iodata::TRatCostRec& r, const TTotalRounding& R) {
-    c.Labour = R(r.Labour);
-    c.Material = R(r.Material);
-    c.RegularMaterial = R(r.RegularMaterial);
-    c.OutsourcedMaterial = R(r.OutsourcedMaterial);
-    c.Machine = R(r.Machine);
-    c.LabourDiff = R(r.LabourDiff);
-    c.MaterialDiff = R(r.MaterialDiff);
-    c.RegularMaterialDiff = R(r.RegularMaterialDiff);
-    c.OutsourcedMaterialDiff = R(r.OutsourcedMaterialDiff);
-    c.MachineDiff = R(r.MachineDiff);
-    c.NormLabour = R(r.NormLabour);
-    c.NormMaterial = R(r.NormMaterial);
-    c.NormRegularMaterial = R(r.NormRegularMaterial);
-    c.NormOutsourcedMaterial = R(r.NormOutsourcedMaterial);
-    c.NormMachine = R(r.NormMachine);
-    c.MainEquip = R(r.MainEquip);
-    c.MainMaterial = R(r.MainMaterial);
-    c.Equipment = R(r.Equipment);
-    c.OwnerSupplied = R(r.OwnerSupplied);
-    c.Provisional = R(r.Provisional);
-    c.RegionPrices = r.RegionPrices;
-    c.RegionFactor = r.RegionFactor;
-    c.ManageFee = R(r.ManageFee);
-    c.Profit = R(r.Profit);
-}
-
-} // namespace
 
 bool TBQTreeMan::CalcRation(TItem* Item, bool FillCostRec, bool ResolveCostSys) {
     if (!FeeIntf || !Item) return false;
@@ -58,7 +26,7 @@ bool TBQTreeMan::CalcRation(TItem* Item, bool FillCostRec, bool ResolveCostSys) 
         if (FillCostRec && ResolveCostSys) ApplyCostSys(Item, false, true);
         if (FillCostRec && OnFillRatCostRec) {
             OnFillRatCostRec(Item, rec);
-            SyncCostRec(Item->CostCalc(), rec, TotalRounding());
+            iodata::SyncRatCostRecToCostInfoWith(Item->CostCalc(), rec, TotalRounding());
         }
         SelectRationPrice(Item);
     }
