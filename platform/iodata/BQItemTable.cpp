@@ -659,26 +659,7 @@ bool TBQItemTable::UpdateInPlace(const TRowImage& stored, const TRowImage& image
         const int c = col++;
         if (c == kParentIDColumn || c == kSeqColumn) return;
         const int i = c == 0 ? 1 : p++;
-        switch (v.Type) {
-        case TRowImage::ctInt:
-            st.Bind(i, v.Int);
-            break;
-        case TRowImage::ctFloat:
-            st.Bind(i, v.Float);
-            break;
-        case TRowImage::ctText:
-            st.BindTextRef(i, v.Bytes);
-            break;
-        case TRowImage::ctBlob:
-            if (v.Bytes.empty())
-                sqlite3_bind_zeroblob(st.Handle(), i, 0);
-            else
-                st.BindBlobRef(i, v.Bytes);
-            break;
-        default:
-            st.BindNull(i);
-            break;
-        }
+        BindCell(st, i, v);
     });
     return st.Exec() > 0;
 }

@@ -280,6 +280,29 @@ bool TIoTable::ReadImage(std::string_view id, TRowImage& image) {
     return true;
 }
 
+void TIoTable::BindCell(TStatement& st, int i, const TRowImage::TCell& v) {
+    switch (v.Type) {
+    case TRowImage::ctInt:
+        st.Bind(i, v.Int);
+        break;
+    case TRowImage::ctFloat:
+        st.Bind(i, v.Float);
+        break;
+    case TRowImage::ctText:
+        st.BindTextRef(i, v.Bytes);
+        break;
+    case TRowImage::ctBlob:
+        if (v.Bytes.empty())
+            sqlite3_bind_zeroblob(st.Handle(), i, 0);
+        else
+            st.BindBlobRef(i, v.Bytes);
+        break;
+    default:
+        st.BindNull(i);
+        break;
+    }
+}
+
 void TIoTable::BindImage(TStatement& st, const TRowImage& image, bool skipID) {
     if (image.ColumnCount() != columnCount_)
         rtl::Raise(std::string("row image of ") + sqlName_ + " does not match the table's columns");
@@ -296,26 +319,7 @@ void TIoTable::BindImage(TStatement& st, const TRowImage& image, bool skipID) {
             ++p;
         }
         ++c;
-        switch (v.Type) {
-        case TRowImage::ctInt:
-            st.Bind(i, v.Int);
-            break;
-        case TRowImage::ctFloat:
-            st.Bind(i, v.Float);
-            break;
-        case TRowImage::ctText:
-            st.BindTextRef(i, v.Bytes);
-            break;
-        case TRowImage::ctBlob:
-            if (v.Bytes.empty())
-                sqlite3_bind_zeroblob(st.Handle(), i, 0);
-            else
-                st.BindBlobRef(i, v.Bytes);
-            break;
-        default:
-            st.BindNull(i);
-            break;
-        }
+        BindCell(st, i, v);
     });
 }
 

@@ -156,6 +156,8 @@ protected:
     void PrepareImageStatements();
     // Binds the cells to ?1..?n in column order; with skipID, ID to ?1 and the others from ?2.
     void BindImage(TStatement& st, const TRowImage& image, bool skipID);
+    // Binds one cell of an image to ?i by its type (an empty blob as a zero-length blob).
+    static void BindCell(TStatement& st, int i, const TRowImage::TCell& v);
     // The image of the statement's current row, every column in the statement's order.
     static void ImageOfRow(TStatement& st, int columnCount, TRowImage& image);
     int ImageColumnCount() const { return columnCount_; }
