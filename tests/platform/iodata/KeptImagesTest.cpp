@@ -2,7 +2,7 @@
 // undo groups take their before images from it. These tests catch an image that no longer
 // matches its row (after a rollback, a partial write, an undo), which would make a save
 // skip a change or an undo restore the wrong row.
-#include "IoTestData.h"
+#include "ReopenedBill.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
@@ -53,25 +53,11 @@ TRowImage RowOf(TIoModule& m, const std::string& id) {
     return image;
 }
 
-class KeptImages : public ::testing::Test {
+class KeptImages : public iodatatest::ReopenedBill {
 protected:
     void SetUp() override {
-        path = dir.File("p.qdb");
-        ASSERT_TRUE(m.CreateProject(path)) << m.LastError();
-        m.OnLog.Set([](const std::string&) {});
-        table = m.GetIoTable<TBQItemTable>();
-        for (int i = 1; i <= 3; ++i) {
-            auto it = table->NewItem();
-            it->ParentID = "0";
-            it->Seq = i;
-            iodatatest::FillItem(*it, i);
-            ASSERT_TRUE(it->Save(2));
-        }
-        m.Close();
-        ASSERT_TRUE(m.OpenProject(path));
-        table = m.GetIoTable<TBQItemTable>();
-        tree = std::make_unique<TIoMemTree>(table);
-        ASSERT_TRUE(tree->LoadFromTable());
+        OpenWithRows(3);
+        if (HasFatalFailure()) return;
         item = tree->Top(0)->Item();
     }
     // What the table answers for the row equals what SQLite holds.
@@ -87,11 +73,6 @@ protected:
         st.Bind(1, std::string_view(id));
         return st.Step() ? std::string(st.Text(0)) : std::string();
     }
-    testsupport::TempDir dir;
-    std::string path;
-    TIoModule m;
-    TBQItemTable* table = nullptr;
-    std::unique_ptr<TIoMemTree> tree;
     TBQItem* item = nullptr;
 };
 

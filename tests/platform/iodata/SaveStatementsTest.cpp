@@ -4,7 +4,7 @@
 // undo; a changed item issues its one UPDATE (no before image queried, no after image read
 // back), and a group's end its COMMIT only. (Sequence and relation saves of a changed item
 // add the savepoint that makes their batch whole.)
-#include "IoTestData.h"
+#include "ReopenedBill.h"
 #include "iodata/BQItemTable.h"
 #include "iodata/IoMemTree.h"
 #include "iodata/IoModule.h"
@@ -21,25 +21,11 @@ using namespace iodata;
 
 namespace {
 
-class SaveStatements : public ::testing::Test {
+class SaveStatements : public iodatatest::ReopenedBill {
 protected:
     void SetUp() override {
-        path = dir.File("p.qdb");
-        ASSERT_TRUE(m.CreateProject(path)) << m.LastError();
-        m.OnLog.Set([](const std::string&) {});
-        table = m.GetIoTable<TBQItemTable>();
-        for (int i = 1; i <= 4; ++i) {
-            auto it = table->NewItem();
-            it->ParentID = "0";
-            it->Seq = i;
-            iodatatest::FillItem(*it, i);
-            ASSERT_TRUE(it->Save(2));
-        }
-        m.Close();
-        ASSERT_TRUE(m.OpenProject(path));
-        table = m.GetIoTable<TBQItemTable>();
-        tree = std::make_unique<TIoMemTree>(table);
-        ASSERT_TRUE(tree->LoadFromTable());
+        OpenWithRows(4);
+        if (HasFatalFailure()) return;
         sqlite3_trace_v2(m.Db(), SQLITE_TRACE_STMT, &SaveStatements::Count, &statements);
     }
     void TearDown() override {
@@ -113,11 +99,6 @@ protected:
         }
     }
 
-    testsupport::TempDir dir;
-    std::string path;
-    TIoModule m;
-    TBQItemTable* table = nullptr;
-    std::unique_ptr<TIoMemTree> tree;
     int statements = 0;
 };
 
